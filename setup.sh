@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Velsko needs on a Debian
+# machine. Idempotent: when every package is present it prints nothing and
+# touches nothing.
+set -eu
+pkgs=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
+      clang libclang-rt-14-dev
+      lhasa jlha-utils zip unzip arc libarchive-tools)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

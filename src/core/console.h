@@ -1,0 +1,46 @@
+// Console and keyboard: every byte that reaches the screen, every key read,
+// framed windows, the pop-up panels and bottom-line input. Output goes
+// byte by byte to the DOS fast console output service; there is no screen
+// buffer, whoever changes a region redraws it.
+#pragma once
+
+#include <cstdint>
+
+#include "startup.h"
+
+extern int16_t screenlines;  // row of the bottom line
+
+// Screen output.
+void putbyte(uint8_t c);
+void putstr(const char* s);
+void locate(int16_t row, int16_t col);
+void setcolor(const char* color);
+void gobtmline();
+void putnum(int16_t v);
+void putlnum(int32_t v, int width);
+void put2dig(uint16_t v);
+void cursoron();
+void cursoroff();
+void xsenter();
+void xsleave();
+void clrbox(int16_t row, int16_t col, uint8_t lines);
+
+// Key codes every machine's keys are turned into.
+constexpr uint16_t KEY_UP = 0x0B, KEY_DOWN = 0x0A, KEY_LEFT = 0x08, KEY_RIGHT = 0x0C;
+constexpr uint16_t KEY_PGUP = 0x02, KEY_PGDN = 0x06;
+
+// Keyboard.
+uint16_t Getch();
+
+// Framed windows and panels.
+void window(int16_t row, int16_t col, uint8_t lines, int titlewidth, const Settings& s);
+void helppanel(Settings s);
+void archelppanel(Settings s);
+uint16_t quitpanel(const Settings* s);
+void sortpanel(uint16_t count, const Settings* s);
+
+// Bottom-line input.
+uint16_t lineinput(uint8_t* record, int16_t row, int16_t col);
+int inputbtmline(char* buf, int mode, uint8_t key);
+
+void reset_console();

@@ -1,0 +1,20 @@
+#include "core.h"
+
+#include "../dos/dos.h"
+#include "console.h"
+#include "files.h"
+#include "sort.h"
+#include "startup.h"
+#include "tools.h"
+
+void reset_core() {
+    reset_startup();
+    reset_console();
+    reset_files();
+    reset_sort();
+    reset_tools();
+}
+
+namespace dos {
+Services* services = nullptr;
+}

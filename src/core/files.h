@@ -1,0 +1,53 @@
+// The file table and the directory scan: FileEntry, the one global table
+// that both lists show, the drive, directory and path operations, and
+// path2f, which fills the table from a directory search. The archive
+// listers fill the same table from archive headers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "startup.h"
+
+struct FileEntry {
+    uint16_t time;     // DOS packed time
+    uint16_t date;     // DOS packed date
+    uint8_t attr;      // DOS attribute bits; bit 7 is the user's mark
+    char name[13];     // the name as shown, at most 12 bytes
+    char dir[22];      // directory part of an archive member, else empty
+    uint32_t size;
+    // The whole name: the host file name, or the whole stored path of an
+    // archive member. Every operation that names the file outside the
+    // program uses it; `name` may be a cut form of it.
+    std::string whole;
+};
+
+constexpr uint8_t MARKBIT = 0x80;
+constexpr int FILETABLE = 1100;
+constexpr uint16_t ARCLIMIT = 1098;  // members an archive lister stores
+
+extern FileEntry filetable[FILETABLE];
+
+// Entries a directory scan stores: ten pages of the five-column list less
+// two, 1098 for 24 screen lines, never above 1098.
+uint16_t scanlimit();
+
+int path2f(uint16_t* filesnum, uint32_t* filessize, char* pattern, Settings* s);
+int findfiles(uint16_t* filesnum, uint32_t* filessize, FileEntry** next, const char* pattern,
+              uint8_t takedirs);
+
+void setdrive(char letter);
+void chgdir(const char* path);
+int getdrive();
+void getcurdir(int drive, char* buf);  // buf: at least STARTDIR bytes
+void gotodir(const char* path);
+void fixwild(char* path);              // path: a buffer of PATHBUF bytes
+void setpath(char* path);              // path: a buffer of PATHBUF bytes
+void addsep(char* path);
+const char* nameinpath(const char* path);
+void getdir(const char* path, char* buf);  // buf: at least 21 bytes
+
+// Fills an entry from its parts, keeping the whole name and cutting the shown one.
+void setentryname(FileEntry* e, const char* whole);
+
+void reset_files();

@@ -1,0 +1,69 @@
+// Screen output: every byte goes to the DOS fast console output service, in
+// order. The escape sequences are those the console drivers of the
+// supported machines understand.
+#include <cstdio>
+#include <cstring>
+
+#include "../dos/dos.h"
+#include "console.h"
+
+int16_t screenlines = 24;
+
+void putbyte(uint8_t c) { dos::services->con_out(c); }
+
+void putstr(const char* s) {
+    if (!s) return;
+    while (*s) putbyte(static_cast<uint8_t>(*s++));
+}
+
+void locate(int16_t row, int16_t col) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row, col);
+    putstr(buf);
+}
+
+void setcolor(const char* color) {
+    putstr("\x1b[");
+    putstr(color);
+    putbyte('m');
+}
+
+void gobtmline() { locate(screenlines, 1); }
+
+void putnum(int16_t v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%d", v);
+    putstr(buf);
+}
+
+void putlnum(int32_t v, int width) {
+    char buf[16];
+    int n = std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(v));
+    for (int i = width - n; i > 0; --i) putbyte(' ');
+    putstr(buf);
+}
+
+void put2dig(uint16_t v) {
+    if (v < 10) putbyte('0');
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(v));
+    putstr(buf);
+}
+
+void cursoron() { putstr(fmrflag ? "\x1b[0v" : "\x1b[>5l"); }
+void cursoroff() { putstr(fmrflag ? "\x1b[1v" : "\x1b[>5h"); }
+void xsenter() {
+    if (xscriptflag) putstr("\x1b" "0");
+}
+void xsleave() {
+    if (xscriptflag) putstr("\x1b" "1");
+}
+
+void clrbox(int16_t row, int16_t col, uint8_t lines) {
+    for (int i = 0; i < lines + 2; ++i) {
+        locate(static_cast<int16_t>(row + i), col);
+        putstr("                                        ");
+    }
+}
+
+void reset_console() { screenlines = 24; }

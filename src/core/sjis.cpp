@@ -1,0 +1,88 @@
+#include "sjis.h"
+
+#include <cstring>
+
+const char* sj_strrpbrk(const char* s, const char* set) {
+    const char* last = nullptr;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p;) {
+        if (iskanji(*p)) {
+            if (!p[1]) break;
+            p += 2;
+            continue;
+        }
+        if (std::strchr(set, *p)) last = reinterpret_cast<const char*>(p);
+        ++p;
+    }
+    return last;
+}
+
+const char* sj_strpbrk(const char* s, const char* set) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p;) {
+        if (iskanji(*p)) {
+            if (!p[1]) break;
+            p += 2;
+            continue;
+        }
+        if (std::strchr(set, *p)) return reinterpret_cast<const char*>(p);
+        ++p;
+    }
+    return nullptr;
+}
+
+// Reads one character at p and advances p; 0 at the end of the string.
+static unsigned sj_next(const unsigned char*& p) {
+    unsigned c = *p;
+    if (!c) return 0;
+    if (iskanji(static_cast<unsigned char>(c))) {
+        if (!p[1]) return 0;
+        c = c << 8 | p[1];
+        p += 2;
+        return c;
+    }
+    ++p;
+    return c;
+}
+
+int sj_strcmp(const char* a, const char* b) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(b);
+    for (;;) {
+        unsigned x = sj_next(p), y = sj_next(q);
+        if (x != y) return x < y ? -1 : 1;
+        if (!x) return 0;
+    }
+}
+
+// Length of the longest prefix of s, at most max bytes, that ends on a
+// character boundary.
+static std::size_t sj_prefix(const char* s, std::size_t max) {
+    std::size_t i = 0;
+    while (s[i]) {
+        std::size_t w = iskanji(static_cast<unsigned char>(s[i])) && s[i + 1] ? 2 : 1;
+        if (i + w > max) break;
+        i += w;
+    }
+    return i;
+}
+
+void sj_strlcpy(char* dst, const char* src, std::size_t cap) {
+    if (!cap) return;
+    std::size_t n = sj_prefix(src, cap - 1);
+    std::memcpy(dst, src, n);
+    dst[n] = 0;
+}
+
+void sj_fitname(char* dst, const char* src, std::size_t cap) {
+    if (cap < 3) {
+        sj_strlcpy(dst, src, cap);
+        return;
+    }
+    if (std::strlen(src) < cap) {
+        std::memcpy(dst, src, std::strlen(src) + 1);
+        return;
+    }
+    std::size_t n = sj_prefix(src, cap - 2);
+    std::memcpy(dst, src, n);
+    dst[n] = '~';
+    dst[n + 1] = 0;
+}

@@ -1,0 +1,31 @@
+// Shift_JIS helpers: the one place that knows which bytes lead a
+// double-byte character. Every character-aware search and comparison of the
+// program goes through here, so that the second byte of a double-byte
+// character (which may be 0x5C, the backslash, or 0x2E, the dot) is never
+// taken for a delimiter.
+#pragma once
+
+#include <cstddef>
+
+// True for a Shift_JIS lead byte: 0x81-0x9F or 0xE0-0xFC.
+inline bool iskanji(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// The last character of `s` that is one of the single-byte characters of
+// `set`, walking `s` character by character; null when there is none.
+const char* sj_strrpbrk(const char* s, const char* set);
+// The first such character; null when there is none.
+const char* sj_strpbrk(const char* s, const char* set);
+
+// Character-aware comparison: -1, 0 or 1. A double-byte character is one
+// value lead * 256 + trail, so every double-byte character sorts after every
+// single-byte one; a lead byte with nothing after it ends the string.
+int sj_strcmp(const char* a, const char* b);
+
+// Copies `src` into `dst` (room for `cap` bytes, NUL included), cutting it
+// at the last whole character that fits.
+void sj_strlcpy(char* dst, const char* src, std::size_t cap);
+
+// Copies `src` into a field of `cap` bytes (NUL included): when it does not
+// fit, its first cap - 2 bytes and "~" (one byte fewer when that would
+// split a double-byte character).
+void sj_fitname(char* dst, const char* src, std::size_t cap);

@@ -1,0 +1,171 @@
+// The program's entry and way out, and the option letters.
+#include <cstdio>
+#include <cstring>
+
+#include "../dos/dos.h"
+#include "console.h"
+#include "files.h"
+#include "sjis.h"
+#include "sort.h"
+#include "startup.h"
+
+Settings settings;
+uint8_t fmrflag;
+uint8_t xscriptflag;
+uint8_t optflag;
+char pathbuf[PATHBUF];
+char startdir[STARTDIR];
+
+static const char VERSION[] = "1.40";
+static const char SHORTNAME[] = "VSK";
+
+static void stdout_str(const char* s) { dos::services->std_out(s, std::strlen(s)); }
+
+void usage() {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, " %s version %s\n\n", SHORTNAME, VERSION);
+    stdout_str(buf);
+    std::snprintf(buf, sizeof buf, " 起動方法：%s [/option] [drive:[path]]\n", SHORTNAME);
+    stdout_str(buf);
+    std::snprintf(buf, sizeof buf, "         ：%s [/option] arc_file_name \n\n", SHORTNAME);
+    stdout_str(buf);
+    static const char* const lines[] = {
+        " option  ：V ディレクトリ表示を行う            \n",
+        "         ：F ＦＭＲの時指定する                \n",
+        "         ：X XSCRIPT用                         \n",
+        "         ：L 縦形式表示を行う                  \n",
+        "         ：R 逆順ソートを行う                  \n",
+        "         ：N 名前でソーを行う                  \n",
+        "         ：E 拡張子でソートを行う              \n",
+        "         ：Z サイズでソートを行う              \n",
+        "         ：T 日付でソートを行う                \n",
+        "         ：W ファイル名の長さでソートを行う    \n",
+        "         ：KJ 新ＪＩＳ罫線を使用する(ﾃﾞﾌｫﾙﾄ)   \n",
+        "         ：K9 ９８罫線を使用する               \n",
+        "         ：KD 汎用罫線を使用する               \n",
+        "         ：KV DOSV半角罫線を使用する           \n",
+        "         ：KA AX半角罫線を使用する             \n",
+        "         ：KI IBM系全角罫線を使用する          \n",
+    };
+    for (const char* l : lines) stdout_str(l);
+}
+
+[[noreturn]] static void badoption() {
+    usage();
+    dos::exit_process(0);
+}
+
+static uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+void getopt(const char* text, Settings* s) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        uint8_t c = *p++;
+        if (c < 'A' || c > 'z') badoption();
+        switch (upper(c)) {
+        case 'A':
+            switch (upper(*p)) {
+            case 0: return;
+            case 'L': s->archiver = 0; ++p; break;
+            case 'A': s->archiver = 1; ++p; break;
+            case 'P': s->archiver = 2; ++p; break;
+            case 'Z': s->archiver = 3; ++p; break;
+            default: break;  // not consumed: read again as a letter of its own
+            }
+            break;
+        case 'K':
+            switch (upper(*p)) {
+            case 0: return;
+            case 'J': s->lineset = 0; ++p; break;
+            case '9': s->lineset = 1; ++p; break;
+            case 'D': s->lineset = 2; ++p; break;
+            case 'V': s->lineset = 3; ++p; break;
+            case 'A': s->lineset = 4; ++p; break;
+            case 'I': s->lineset = 5; ++p; break;
+            default: break;
+            }
+            break;
+        case 'E': kindofsort = 3; break;
+        case 'F': fmrflag = !fmrflag; break;
+        case 'G':
+        case 'Q': break;
+        case 'L': s->vertical = !s->vertical; break;
+        case 'N': kindofsort = 1; break;
+        case 'R': revsort = !revsort; break;
+        case 'T': kindofsort = 5; break;
+        case 'V': s->showdir = !s->showdir; break;
+        case 'W': kindofsort = 6; break;
+        case 'X': xscriptflag = !xscriptflag; break;
+        case 'Z': kindofsort = 4; break;
+        default: badoption();
+        }
+    }
+}
+
+int chkint29() { return dos::services->devinfo(2) & dos::DEV_FASTCON; }
+
+void nowreading() {
+    cursoroff();
+    xsenter();
+    putstr("\x1b[2J");
+    putstr("Now reading....");
+}
+
+void quitproc() {
+    cursoron();
+    xsleave();
+    gobtmline();
+    char dir[STARTDIR];
+    std::memcpy(dir, startdir, sizeof dir);
+    std::size_t n = std::strlen(dir);
+    if (n > 3) dir[n - 1] = 0;
+    setdrive(dir[0]);
+    chgdir(dir);
+    dos::services->con_flush();
+}
+
+void onbreak() {
+    quitproc();
+    dos::exit_process(4);
+}
+
+static void breakhandler() { onbreak(); }
+
+void reset_startup() {
+    settings = Settings{};
+    fmrflag = xscriptflag = optflag = 0;
+    std::memset(pathbuf, 0, sizeof pathbuf);
+    std::memset(startdir, 0, sizeof startdir);
+}
+
+int vsk_main(int argc, char** argv) {
+    if (!chkint29()) {
+        stdout_str("int 29hという機能を持ってないdosですぅ\r\nですんで,もうしわけないけどだめですぅ。\r\n");
+        return 2;
+    }
+    dos::services->set_break_handler(breakhandler);
+
+    // The configuration file: the program's path with its last three
+    // characters replaced by "CFG"; without a usable path there is none.
+    char cfgfile[PATHBUF] = "";
+    if (argc > 0 && argv[0] && std::strlen(argv[0]) >= 3 && std::strlen(argv[0]) < PATHBUF) {
+        std::strcpy(cfgfile, argv[0]);
+        std::memcpy(cfgfile + std::strlen(cfgfile) - 3, "CFG", 3);
+    }
+
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (a[0] == '/' || a[0] == '-') {
+            getopt(a + 1, &settings);
+            optflag = 1;
+        } else {
+            sj_strlcpy(pathbuf, a, PATHBUF);  // the last path argument wins
+        }
+    }
+
+    getcurdir(0, startdir);
+    (void)cfgfile;
+    nowreading();
+    quitproc();
+    return 0;
+}

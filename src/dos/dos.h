@@ -1,0 +1,155 @@
+// The DOS services the program calls. Nothing else crosses between the
+// program (src/core) and the platform it runs on: the Linux host
+// (src/host) and the simulated DOS of the tests (tests/sim) each implement
+// this interface once, and one global pointer says which is in use.
+//
+// Every text here is a Shift_JIS byte string and every path a DOS path
+// ("C:\DIR\NAME.EXT", backslash separators). Services that DOS reports
+// errors for return 0 for success and non-zero for failure; the program
+// mostly ignores them, as DOS programs did.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+// Attribute bits of a directory entry (and of FileEntry::attr).
+constexpr uint8_t ATTR_RDONLY = 0x01;
+constexpr uint8_t ATTR_HIDDEN = 0x02;
+constexpr uint8_t ATTR_SYSTEM = 0x04;
+constexpr uint8_t ATTR_VOLUME = 0x08;
+constexpr uint8_t ATTR_DIR = 0x10;
+constexpr uint8_t ATTR_ARCH = 0x20;
+
+// Device information word bits (IOCTL 4400h).
+constexpr uint16_t DEV_FASTCON = 0x10;  // driver offers fast console output
+constexpr uint16_t DEV_CHAR = 0x80;     // handle is a character device
+
+// One match of a directory search. `name` is the name as the 8.3 field of
+// the DOS search record shows it (at most 12 bytes; longer host names are
+// cut to 11 bytes and "~"); `whole` is the entry's whole name, the one every
+// operation on the file must use. `search` is the service's own state.
+struct FindRec {
+    uint8_t attr = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+    uint32_t size = 0;
+    char name[13] = {};
+    std::string whole;
+    std::shared_ptr<void> search;
+};
+
+// A command line, or one argument of a program, built from pieces. Text
+// pieces are passed on as they are; name pieces are file or member names
+// (DOS paths): the platform turns them into its own paths and makes sure
+// that nothing in them can change what a command interpreter does.
+struct Piece {
+    std::string text;
+    bool name = false;
+};
+using CmdLine = std::vector<Piece>;
+
+inline Piece text(std::string s) { return Piece{std::move(s), false}; }
+inline Piece name(std::string s) { return Piece{std::move(s), true}; }
+
+// File open modes.
+// OPEN_READ and OPEN_RDWR open an existing file; OPEN_CREATE creates it or
+// empties it and opens it for writing.
+enum OpenMode { OPEN_READ = 0, OPEN_RDWR = 1, OPEN_CREATE = 2 };
+// Seek origins.
+enum SeekFrom { SEEK_FROM_START = 0, SEEK_FROM_CUR = 1, SEEK_FROM_END = 2 };
+
+class Services {
+public:
+    virtual ~Services() = default;
+
+    // IOCTL 4400h: device information word of a handle (0 stdin, 1 stdout,
+    // 2 stderr).
+    virtual uint16_t devinfo(int handle) = 0;
+
+    // Console output, INT 29h: one byte to the screen. Bytes may be held in
+    // a buffer; they reach the screen in order, at the latest at
+    // con_flush(), before every key wait and before an outside program runs.
+    virtual void con_out(uint8_t byte) = 0;
+    virtual void con_flush() = 0;
+
+    // Console input without echo (08h): waits for a key. Extended keys
+    // arrive as 0x00 followed by the scan code. The break (Ctrl-C) runs the
+    // break handler and does not return.
+    virtual uint8_t con_in() = 0;
+    // Input status (0Bh): true when a key is waiting.
+    virtual bool con_status() = 0;
+    // Flush of the type-ahead buffer (0Ch, AL = 0).
+    virtual void con_flush_input() = 0;
+    // Buffered line input (0Ah) on the DOS input record: byte 0 capacity,
+    // byte 1 count typed (filled in), from byte 2 the text and a CR.
+    // Echoes at the cursor, backspace removes one character, at most
+    // capacity - 1 characters; ESC ends the line holding ESC alone.
+    virtual void line_input(uint8_t* record) = 0;
+
+    // The standard output stream (the usage text and start-up refusal).
+    virtual void std_out(const char* bytes, std::size_t n) = 0;
+
+    // Drives and directories. Drive numbers: 0 is A.
+    virtual void select_drive(int drive) = 0;               // 0Eh
+    virtual int current_drive() = 0;                        // 19h
+    virtual int change_dir(const char* path) = 0;           // 3Bh
+    // 47h: current directory of a drive (0 current, 1 A, ...), without the
+    // drive and the leading backslash, "" for the root. Non-zero for a
+    // drive that does not exist.
+    virtual int current_dir(int drive, std::string& out) = 0;
+
+    // Find first / find next (4Eh / 4Fh) with an attribute mask: ordinary
+    // files are always found; hidden, system and directory entries only
+    // when their bit is in the mask. Return 0 while a match was written.
+    virtual int find_first(const char* pattern, uint8_t mask, FindRec& rec) = 0;
+    virtual int find_next(FindRec& rec) = 0;
+
+    virtual int rename(const char* from, const char* to) = 0;  // 56h
+    virtual int remove(const char* path) = 0;                   // 41h
+
+    // Files: a handle (>= 0) or -1.
+    virtual int open(const char* path, OpenMode mode) = 0;
+    virtual long read(int handle, void* buf, std::size_t n) = 0;
+    virtual long write(int handle, const void* buf, std::size_t n) = 0;
+    // New position, or -1.
+    virtual long seek(int handle, long offset, SeekFrom from) = 0;
+    virtual void close(int handle) = 0;
+
+    // Environment lookup; paths (TMP) in DOS form. False when unset.
+    virtual bool getenv(const char* name, std::string& out) = 0;
+
+    // Run a program and wait for it: the name is looked up in the current
+    // directory and along PATH. Each argument is one word of pieces. The
+    // result is the program's exit code, or -1 when it could not be run.
+    virtual int run_program(const std::string& program, const std::vector<CmdLine>& args) = 0;
+    // Run a command line through the command interpreter and wait.
+    virtual int run_command(const CmdLine& cmd) = 0;
+
+    // A name in `dir` (a DOS directory with its closing separator) that no
+    // file has yet; the whole path is returned.
+    virtual std::string tempname(const char* dir) = 0;
+
+    // The break: the handler runs when the user breaks (Ctrl-C) inside a
+    // DOS call, and must not return.
+    virtual void set_break_handler(void (*handler)()) = 0;
+
+    // End the process with an exit code, after flushing the console.
+    [[noreturn]] virtual void terminate(int code) = 0;
+};
+
+// The services in use; set by the platform's entry point or by a test.
+extern Services* services;
+
+// Ends the process through the services in use.
+[[noreturn]] inline void exit_process(int code) {
+    services->terminate(code);
+    std::abort();  // terminate never returns
+}
+
+}  // namespace dos

@@ -1,0 +1,435 @@
+#include "hostfiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "../core/sjis.h"
+#include "sjconv.h"
+
+namespace host {
+
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// A Shift_JIS string as a sequence of characters, ASCII upper-cased.
+std::vector<uint16_t> chars_upper(const std::string& s) {
+    std::vector<uint16_t> v;
+    v.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        uint8_t c = s[i];
+        if (iskanji(c) && i + 1 < s.size()) {
+            v.push_back(static_cast<uint16_t>(c << 8 | static_cast<uint8_t>(s[i + 1])));
+            i += 2;
+        } else {
+            v.push_back(static_cast<uint8_t>(upper(static_cast<char>(c))));
+            ++i;
+        }
+    }
+    return v;
+}
+
+bool same_name(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    return chars_upper(a) == chars_upper(b);
+}
+
+// The components of a Shift_JIS path, split at "\" and "/" character by
+// character.
+std::vector<std::string> split_components(const char* s) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p;) {
+        if (iskanji(*p) && p[1]) {
+            cur += static_cast<char>(p[0]);
+            cur += static_cast<char>(p[1]);
+            p += 2;
+            continue;
+        }
+        if (*p == '\\' || *p == '/') {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += static_cast<char>(*p);
+        }
+        ++p;
+    }
+    out.push_back(cur);
+    return out;
+}
+
+struct Search {
+    std::string dir;                 // host directory
+    int dirfd = -1;
+    std::vector<std::string> names;  // host names, "." and ".." first
+    std::size_t next = 0;
+    std::string pattern;
+    uint8_t mask = 0;
+    ~Search() {
+        if (dirfd >= 0) ::close(dirfd);
+    }
+};
+
+// Fills rec from the next name of the search that matches; false when
+// none is left.
+bool next_match(Search& s, dos::FindRec& rec) {
+    bool all = s.pattern == "*.*" || s.pattern == "*";
+    while (s.next < s.names.size()) {
+        const std::string& hn = s.names[s.next++];
+        std::string whole = utf8_to_sjis(hn, true);
+        if (!all && !dos_match(s.pattern, whole)) continue;
+        bool dots = hn == "." || hn == "..";
+        struct stat st;
+        uint8_t attr;
+        if (fstatat(s.dirfd, hn.c_str(), &st, 0) == 0) {
+            if (S_ISDIR(st.st_mode)) attr = dos::ATTR_DIR;
+            else if (S_ISREG(st.st_mode)) attr = dos::ATTR_ARCH;
+            else attr = dos::ATTR_SYSTEM;
+        } else if (fstatat(s.dirfd, hn.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            attr = dos::ATTR_SYSTEM;  // a link that leads nowhere
+        } else {
+            continue;  // gone since the directory was read
+        }
+        if (!(st.st_mode & S_IWUSR)) attr |= dos::ATTR_RDONLY;
+        if (hn[0] == '.' && !dots) attr |= dos::ATTR_HIDDEN;
+        if ((attr & dos::ATTR_DIR) && !(s.mask & dos::ATTR_DIR)) continue;
+        if ((attr & dos::ATTR_HIDDEN) && !(s.mask & dos::ATTR_HIDDEN)) continue;
+        if ((attr & dos::ATTR_SYSTEM) && !(s.mask & dos::ATTR_SYSTEM)) continue;
+        rec.attr = attr;
+        dos_datetime(static_cast<long long>(st.st_mtime), rec.date, rec.time);
+        if (attr & dos::ATTR_DIR) rec.size = 0;
+        else if (st.st_size > 0xFFFFFFFFLL) rec.size = 0xFFFFFFFFu;
+        else rec.size = static_cast<uint32_t>(st.st_size);
+        sj_fitname(rec.name, utf8_to_sjis(hn, false).c_str(), sizeof rec.name);
+        rec.whole = whole;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool dos_match(const std::string& pattern, const std::string& name) {
+    if (pattern == "*.*" || pattern == "*") return true;
+    std::vector<uint16_t> p = chars_upper(pattern), n = chars_upper(name);
+    std::size_t pi = 0, ni = 0, star = std::string::npos, mark = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && (p[pi] == '?' || p[pi] == n[ni])) {
+            ++pi;
+            ++ni;
+        } else if (pi < p.size() && p[pi] == '*') {
+            star = pi++;
+            mark = ni;
+        } else if (star != std::string::npos) {
+            pi = star + 1;
+            ni = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == '*') ++pi;
+    return pi == p.size();
+}
+
+void dos_datetime(long long t, uint16_t& date, uint16_t& time) {
+    time_t tt = static_cast<time_t>(t);
+    struct tm tm;
+    if (!localtime_r(&tt, &tm)) tm = {};
+    int year = tm.tm_year + 1900;
+    if (year < 1980) {
+        date = (1 << 5) | 1;
+        time = 0;
+        return;
+    }
+    if (year > 2107) {
+        date = static_cast<uint16_t>(127 << 9 | 12 << 5 | 31);
+        time = static_cast<uint16_t>(23 << 11 | 59 << 5 | 29);
+        return;
+    }
+    date = static_cast<uint16_t>((year - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+    time = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+}
+
+void HostFiles::map_drive(char letter, const std::string& hostroot) {
+    Drive d;
+    d.root = hostroot;
+    while (d.root.size() > 1 && d.root.back() == '/') d.root.pop_back();
+    if (d.root == "/") d.root.clear();
+    drives_[upper(letter)] = d;
+    if (!current_) current_ = upper(letter);
+}
+
+std::string HostFiles::join(const Drive& d, const std::vector<std::string>& comps) const {
+    std::string p = d.root;
+    for (const std::string& c : comps) p += "/" + c;
+    return p.empty() ? "/" : p;
+}
+
+bool HostFiles::set_current_host_dir(const std::string& hostdir) {
+    char real[PATH_MAX];
+    if (!realpath(hostdir.c_str(), real)) return false;
+    std::string r = real;
+    for (auto& [letter, d] : drives_) {
+        std::string root = d.root;
+        if (!(r == root || root.empty() || (r.size() > root.size() && r.compare(0, root.size(), root) == 0 && r[root.size()] == '/'))) continue;
+        std::vector<std::string> comps;
+        std::string rest = r.substr(root.size());
+        std::size_t i = 0;
+        while (i < rest.size()) {
+            std::size_t j = rest.find('/', i);
+            if (j == std::string::npos) j = rest.size();
+            if (j > i) comps.push_back(rest.substr(i, j - i));
+            i = j + 1;
+        }
+        d.cwd = comps;
+        current_ = letter;
+        return true;
+    }
+    return false;
+}
+
+bool HostFiles::split(const char* dospath, char& letter, std::vector<std::string>& comps, bool) {
+    const char* rest = dospath;
+    letter = current_;
+    if (dospath[0] && dospath[1] == ':') {
+        letter = upper(dospath[0]);
+        rest = dospath + 2;
+    }
+    auto it = drives_.find(letter);
+    if (it == drives_.end()) return false;
+    const Drive& d = it->second;
+    comps = (rest[0] == '\\' || rest[0] == '/') ? std::vector<std::string>{} : d.cwd;
+    for (const std::string& c : split_components(rest)) {
+        if (c.empty() || c == ".") continue;
+        if (c == "..") {
+            if (!comps.empty()) comps.pop_back();
+            continue;
+        }
+        std::string hn = sjis_to_utf8(c);
+        std::string dir = join(d, comps);
+        struct stat st;
+        std::string cand = (dir == "/" ? "" : dir) + "/" + hn;
+        if (lstat(cand.c_str(), &st) != 0) {
+            // Not there as typed: look for it without regard to case.
+            if (DIR* dp = opendir(dir.c_str())) {
+                while (struct dirent* de = readdir(dp)) {
+                    std::string n = de->d_name;
+                    if (n == "." || n == "..") continue;
+                    if (same_name(utf8_to_sjis(n, true), c)) {
+                        hn = n;
+                        break;
+                    }
+                }
+                closedir(dp);
+            }
+        }
+        comps.push_back(hn);
+    }
+    return true;
+}
+
+bool HostFiles::to_host(const char* dospath, std::string& hostpath) {
+    char letter;
+    std::vector<std::string> comps;
+    if (!split(dospath, letter, comps, true)) return false;
+    hostpath = join(drives_[letter], comps);
+    return true;
+}
+
+bool HostFiles::to_dos(const std::string& hostpath, std::string& dospath) {
+    for (auto& [letter, d] : drives_) {
+        const std::string& root = d.root;
+        if (!(hostpath == root || root.empty() ||
+              (hostpath.size() > root.size() && hostpath.compare(0, root.size(), root) == 0 && hostpath[root.size()] == '/')))
+            continue;
+        dospath = std::string(1, letter) + ":";
+        std::string rest = hostpath.substr(root.size());
+        if (rest.empty()) rest = "/";
+        std::string sj = utf8_to_sjis(rest, true);
+        // Turn separators into backslashes, character by character.
+        std::string out;
+        for (std::size_t i = 0; i < sj.size(); ++i) {
+            uint8_t c = sj[i];
+            if (iskanji(c) && i + 1 < sj.size()) {
+                out += sj[i];
+                out += sj[++i];
+            } else {
+                out += c == '/' ? '\\' : static_cast<char>(c);
+            }
+        }
+        dospath += out;
+        return true;
+    }
+    return false;
+}
+
+std::string HostFiles::host_cwd() {
+    auto it = drives_.find(current_);
+    if (it == drives_.end()) return "/";
+    return join(it->second, it->second.cwd);
+}
+
+void HostFiles::select_drive(int drive) {
+    char letter = static_cast<char>('A' + drive);
+    if (drives_.count(letter)) current_ = letter;
+}
+
+int HostFiles::current_drive() { return current_ ? current_ - 'A' : 2; }
+
+int HostFiles::change_dir(const char* path) {
+    char letter;
+    std::vector<std::string> comps;
+    if (!path[0] || !split(path, letter, comps, true)) return 1;
+    Drive& d = drives_[letter];
+    struct stat st;
+    if (stat(join(d, comps).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 1;
+    // Only the components that name a directory through links are kept as
+    // they are: the current directory is what the user walked into.
+    d.cwd = comps;
+    return 0;
+}
+
+int HostFiles::current_dir(int drive, std::string& out) {
+    char letter = drive == 0 ? current_ : static_cast<char>('A' + drive - 1);
+    auto it = drives_.find(letter);
+    if (it == drives_.end()) return 1;
+    out.clear();
+    for (const std::string& c : it->second.cwd) {
+        if (!out.empty()) out += '\\';
+        out += utf8_to_sjis(c, true);
+    }
+    return 0;
+}
+
+int HostFiles::find_first(const char* pattern, uint8_t mask, dos::FindRec& rec) {
+    rec.search.reset();
+    const char* sep = sj_strrpbrk(pattern, "\\/:");
+    std::string dirpart = sep ? std::string(pattern, sep + 1) : std::string();
+    std::string namepat = sep ? std::string(sep + 1) : std::string(pattern);
+    char letter;
+    std::vector<std::string> comps;
+    if (!split(dirpart.c_str(), letter, comps, true)) return 1;
+    auto s = std::make_shared<Search>();
+    s->dir = join(drives_[letter], comps);
+    s->pattern = namepat;
+    s->mask = mask;
+    s->dirfd = ::open(s->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (s->dirfd < 0) return 1;
+    int fd2 = dup(s->dirfd);
+    DIR* dp = fd2 >= 0 ? fdopendir(fd2) : nullptr;
+    if (!dp) {
+        if (fd2 >= 0) ::close(fd2);
+        return 1;
+    }
+    while (struct dirent* de = readdir(dp)) {
+        if (!std::strcmp(de->d_name, ".") || !std::strcmp(de->d_name, "..")) continue;
+        s->names.emplace_back(de->d_name);
+    }
+    closedir(dp);
+    std::sort(s->names.begin(), s->names.end());
+    if (!comps.empty()) {
+        s->names.insert(s->names.begin(), "..");
+        s->names.insert(s->names.begin(), ".");
+    }
+    if (!next_match(*s, rec)) return 1;
+    rec.search = s;
+    return 0;
+}
+
+int HostFiles::find_next(dos::FindRec& rec) {
+    auto s = std::static_pointer_cast<Search>(rec.search);
+    if (!s || !next_match(*s, rec)) {
+        rec.search.reset();
+        return 1;
+    }
+    return 0;
+}
+
+int HostFiles::rename(const char* from, const char* to) {
+    std::string a, b;
+    if (!to_host(from, a) || !to_host(to, b)) return 1;
+    return ::rename(a.c_str(), b.c_str()) == 0 ? 0 : 1;
+}
+
+int HostFiles::remove(const char* path) {
+    std::string a;
+    if (!to_host(path, a)) return 1;
+    return ::unlink(a.c_str()) == 0 ? 0 : 1;
+}
+
+int HostFiles::open(const char* path, dos::OpenMode mode) {
+    std::string a;
+    if (!path[0] || !to_host(path, a)) return -1;
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case dos::OPEN_READ: flags |= O_RDONLY; break;
+    case dos::OPEN_RDWR: flags |= O_RDWR; break;
+    case dos::OPEN_CREATE: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    }
+    int fd = ::open(a.c_str(), flags, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (mode != dos::OPEN_CREATE && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+long HostFiles::read(int handle, void* buf, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::read(handle, static_cast<char*>(buf) + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<long>(got);
+}
+
+long HostFiles::write(int handle, const void* buf, std::size_t n) {
+    std::size_t put = 0;
+    while (put < n) {
+        ssize_t r = ::write(handle, static_cast<const char*>(buf) + put, n - put);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return put ? static_cast<long>(put) : -1;
+        put += static_cast<std::size_t>(r);
+    }
+    return static_cast<long>(put);
+}
+
+long HostFiles::seek(int handle, long offset, dos::SeekFrom from) {
+    int whence = from == dos::SEEK_FROM_START ? SEEK_SET : from == dos::SEEK_FROM_CUR ? SEEK_CUR : SEEK_END;
+    off_t r = lseek(handle, static_cast<off_t>(offset), whence);
+    return r < 0 ? -1 : static_cast<long>(r);
+}
+
+void HostFiles::close(int handle) {
+    if (handle >= 0) ::close(handle);
+}
+
+std::string HostFiles::tempname(const char* dir) {
+    static unsigned counter = static_cast<unsigned>(getpid()) * 7u;
+    for (int tries = 0; tries < 100000; ++tries) {
+        char name[16];
+        std::snprintf(name, sizeof name, "VSK%05u.TMP", counter++ % 100000u);
+        std::string dospath = std::string(dir) + name;
+        std::string hp;
+        struct stat st;
+        if (!to_host(dospath.c_str(), hp)) return dospath;
+        if (lstat(hp.c_str(), &st) != 0) return dospath;
+    }
+    return std::string(dir) + "VSK00000.TMP";
+}
+
+}  // namespace host

@@ -1,0 +1,73 @@
+// The DOS file, drive and directory services over host directories: a
+// drive table maps drive letters to host directories (for users one drive,
+// C:, whose root is "/"; tests give several drives on temporary
+// directories). The Linux host and the simulated DOS both derive from it,
+// so there is one implementation of the file services.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../dos/dos.h"
+
+namespace host {
+
+class HostFiles : public dos::Services {
+public:
+    // Maps a drive letter ('A'..'Z') to a host directory. The first drive
+    // mapped becomes current; its current directory is its root.
+    void map_drive(char letter, const std::string& hostroot);
+    // Makes the host directory `hostdir` current when it lies on a mapped
+    // drive; false otherwise.
+    bool set_current_host_dir(const std::string& hostdir);
+
+    // A DOS path as a host path; false when it names no mapped drive. Each
+    // component is resolved case-insensitively when the exact name does
+    // not exist.
+    bool to_host(const char* dospath, std::string& hostpath);
+    // A host path in DOS form ("C:\home\user"); false when it lies on no
+    // mapped drive.
+    bool to_dos(const std::string& hostpath, std::string& dospath);
+    // The host directory current on the current drive.
+    std::string host_cwd();
+
+    void select_drive(int drive) override;
+    int current_drive() override;
+    int change_dir(const char* path) override;
+    int current_dir(int drive, std::string& out) override;
+    int find_first(const char* pattern, uint8_t mask, dos::FindRec& rec) override;
+    int find_next(dos::FindRec& rec) override;
+    int rename(const char* from, const char* to) override;
+    int remove(const char* path) override;
+    int open(const char* path, dos::OpenMode mode) override;
+    long read(int handle, void* buf, std::size_t n) override;
+    long write(int handle, const void* buf, std::size_t n) override;
+    long seek(int handle, long offset, dos::SeekFrom from) override;
+    void close(int handle) override;
+    std::string tempname(const char* dir) override;
+
+private:
+    struct Drive {
+        std::string root;                // host directory, no trailing "/"
+        std::vector<std::string> cwd;    // components of the current directory, host names
+    };
+    std::map<char, Drive> drives_;
+    char current_ = 0;
+
+    // Splits a DOS path into its drive and host components (".." and "."
+    // applied); false when the drive is not mapped.
+    bool split(const char* dospath, char& letter, std::vector<std::string>& comps, bool resolve_last);
+    std::string join(const Drive& d, const std::vector<std::string>& comps) const;
+};
+
+// DOS-like matching of a Shift_JIS name against a pattern: ASCII case
+// ignored, "*" any run of characters, "?" one character; "*.*" and "*"
+// match every name.
+bool dos_match(const std::string& pattern, const std::string& name);
+
+// DOS packed date and time of a host time (local time, clamped to the
+// years 1980-2107).
+void dos_datetime(long long t, uint16_t& date, uint16_t& time);
+
+}  // namespace host

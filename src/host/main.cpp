@@ -1,0 +1,36 @@
+// Velsko on Linux: sets up the DOS services and hands the program its DOS
+// command line.
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "../core/startup.h"
+#include "linuxdos.h"
+#include "sjconv.h"
+
+int main(int argc, char** argv) {
+    static host::LinuxDos dos_on_linux;
+    dos::services = &dos_on_linux;
+
+    // The program's own path, in DOS form, with ".EXE" when its name has no
+    // extension, so that its configuration file is vsk.cfg beside it.
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string self = n > 0 ? std::string(exe, static_cast<std::size_t>(n)) : std::string(argv[0]);
+    std::string dir = self.substr(0, self.rfind('/') + 1);
+    dos_on_linux.set_adapter_dir(dir + "../tools");
+    std::string dosself;
+    if (!dos_on_linux.to_dos(self, dosself)) dosself = host::utf8_to_sjis(self, true);
+    std::size_t base = dosself.find_last_of("\\:");
+    if (dosself.find('.', base == std::string::npos ? 0 : base) == std::string::npos) dosself += ".EXE";
+
+    std::vector<std::string> args{dosself};
+    for (int i = 1; i < argc; ++i) args.push_back(host::utf8_to_sjis(argv[i], true));
+    std::vector<char*> av;
+    for (std::string& a : args) av.push_back(&a[0]);
+    av.push_back(nullptr);
+    int code = vsk_main(static_cast<int>(args.size()), av.data());
+    dos_on_linux.terminate(code);
+}

@@ -1,0 +1,33 @@
+// The terminal driver, output side: turns the program's screen bytes
+// (Shift_JIS text and the PC-9801 console's escape sequences) into what a
+// UTF-8 xterm-like terminal shows, keeping every column where the program
+// put it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+class TermOut {
+public:
+    // Appends the terminal's bytes for one program byte to out.
+    void put(uint8_t b, std::string& out);
+    // Whatever an unfinished character or sequence holds, written out.
+    void finish(std::string& out);
+
+private:
+    enum State { NORMAL, LEAD, ESC, CSI } state_ = NORMAL;
+    uint8_t lead_ = 0;
+    std::string seq_;
+    void csi_done(std::string& out);
+};
+
+// The Unicode character the program's screen shows for a byte (below
+// 0x100) or a double-byte code, line-drawing codes included; 0 for none.
+uint32_t screen_char(uint16_t code);
+
+// True when a terminal shows the code point two columns wide.
+bool is_wide(uint32_t cp);
+
+}  // namespace host
