@@ -1,8 +1,19 @@
 // Archive contents: archive type detection and the LZH, ARC/PAK and ZIP
 // header listers, which fill the file table member by member.
+//
+// The listers walk an archive's headers without decompressing anything.
+// Each writes members into consecutive file table entries from the first
+// one (name and dir as the list shows them, `whole` the member's whole
+// stored path), adds 1 to the count and the member's size to the byte total
+// for each, and stores at most ARCLIMIT members. Damaged, truncated or
+// hostile data end the walk quietly with the members read so far. Each
+// comes twice: over a path (opened and closed through the DOS services)
+// and over a byte source (tests and fuzzers feed bytes from memory).
 #pragma once
 
 #include <cstdint>
+
+#include "bytesrc.h"
 
 // Archive kinds.
 constexpr int ARC_NONE = 0, ARC_LZH = 10, ARC_PAK = 12, ARC_ZIP = 13, ARC_SFX = 20;
@@ -17,3 +28,6 @@ int archiver_for_arctype(int arctype);
 int kmls(uint16_t* filesnum, uint32_t* filessize, const char* path);
 int pakls(uint16_t* filesnum, uint32_t* filessize, const char* path);
 int zipls(uint16_t* filesnum, uint32_t* filessize, const char* path);
+int kmls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src);
+int pakls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src);
+int zipls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src);

@@ -1,0 +1,23 @@
+// What the three archive listers share: little-endian fields and the one
+// way a member enters the file table. Internal to the listers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "files.h"
+
+inline uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t le32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// A text field of a header: its bytes up to the first NUL, at most len.
+std::string headertext(const unsigned char* p, std::size_t len);
+
+// Fills the table entry `e` with a member: `shown` is cut to fit `name`
+// (11 bytes and "~", never splitting a double-byte character), `dir` is
+// copied as it is (at most 21 bytes and a NUL), `whole` is kept whole.
+void putmember(FileEntry& e, uint16_t time, uint16_t date, uint8_t attr, uint32_t size, const char* shown,
+               const char* dir, const std::string& whole);

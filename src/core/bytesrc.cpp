@@ -1,0 +1,63 @@
+#include "bytesrc.h"
+
+#include <climits>
+#include <cstring>
+
+#include "../dos/dos.h"
+
+std::size_t MemSource::readat(uint64_t off, void* buf, std::size_t n) {
+    if (off >= len_) return 0;
+    std::size_t avail = len_ - static_cast<std::size_t>(off);
+    if (n > avail) n = avail;
+    std::memcpy(buf, data_ + off, n);
+    return n;
+}
+
+DosFileSource::DosFileSource(const char* path) : handle_(dos::services->open(path, dos::OPEN_READ)) {}
+
+DosFileSource::~DosFileSource() {
+    if (handle_ >= 0) dos::services->close(handle_);
+}
+
+uint64_t DosFileSource::size() {
+    if (handle_ < 0) return 0;
+    long end = dos::services->seek(handle_, 0, dos::SEEK_FROM_END);
+    filepos_ = UINT64_MAX;  // unknown until the next seek
+    return end < 0 ? 0 : static_cast<uint64_t>(end);
+}
+
+std::size_t DosFileSource::rawread(uint64_t off, void* buf, std::size_t n) {
+    if (handle_ < 0 || off > static_cast<uint64_t>(LONG_MAX)) return 0;
+    if (off != filepos_) {
+        if (dos::services->seek(handle_, static_cast<long>(off), dos::SEEK_FROM_START) < 0) {
+            filepos_ = UINT64_MAX;
+            return 0;
+        }
+        filepos_ = off;
+    }
+    long got = dos::services->read(handle_, buf, n);
+    if (got <= 0) return 0;
+    filepos_ += static_cast<uint64_t>(got);
+    return static_cast<std::size_t>(got);
+}
+
+std::size_t DosFileSource::readat(uint64_t off, void* buf, std::size_t n) {
+    uint64_t winend = winstart_ + winlen_;
+    if (off >= winstart_ && off <= winend && (n <= winend - off || wineof_)) {
+        std::size_t k = n <= winend - off ? n : static_cast<std::size_t>(winend - off);
+        std::memcpy(buf, win_ + (off - winstart_), k);
+        return k;
+    }
+    if (n > MAXCHUNK) return rawread(off, buf, n);
+    // A read that starts inside the window or just past it continues the
+    // walk: read further ahead next time. A jump starts small again.
+    bool onward = winlen_ > 0 && off >= winstart_ && off < winend + chunk_;
+    chunk_ = onward ? (chunk_ * 2 > MAXCHUNK ? MAXCHUNK : chunk_ * 2) : MINCHUNK;
+    if (chunk_ < n) chunk_ = n;
+    winstart_ = off;
+    winlen_ = rawread(off, win_, chunk_);
+    wineof_ = winlen_ < chunk_;
+    std::size_t k = winlen_ < n ? winlen_ : n;
+    std::memcpy(buf, win_, k);
+    return k;
+}

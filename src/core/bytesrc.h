@@ -1,0 +1,59 @@
+// Byte sources for the archive listers. A lister walks an archive through
+// one of these rather than through a path: the program reads files through
+// the DOS services (DosFileSource), tests and fuzzers hand it bytes in
+// memory (MemSource). Offsets are absolute; a read past the end yields
+// fewer bytes, never an error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Copies up to n bytes from offset `off` into buf; the number copied,
+    // fewer than n only at the end of the data.
+    virtual std::size_t readat(uint64_t off, void* buf, std::size_t n) = 0;
+    // Total size in bytes.
+    virtual uint64_t size() = 0;
+};
+
+class MemSource : public ByteSource {
+public:
+    MemSource(const void* data, std::size_t len) : data_(static_cast<const unsigned char*>(data)), len_(len) {}
+    std::size_t readat(uint64_t off, void* buf, std::size_t n) override;
+    uint64_t size() override { return len_; }
+
+private:
+    const unsigned char* data_;
+    std::size_t len_;
+};
+
+// A file opened through the DOS services, read through a window that
+// follows the walk: small reads where the walk jumps (archives of large
+// members), growing reads where it moves on steadily (many small members),
+// and no seek when the file is already where the next read starts.
+class DosFileSource : public ByteSource {
+public:
+    // Opens `path` for reading; ok() tells whether that worked.
+    explicit DosFileSource(const char* path);
+    ~DosFileSource() override;
+    DosFileSource(const DosFileSource&) = delete;
+    DosFileSource& operator=(const DosFileSource&) = delete;
+
+    bool ok() const { return handle_ >= 0; }
+    std::size_t readat(uint64_t off, void* buf, std::size_t n) override;
+    uint64_t size() override;
+
+private:
+    static constexpr std::size_t MINCHUNK = 4096, MAXCHUNK = 65536;
+    int handle_;
+    uint64_t filepos_ = 0;  // where the handle stands
+    uint64_t winstart_ = 0;
+    std::size_t winlen_ = 0;
+    bool wineof_ = false;  // the window ends where the file ends
+    std::size_t chunk_ = MINCHUNK;
+    unsigned char win_[MAXCHUNK];
+
+    std::size_t rawread(uint64_t off, void* buf, std::size_t n);
+};

@@ -1,0 +1,249 @@
+// The LZH lister: walks the member headers of an LZH archive (header levels
+// 0, 1 and 2) or of an LHA self-extracting executable, skipping each
+// member's packed data.
+#include <cstring>
+#include <string>
+
+#include "arcmember.h"
+#include "archive.h"
+#include "files.h"
+#include "sjis.h"
+
+namespace {
+
+// Level 0 and 1 header (and every level but 2), offsets from its first byte:
+//
+//    0   1  hsize: header bytes after the checksum byte (the header is
+//           hsize + 2 bytes long)
+//    1   1  checksum: low 8 bits of the sum of bytes 2 .. hsize + 1
+//    2   5  method, such as "-lh5-": "-l" at 2 and 3 and "-" at 6 mark a header
+//    7   4  packed size (level 1: the extended headers included)
+//   11   4  uncompressed size
+//   15   2  DOS packed time
+//   17   2  DOS packed date
+//   19   1  DOS attribute
+//   20   1  header level
+//   21   1  name length N
+//   22   N  path name (level 0) or file name (level 1)
+//  22+N  2  CRC-16 of the data
+// hsize  2  level 1: size of the first extended header, 0 if none (the
+//           header's last two bytes); the extended headers follow the header
+//
+// Level 2 header:
+//
+//    0   2  H: total header size, extended headers included
+//    2   5  method
+//    7   4  packed size
+//   11   4  uncompressed size
+//   15   4  time, seconds since 1970-01-01 00:00:00 UTC
+//   19   1  reserved
+//   20   1  header level, 2
+//   21   2  header CRC-16
+//   23   1  operating system
+//   24   2  size of the first extended header, 0 if none
+//   26      the extended headers, up to H
+//
+// Extended header of size n (the size field that leads to it):
+//
+//    0   1    type: 0x01 file name, 0x02 directory (components ended by
+//             0xFF), 0x40 DOS attribute (16 bits); others are skipped
+//    1   n-3  data
+//   n-2  2    size of the next extended header, 0 if none
+constexpr std::size_t H_SIZE = 0, H_SUM = 1, H_METHOD = 2, H_METHOD_DASH = 6, H_PACKED = 7, H_ORIGSIZE = 11,
+                      H_TIME = 15, H_DATE = 17, H_ATTR = 19, H_LEVEL = 20, H_NAMELEN = 21, H_NAME = 22;
+constexpr std::size_t H2_SIZE = 0, H2_STAMP = 15, H2_FIRSTEXT = 24, H2_FIXED = 26;
+constexpr std::size_t X_TYPE = 0, X_DATA = 1, X_FIXED = 3;
+constexpr uint8_t X_NAME = 0x01, X_DIR = 0x02, X_ATTR = 0x40;
+
+// An LHA self-extracting executable: "LHA's SFX " at bytes 36 to 45; the
+// count of bytes in its last 512-byte page at 2. The archive proper is
+// searched from 1536 plus that count on, 1488 plus it past the probe.
+constexpr std::size_t SFX_SIGNATURE = 36, SFX_LASTPAGE = 2;
+constexpr char SFX_TEXT[] = "LHA's SFX ";
+constexpr uint16_t SFX_REST = 1488;
+
+constexpr std::size_t PROBE = 48;    // bytes looked at for a header
+constexpr std::size_t HDRBUF = 512;  // the one header buffer
+constexpr unsigned MAXMISS = 101;    // the 102nd miss in a row ends the walk
+constexpr uint8_t LZH_ATTR = 0x20;   // level 2 keeps no DOS attribute
+
+struct Member {
+    uint32_t packed = 0;
+    uint32_t size = 0;
+    uint16_t time = 0, date = 0;
+    uint8_t attr = 0;
+    std::string name;    // whole name (level 0: the path name)
+    bool ispath = false; // level 0: `name` is a path
+    std::string xdir;    // directory of extended header 2, 0xFF made "\\"
+    char dir[22] = {};   // `dir` as listed
+};
+
+// Level 2 seconds (UTC) as DOS packed date and time; before 1980 the first
+// day of 1980 at midnight.
+void dostime(uint32_t t, uint16_t& date, uint16_t& time) {
+    uint32_t secs = t % 86400;
+    // Days since 1970-01-01 to a civil date (proleptic Gregorian).
+    int64_t z = static_cast<int64_t>(t / 86400) + 719468;
+    int64_t era = z / 146097;
+    int64_t doe = z - era * 146097;
+    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    int64_t mp = (5 * doy + 2) / 153;
+    int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 1980) {
+        date = 0x0021;
+        time = 0;
+        return;
+    }
+    date = static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
+    time = static_cast<uint16_t>((secs / 3600) << 11 | (secs / 60 % 60) << 5 | (secs % 60) / 2);
+}
+
+// Applies the extended header x of size n (n >= 3).
+void applyext(const unsigned char* x, std::size_t n, Member& m) {
+    const unsigned char* data = x + X_DATA;
+    std::size_t len = n - X_FIXED;
+    switch (x[X_TYPE]) {
+    case X_NAME:
+        m.name = headertext(data, len);
+        break;
+    case X_DIR: {
+        m.xdir = headertext(data, len);
+        for (char& c : m.xdir)
+            if (static_cast<unsigned char>(c) == 0xFF) c = '\\';
+        std::size_t k = m.xdir.size() < sizeof m.dir - 1 ? m.xdir.size() : sizeof m.dir - 1;
+        std::memcpy(m.dir, m.xdir.data(), k);
+        m.dir[k] = 0;
+        break;
+    }
+    case X_ATTR:
+        if (len >= 1) m.attr = data[0];  // the low byte; no data, no attribute
+        break;
+    default:
+        break;
+    }
+}
+
+enum Read { READ_OK, READ_END };
+
+// Level 0 and 1 (any level but 2). buf holds the probe: the file's bytes
+// from the header on, zeros past the end. The header read over it leaves
+// the probe's bytes past the header in place, and those are the file's own
+// bytes there, so every field lies within bytes the file holds.
+Read readlevel01(ByteSource& src, uint64_t pos, unsigned char* buf, Member& m, uint64_t& next) {
+    std::size_t hlen = static_cast<std::size_t>(buf[H_SIZE]) + 2;
+    if (src.readat(pos, buf, hlen) < hlen) return READ_END;
+    unsigned sum = 0;
+    for (std::size_t i = H_METHOD; i < hlen; ++i) sum += buf[i];
+    if ((sum & 0xFF) != buf[H_SUM]) return READ_END;
+
+    m.packed = le32(buf + H_PACKED);
+    m.size = le32(buf + H_ORIGSIZE);
+    m.time = le16(buf + H_TIME);
+    m.date = le16(buf + H_DATE);
+    m.attr = buf[H_ATTR];
+    uint8_t level = buf[H_LEVEL];
+    // A name running past the header is cut at the header's end.
+    std::size_t nlen = buf[H_NAMELEN];
+    if (hlen <= H_NAME) nlen = 0;
+    else if (nlen > hlen - H_NAME) nlen = hlen - H_NAME;
+    m.name = headertext(buf + H_NAME, nlen);
+    if (level == 0) {
+        m.ispath = true;
+        getdir(m.name.c_str(), m.dir);
+    }
+
+    uint64_t at = pos + hlen;
+    if (level == 1) {
+        std::size_t n = le16(buf + hlen - 2);
+        while (n) {
+            if (n < X_FIXED || n > HDRBUF) return READ_END;
+            std::size_t got = src.readat(at, buf, n);
+            at += got;
+            if (got < n) break;  // cut short: the member is still listed
+            m.packed -= static_cast<uint32_t>(n);
+            applyext(buf, n, m);
+            n = le16(buf + n - 2);
+        }
+    }
+    next = at + m.packed;
+    return READ_OK;
+}
+
+Read readlevel2(ByteSource& src, uint64_t pos, unsigned char* buf, Member& m, uint64_t& next) {
+    std::size_t hlen = le16(buf + H2_SIZE);
+    if (hlen < H2_FIXED || hlen > HDRBUF) return READ_END;
+    if (src.readat(pos, buf, hlen) < hlen) return READ_END;
+    m.packed = le32(buf + H_PACKED);
+    m.size = le32(buf + H_ORIGSIZE);
+    dostime(le32(buf + H2_STAMP), m.date, m.time);
+    m.attr = LZH_ATTR;
+    // The chain must stay inside the H bytes: each size field, and the
+    // extended header it leads to, whose last two bytes are the next one.
+    std::size_t at = H2_FIRSTEXT;
+    for (;;) {
+        std::size_t n = le16(buf + at);
+        if (!n) break;
+        if (n < X_FIXED || at + 2 + n > hlen) return READ_END;
+        applyext(buf + at + 2, n, m);
+        at += n;
+    }
+    next = pos + hlen + m.packed;
+    return READ_OK;
+}
+
+}  // namespace
+
+int kmls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
+    unsigned char buf[HDRBUF];
+    uint64_t pos = 0;
+    unsigned misses = 0;
+    std::size_t slot = 0;
+    for (;;) {
+        if (*filesnum >= ARCLIMIT || slot >= ARCLIMIT) return 1;
+        // The probe. A tail shorter than the probe is probed with the bytes
+        // it has; fewer than a method's worth can hold no header.
+        std::memset(buf, 0, PROBE);
+        std::size_t got = src.readat(pos, buf, PROBE);
+        if (got <= H_METHOD_DASH) return 0;
+        if (buf[H_METHOD] == '-' && buf[H_METHOD + 1] == 'l' && buf[H_METHOD_DASH] == '-') {
+            Member m;
+            uint64_t next = 0;
+            Read r = buf[H_LEVEL] == 2 ? readlevel2(src, pos, buf, m, next) : readlevel01(src, pos, buf, m, next);
+            if (r == READ_END) return 0;
+            // Level 0 stores a path; levels 1 and 2 a name and, apart, its
+            // directory.
+            const char* shown = m.ispath ? nameinpath(m.name.c_str()) : m.name.c_str();
+            std::string whole = m.name;
+            if (!m.xdir.empty()) {
+                const char* last = sj_strrpbrk(m.xdir.c_str(), "\\");
+                whole = m.xdir;
+                if (!last || last[1]) whole += '\\';
+                whole += m.name;
+            }
+            putmember(filetable[slot++], m.time, m.date, m.attr, m.size, shown, m.dir, whole);
+            ++*filesnum;
+            *filessize += m.size;
+            pos = next;
+            misses = 0;
+            continue;
+        }
+        if (got >= SFX_SIGNATURE + sizeof SFX_TEXT - 1 &&
+            std::memcmp(buf + SFX_SIGNATURE, SFX_TEXT, sizeof SFX_TEXT - 1) == 0) {
+            uint16_t skip = static_cast<uint16_t>(le16(buf + SFX_LASTPAGE) + SFX_REST);
+            pos += got + skip;
+            continue;
+        }
+        if (misses >= MAXMISS) return 0;
+        ++misses;
+        ++pos;
+    }
+}
+
+int kmls(uint16_t* filesnum, uint32_t* filessize, const char* path) {
+    DosFileSource src(path);
+    if (!src.ok()) return 0;
+    return kmls(filesnum, filessize, src);
+}

@@ -1,0 +1,54 @@
+// The ARC/PAK lister: walks the member headers, skipping each member's
+// packed data, up to the end mark.
+#include <cstring>
+#include <string>
+
+#include "arcmember.h"
+#include "archive.h"
+#include "files.h"
+
+namespace {
+
+// Member header, offsets from its first byte; every method byte but 0 is
+// read with this one layout:
+//
+//    0   1  marker 0x1A
+//    1   1  method; 0 is the end mark
+//    2  13  file name, NUL-padded
+//   15   4  packed size: data bytes after the header
+//   19   2  DOS packed date
+//   21   2  DOS packed time
+//   23   2  CRC-16
+//   25   4  uncompressed size
+//   29      the member's data
+constexpr std::size_t A_MARK = 0, A_METHOD = 1, A_NAME = 2, A_NAMELEN = 13, A_PACKED = 15, A_DATE = 19,
+                      A_TIME = 21, A_ORIGSIZE = 25, A_HEADER = 29;
+constexpr unsigned char ARCMARK = 0x1A;
+
+}  // namespace
+
+int pakls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
+    unsigned char h[A_HEADER];
+    uint64_t pos = 0;
+    std::size_t slot = 0;
+    for (;;) {
+        std::size_t got = src.readat(pos, h, A_HEADER);
+        if (got <= A_MARK || h[A_MARK] != ARCMARK) return 0;
+        if (got <= A_METHOD || h[A_METHOD] == 0) return 0;
+        if (got < A_HEADER) return 0;
+        if (*filesnum >= ARCLIMIT || slot >= ARCLIMIT) return 1;
+        std::string whole = headertext(h + A_NAME, A_NAMELEN);
+        uint32_t size = le32(h + A_ORIGSIZE);
+        putmember(filetable[slot++], le16(h + A_TIME), le16(h + A_DATE), 0, size, nameinpath(whole.c_str()), "",
+                  whole);
+        ++*filesnum;
+        *filessize += size;
+        pos += A_HEADER + static_cast<uint64_t>(le32(h + A_PACKED));
+    }
+}
+
+int pakls(uint16_t* filesnum, uint32_t* filessize, const char* path) {
+    DosFileSource src(path);
+    if (!src.ok()) return 0;
+    return pakls(filesnum, filessize, src);
+}
