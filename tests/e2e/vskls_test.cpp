@@ -1,0 +1,284 @@
+// vskls, the batch lister, run as a process: archives made by the real
+// archivers are listed member by member as the archivers list them, and
+// archives built byte by byte show the exact output format.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../archive_bytes.h"
+
+using namespace arcbytes;
+
+namespace {
+
+const std::string VSKLS = VSK_BUILD_DIR "/src/vskls/vskls";
+
+struct Proc {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Runs argv in the directory cwd with standard input from /dev/null.
+Proc run(const std::vector<std::string>& argv, const std::string& cwd) {
+    std::string out = cwd + "/.out", err = cwd + "/.err";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        int in = open("/dev/null", O_RDONLY);
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || o < 0 || e < 0) _exit(127);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char*> av;
+        for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
+        av.push_back(nullptr);
+        execvp(av[0], av.data());
+        _exit(127);
+    }
+    Proc p;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) p.code = WEXITSTATUS(status);
+    p.out = slurp(out);
+    p.err = slurp(err);
+    unlink(out.c_str());
+    unlink(err.c_str());
+    return p;
+}
+
+bool have(const std::string& program) {
+    return run({"sh", "-c", "command -v \"$0\" >/dev/null", program}, "/").code == 0;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> v;
+    std::string cur;
+    for (char c : s) {
+        if (c == sep) {
+            v.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) v.push_back(cur);
+    return v;
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream s(line);
+    std::vector<std::string> w;
+    for (std::string x; s >> x;) w.push_back(x);
+    return w;
+}
+
+using Members = std::vector<std::pair<std::string, std::string>>;  // path with "/", size
+
+// vskls's listing as (whole path, size), separators shown as "/".
+Members vskls_members(const std::string& out) {
+    Members m;
+    for (const std::string& line : split(out, '\n')) {
+        std::vector<std::string> f = split(line, '\t');
+        if (f.size() != 6) {
+            ADD_FAILURE() << "not six fields: " << line;
+            continue;
+        }
+        std::string path = f[5];
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        m.push_back({path, f[2]});
+    }
+    return m;
+}
+
+// The rows between the first two lines that start with `rule`.
+std::vector<std::string> between_rules(const std::string& listing, const std::string& rule) {
+    std::vector<std::string> rows;
+    int rules = 0;
+    for (const std::string& line : split(listing, '\n')) {
+        if (line.compare(0, rule.size(), rule) == 0) {
+            if (++rules == 2) break;
+            continue;
+        }
+        if (rules == 1) rows.push_back(line);
+    }
+    return rows;
+}
+
+class Vskls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vskls-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { run({"rm", "-rf", dir}, "/"); }
+
+    void write(const std::string& rel, const std::string& bytes) {
+        std::string path = dir + "/" + rel;
+        run({"mkdir", "-p", path.substr(0, path.rfind('/'))}, "/");
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    // A few files of the kinds archives hold: nested directories, an empty
+    // file, a long name, a member larger than one read of the lister.
+    void sample_files(bool shortnames) {
+        write("A.TXT", "hello\n");
+        write("EMPTY.DAT", "");
+        std::string big;
+        for (int i = 0; i < 30000; ++i) big += std::to_string(i * 7919 % 100003) + ",";
+        write(shortnames ? "BIG.BIN" : "big-numbers.csv", big);
+        write("sub/deeper/b.txt", "world\n");
+        if (!shortnames) write("longfilename.markdown", "# title\n");
+    }
+
+    std::string dir;
+};
+
+TEST_F(Vskls, LzhArchivesOfEveryLevelListAsJlhaListsThem) {
+    if (!have("jlha")) GTEST_SKIP() << "jlha is not installed";
+    sample_files(false);
+    for (const char* level : {"0", "1", "2"}) {
+        std::string arc = std::string("level") + level + ".lzh";
+        ASSERT_EQ(run({"jlha", std::string("a") + level, arc, "A.TXT", "EMPTY.DAT", "big-numbers.csv", "sub",
+                       "longfilename.markdown"},
+                      dir).code,
+                  0);
+        Proc own = run({"jlha", "l", arc}, dir);
+        Members want;
+        for (const std::string& row : between_rules(own.out, "----------")) {
+            // [generic] SIZE RATIO MONTH DAY YEAR-OR-TIME NAME
+            std::vector<std::string> w = words(row);
+            ASSERT_GE(w.size(), 7u) << row;
+            want.push_back({w.back(), w[1]});
+        }
+        ASSERT_EQ(want.size(), 7u) << own.out;
+        Proc p = run({VSKLS, arc}, dir);
+        EXPECT_EQ(p.code, 0) << arc;
+        EXPECT_EQ(p.err, "");
+        EXPECT_EQ(vskls_members(p.out), want) << arc;
+    }
+}
+
+TEST_F(Vskls, ZipArchivesListAsUnzipListsThem) {
+    if (!have("zip") || !have("unzip")) GTEST_SKIP() << "zip is not installed";
+    sample_files(false);
+    ASSERT_EQ(run({"zip", "-q", "-r", "plain.zip", "A.TXT", "EMPTY.DAT", "big-numbers.csv", "sub",
+                   "longfilename.markdown"},
+                  dir).code,
+              0);
+    // Written to a pipe, zip leaves the sizes to data descriptors.
+    ASSERT_EQ(run({"sh", "-c", "zip -q - A.TXT EMPTY.DAT big-numbers.csv sub/deeper/b.txt | cat > stream.zip"}, dir).code,
+              0);
+    for (const char* arc : {"plain.zip", "stream.zip"}) {
+        Proc own = run({"unzip", "-l", arc}, dir);
+        Members want;
+        for (const std::string& row : between_rules(own.out, "---------")) {
+            // LENGTH DATE TIME NAME
+            std::vector<std::string> w = words(row);
+            ASSERT_EQ(w.size(), 4u) << row;
+            want.push_back({w[3], w[0]});
+        }
+        ASSERT_GE(want.size(), 4u) << own.out;
+        Proc p = run({VSKLS, arc}, dir);
+        EXPECT_EQ(p.code, 0) << arc;
+        EXPECT_EQ(vskls_members(p.out), want) << arc;
+    }
+}
+
+TEST_F(Vskls, ArcArchivesListAsArcListsThem) {
+    if (!have("arc")) GTEST_SKIP() << "arc is not installed";
+    sample_files(true);
+    // arc asks about names that do not fit 8.3: only short names, no input.
+    ASSERT_EQ(run({"arc", "a", "old.arc", "A.TXT", "EMPTY.DAT", "BIG.BIN", "sub/deeper/b.txt"}, dir).code, 0);
+    Proc own = run({"arc", "l", "old.arc"}, dir);
+    Members want;
+    for (const std::string& row : between_rules(own.out, "====")) {
+        // NAME LENGTH DAY MONTH YEAR
+        std::vector<std::string> w = words(row);
+        if (w.size() == 5) want.push_back({w[0], w[1]});
+    }
+    ASSERT_EQ(want.size(), 4u) << own.out;
+    Proc p = run({VSKLS, "old.arc"}, dir);
+    EXPECT_EQ(p.code, 0);
+    EXPECT_EQ(vskls_members(p.out), want);
+}
+
+TEST_F(Vskls, PrintsEachFieldExactly) {
+    const std::string kanji = "\x93\xFA\x96\x7B";  // 日本 in Shift_JIS
+    write("jp.lzh", lzh2({{0x01, kanji + ".TXT"}, {0x02, "DIR\xFF" + kanji + "\xFF"}, {0x40, std::string("\x21\x00", 2)}},
+                         "data") +
+                        lzh0("CTL\x1B[31m\tX", "", 0x20) + '\0');
+    write("odd.zip", zip({{"a\x81\x20" "b\x80\xB1\x7F", "12"}, {"dir/", ""}}));
+    Proc p = run({VSKLS, "jp.lzh"}, dir);
+    EXPECT_EQ(p.code, 0);
+    EXPECT_EQ(p.out,
+              "DIR\\日本\\\t日本.TXT\t4\t1990-06-15 12:34:44\t21\tDIR\\日本\\日本.TXT\n"
+              "\tCTL\\x1B[31m\\x09X\t0\t1990-06-15 12:34:44\t20\tCTL\\x1B[31m\\x09X\n");
+    p = run({VSKLS, "odd.zip"}, dir);
+    EXPECT_EQ(p.code, 0);
+    // 0x81 0x20 is no character: the lead byte alone is shown and the blank
+    // read on its own; 0x80 decodes to nothing, 0xB1 is a half-width kana.
+    EXPECT_EQ(p.out,
+              "\ta\\x81 b\\x80ｱ\\x7F\t2\t1990-06-15 12:34:44\t20\ta\\x81 b\\x80ｱ\\x7F\n"
+              "dir/\t\t0\t1990-06-15 12:34:44\t10\tdir/\n");
+}
+
+TEST_F(Vskls, FindsTheArchiveByRelativeAndJapanesePaths) {
+    write("日本語/sfx.exe", [] {
+        std::string s = "MZ" + le16(0);
+        s.resize(36, '\0');
+        s += "LHA's SFX ";
+        s.resize(1536, 'x');
+        return s + lzh0("IN.TXT", "abc") + '\0';
+    }());
+    Proc p = run({VSKLS, "日本語/sfx.exe"}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(p.out, "\tIN.TXT\t3\t1990-06-15 12:34:44\t20\tIN.TXT\n");
+    p = run({VSKLS, dir + "/日本語/../日本語/sfx.exe"}, "/");
+    EXPECT_EQ(p.code, 0) << p.err;
+}
+
+TEST_F(Vskls, ExitCodesAndMessages) {
+    std::string many;
+    for (int i = 0; i < 1099; ++i) many += lzh0("M", "");
+    write("many.lzh", many + '\0');
+    write("junk.zip", "this is no zip");
+    write("notes.txt", "text");
+    Proc p = run({VSKLS, "many.lzh"}, dir);
+    EXPECT_EQ(p.code, 0);
+    EXPECT_EQ(split(p.out, '\n').size(), 1098u);
+    EXPECT_EQ(p.err, "limit: 1098\n");
+
+    struct Case {
+        std::vector<std::string> args;
+    } cases[] = {{{}}, {{"missing.lzh"}}, {{"."}}, {{"junk.zip"}}, {{"notes.txt"}}, {{"a", "b"}}};
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {VSKLS};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        p = run(argv, dir);
+        std::string what = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(p.code, 1) << what;
+        EXPECT_EQ(p.out, "") << what;
+        ASSERT_FALSE(p.err.empty()) << what;
+        EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << what << ": " << p.err;
+    }
+}
+
+}  // namespace
