@@ -13,6 +13,27 @@ std::size_t MemSource::readat(uint64_t off, void* buf, std::size_t n) {
     return n;
 }
 
+std::size_t WindowSource::readat(uint64_t off, void* buf, std::size_t n) {
+    uint64_t winend = winstart_ + winlen_;
+    if (off >= winstart_ && off <= winend && (n <= winend - off || wineof_)) {
+        std::size_t k = n <= winend - off ? n : static_cast<std::size_t>(winend - off);
+        std::memcpy(buf, win_ + (off - winstart_), k);
+        return k;
+    }
+    if (n > MAXCHUNK) return rawread(off, buf, n);
+    // A read that starts inside the window or just past it continues the
+    // walk: read further ahead next time. A jump starts small again.
+    bool onward = winlen_ > 0 && off >= winstart_ && off < winend + chunk_;
+    chunk_ = onward ? (chunk_ * 2 > MAXCHUNK ? MAXCHUNK : chunk_ * 2) : MINCHUNK;
+    if (chunk_ < n) chunk_ = n;
+    winstart_ = off;
+    winlen_ = rawread(off, win_, chunk_);
+    wineof_ = winlen_ < chunk_;
+    std::size_t k = winlen_ < n ? winlen_ : n;
+    std::memcpy(buf, win_, k);
+    return k;
+}
+
 DosFileSource::DosFileSource(const char* path) : handle_(dos::services->open(path, dos::OPEN_READ)) {}
 
 DosFileSource::~DosFileSource() {
@@ -39,25 +60,4 @@ std::size_t DosFileSource::rawread(uint64_t off, void* buf, std::size_t n) {
     if (got <= 0) return 0;
     filepos_ += static_cast<uint64_t>(got);
     return static_cast<std::size_t>(got);
-}
-
-std::size_t DosFileSource::readat(uint64_t off, void* buf, std::size_t n) {
-    uint64_t winend = winstart_ + winlen_;
-    if (off >= winstart_ && off <= winend && (n <= winend - off || wineof_)) {
-        std::size_t k = n <= winend - off ? n : static_cast<std::size_t>(winend - off);
-        std::memcpy(buf, win_ + (off - winstart_), k);
-        return k;
-    }
-    if (n > MAXCHUNK) return rawread(off, buf, n);
-    // A read that starts inside the window or just past it continues the
-    // walk: read further ahead next time. A jump starts small again.
-    bool onward = winlen_ > 0 && off >= winstart_ && off < winend + chunk_;
-    chunk_ = onward ? (chunk_ * 2 > MAXCHUNK ? MAXCHUNK : chunk_ * 2) : MINCHUNK;
-    if (chunk_ < n) chunk_ = n;
-    winstart_ = off;
-    winlen_ = rawread(off, win_, chunk_);
-    wineof_ = winlen_ < chunk_;
-    std::size_t k = winlen_ < n ? winlen_ : n;
-    std::memcpy(buf, win_, k);
-    return k;
 }

@@ -29,11 +29,31 @@ private:
     std::size_t len_;
 };
 
-// A file opened through the DOS services, read through a window that
-// follows the walk: small reads where the walk jumps (archives of large
-// members), growing reads where it moves on steadily (many small members),
-// and no seek when the file is already where the next read starts.
-class DosFileSource : public ByteSource {
+// A source read through a window that follows the walk: small reads where
+// the walk jumps (archives of large members), growing reads where it moves
+// on steadily (many small members). What lies under the window is read by
+// rawread.
+class WindowSource : public ByteSource {
+public:
+    std::size_t readat(uint64_t off, void* buf, std::size_t n) override;
+
+protected:
+    static constexpr std::size_t MINCHUNK = 4096, MAXCHUNK = 65536;
+    // Reads up to n bytes at off from what lies under the window; fewer
+    // only at the end (or on a read error, which ends the data there).
+    virtual std::size_t rawread(uint64_t off, void* buf, std::size_t n) = 0;
+
+private:
+    uint64_t winstart_ = 0;
+    std::size_t winlen_ = 0;
+    bool wineof_ = false;  // the window ends where the data end
+    std::size_t chunk_ = MINCHUNK;
+    unsigned char win_[MAXCHUNK];
+};
+
+// A file opened through the DOS services, with no seek when the file is
+// already where the next read starts.
+class DosFileSource : public WindowSource {
 public:
     // Opens `path` for reading; ok() tells whether that worked.
     explicit DosFileSource(const char* path);
@@ -42,18 +62,12 @@ public:
     DosFileSource& operator=(const DosFileSource&) = delete;
 
     bool ok() const { return handle_ >= 0; }
-    std::size_t readat(uint64_t off, void* buf, std::size_t n) override;
     uint64_t size() override;
 
+protected:
+    std::size_t rawread(uint64_t off, void* buf, std::size_t n) override;
+
 private:
-    static constexpr std::size_t MINCHUNK = 4096, MAXCHUNK = 65536;
     int handle_;
     uint64_t filepos_ = 0;  // where the handle stands
-    uint64_t winstart_ = 0;
-    std::size_t winlen_ = 0;
-    bool wineof_ = false;  // the window ends where the file ends
-    std::size_t chunk_ = MINCHUNK;
-    unsigned char win_[MAXCHUNK];
-
-    std::size_t rawread(uint64_t off, void* buf, std::size_t n);
 };
