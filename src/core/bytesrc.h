@@ -38,7 +38,7 @@ public:
     std::size_t readat(uint64_t off, void* buf, std::size_t n) override;
 
 protected:
-    static constexpr std::size_t MINCHUNK = 4096, MAXCHUNK = 65536;
+    static constexpr std::size_t MINCHUNK = 4096, MAXCHUNK = 16384;
     // Reads up to n bytes at off from what lies under the window; fewer
     // only at the end (or on a read error, which ends the data there).
     virtual std::size_t rawread(uint64_t off, void* buf, std::size_t n) = 0;

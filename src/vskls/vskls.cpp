@@ -27,91 +27,149 @@ namespace {
 
 const char HEX[] = "0123456789ABCDEF";
 
+bool writeall(int fd, const char* p, std::size_t n);
+
+// The listing, gathered in one buffer and written in as few writes as it
+// takes. Each line makes sure of room for its worst case first: a text
+// byte never takes more than four output bytes.
+class Out {
+public:
+    // Room for n more bytes, writing out what is gathered when needed.
+    bool room(std::size_t n) {
+        if (static_cast<std::size_t>(end_ - p_) >= n) return true;
+        return flush() && n <= CAP;
+    }
+    bool flush() {
+        bool ok = writeall(1, buf_, static_cast<std::size_t>(p_ - buf_));
+        p_ = buf_;
+        return ok;
+    }
+    void put(char c) { *p_++ = c; }
+    // Shift_JIS text as UTF-8, one character at a time as iconv's CP932
+    // reads it: a lead byte and the next byte form one character, other
+    // bytes stand alone. What does not decode, and every control byte, is
+    // \xNN; decoding goes on at the next byte.
+    void text(const char* s) {
+        const unsigned char* q = reinterpret_cast<const unsigned char*>(s);
+        char* o = p_;  // a local cursor: stores through char may alias anything
+        while (unsigned char c = *q) {
+            if (c >= 0x20 && c < 0x7F) {
+                *o++ = static_cast<char>(c);
+                ++q;
+                continue;
+            }
+            uint32_t cp = 0;
+            std::size_t n = 1;
+            if (c >= 0x80) {
+                if (!iskanji(c)) cp = host::sjis_char_to_unicode(c);
+                else if (q[1]) {
+                    cp = host::sjis_char_to_unicode(static_cast<uint16_t>(c << 8 | q[1]));
+                    n = 2;
+                }
+            }
+            // A control character is never written as itself, whatever
+            // decodes to it.
+            if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) cp = 0;
+            if (cp) {
+                o = utf8(o, cp);
+                q += n;
+            } else {
+                o = hex(o, c);
+                ++q;
+            }
+        }
+        p_ = o;
+    }
+    void dec(uint32_t v) {
+        char d[10];
+        int n = 0;
+        do {
+            d[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v);
+        while (n) *p_++ = d[--n];
+    }
+    void two(unsigned v) {
+        p_[0] = static_cast<char>('0' + v / 10 % 10);
+        p_[1] = static_cast<char>('0' + v % 10);
+        p_ += 2;
+    }
+
+private:
+    static constexpr std::size_t CAP = 1 << 14;
+    char buf_[CAP];
+    char* p_ = buf_;
+    char* const end_ = buf_ + CAP;
+
+    static char* hex(char* o, unsigned char c) {
+        o[0] = '\\';
+        o[1] = 'x';
+        o[2] = HEX[c >> 4];
+        o[3] = HEX[c & 15];
+        return o + 4;
+    }
+    static char* utf8(char* o, uint32_t cp) {
+        if (cp < 0x80) {
+            *o++ = static_cast<char>(cp);
+            return o;
+        }
+        if (cp < 0x800) {
+            *o++ = static_cast<char>(0xC0 | cp >> 6);
+        } else if (cp < 0x10000) {
+            *o++ = static_cast<char>(0xE0 | cp >> 12);
+            *o++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        } else {
+            *o++ = static_cast<char>(0xF0 | cp >> 18);
+            *o++ = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+            *o++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        }
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+        return o;
+    }
+};
+
+// One member: dir, name, size, date and time, attribute, whole path.
+bool putline(Out& out, const FileEntry& e) {
+    std::size_t worst = 4 * (std::strlen(e.dir) + std::strlen(e.name) + e.whole.size()) + 64;
+    if (!out.room(worst)) return false;
+    out.text(e.dir);
+    out.put('\t');
+    out.text(e.name);
+    out.put('\t');
+    out.dec(e.size);
+    out.put('\t');
+    unsigned year = 1980u + (e.date >> 9);  // 1980 to 2107
+    out.two(year / 100);
+    out.two(year % 100);
+    out.put('-');
+    out.two(e.date >> 5 & 15);
+    out.put('-');
+    out.two(e.date & 31);
+    out.put(' ');
+    out.two(e.time >> 11);
+    out.put(':');
+    out.two(e.time >> 5 & 63);
+    out.put(':');
+    out.two((e.time & 31) * 2u);
+    out.put('\t');
+    out.put("0123456789abcdef"[e.attr >> 4]);
+    out.put("0123456789abcdef"[e.attr & 15]);
+    out.put('\t');
+    out.text(e.whole.c_str());
+    out.put('\n');
+    return true;
+}
+
 void hexbyte(std::string& out, unsigned char c) {
     out += "\\x";
     out += HEX[c >> 4];
     out += HEX[c & 15];
 }
 
-// Shift_JIS text as UTF-8, one character at a time as iconv's CP932 reads
-// it: a lead byte and the next byte form one character, other bytes stand
-// alone. What does not decode, and every control byte, is \xNN; decoding
-// goes on at the next byte.
-void puttext(std::string& out, const char* s) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
-    while (*p) {
-        unsigned char c = *p;
-        if (c < 0x80) {
-            if (c < 0x20 || c == 0x7F) hexbyte(out, c);
-            else out += static_cast<char>(c);
-            ++p;
-            continue;
-        }
-        uint32_t cp = 0;
-        std::size_t len = 1;
-        if (iskanji(c)) {
-            if (p[1]) {
-                cp = host::sjis_char_to_unicode(static_cast<uint16_t>(c << 8 | p[1]));
-                len = 2;
-            }
-        } else {
-            cp = host::sjis_char_to_unicode(c);
-        }
-        if (cp) {
-            host::put_utf8(out, cp);
-            p += len;
-        } else {
-            hexbyte(out, c);
-            ++p;
-        }
-    }
-}
-
-void putdec(std::string& out, uint32_t v) {
-    char d[10];
-    int n = 0;
-    do {
-        d[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v);
-    while (n) out += d[--n];
-}
-
-void put2(std::string& out, unsigned v) {
-    out += static_cast<char>('0' + v / 10 % 10);
-    out += static_cast<char>('0' + v % 10);
-}
-
-void putline(std::string& out, const FileEntry& e) {
-    puttext(out, e.dir);
-    out += '\t';
-    puttext(out, e.name);
-    out += '\t';
-    putdec(out, e.size);
-    out += '\t';
-    putdec(out, 1980u + (e.date >> 9));
-    out += '-';
-    put2(out, e.date >> 5 & 15);
-    out += '-';
-    put2(out, e.date & 31);
-    out += ' ';
-    put2(out, e.time >> 11);
-    out += ':';
-    put2(out, e.time >> 5 & 63);
-    out += ':';
-    put2(out, (e.time & 31) * 2u);
-    out += '\t';
-    out += "0123456789abcdef"[e.attr >> 4];
-    out += "0123456789abcdef"[e.attr & 15];
-    out += '\t';
-    puttext(out, e.whole.c_str());
-    out += '\n';
-}
-
-bool writeall(int fd, const std::string& s) {
+bool writeall(int fd, const char* p, std::size_t n) {
     std::size_t done = 0;
-    while (done < s.size()) {
-        ssize_t r = ::write(fd, s.data() + done, s.size() - done);
+    while (done < n) {
+        ssize_t r = ::write(fd, p + done, n - done);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return false;
         done += static_cast<std::size_t>(r);
@@ -136,7 +194,7 @@ void complain(const char* what, const char* file, const char* why) {
         m += why;
     }
     m += '\n';
-    writeall(2, m);
+    writeall(2, m.data(), m.size());
 }
 
 }  // namespace
@@ -193,14 +251,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::string out;
-    out.reserve(static_cast<std::size_t>(count) * 64);
-    for (uint16_t i = 0; i < count; ++i) putline(out, filetable[i]);
-    if (!writeall(1, out)) {
+    static Out out;
+    bool written = true;
+    for (uint16_t i = 0; i < count && written; ++i) written = putline(out, filetable[i]);
+    if (!written || !out.flush()) {
         complain("cannot write the listing", nullptr, std::strerror(errno));
         return 1;
     }
-    if (full) writeall(2, "limit: 1098\n");
+    if (full) writeall(2, "limit: 1098\n", 12);
     if (!count) complain("no members found", arg, nullptr);
-    return count ? 0 : 1;
+    // Everything is written and no terminal state was changed: nothing is
+    // left for the exit handlers and destructors to tidy.
+    _exit(count ? 0 : 1);
 }
