@@ -210,7 +210,8 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_DFL);
 
     if (argc != 2 || !argv[1][0]) {
-        complain("usage: vskls ARCHIVE", nullptr, nullptr);
+        static const char usage[] = "usage: vskls ARCHIVE\n";
+        writeall(2, usage, sizeof usage - 1);
         return 1;
     }
     const char* arg = argv[1];
