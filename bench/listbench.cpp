@@ -5,8 +5,8 @@
 //
 // Makes 1098 small files in a temporary directory, packs them with jlha
 // (header levels 1 and 2), zip and arc, checks that vskls lists all 1098,
-// then runs every command once per round, in turn, for ROUNDS rounds
-// (default 41) after three rounds of warm-up. Each run is a whole process
+// then runs every command once per round, in an order shuffled anew each
+// round, for ROUNDS rounds (default 41) after three rounds of warm-up. Each run is a whole process
 // (spawn to exit) with its output thrown away. Printed: the median wall
 // time of each command, and the median over the rounds of each command's
 // time divided by vskls's time in the same round, so that the machine's
@@ -153,11 +153,21 @@ int main(int argc, char** argv) {
     }
     cmds.push_back({"", "/bin/true", {"/bin/true"}, false, {}});
 
+    // Each round runs the commands in a new order: a command run right
+    // after a heavy one starts on a machine still busy with that one's end,
+    // and a fixed order would charge that to the same commands every round.
+    std::vector<std::size_t> order(cmds.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    unsigned long seed = 12345;
     for (int r = -3; r < rounds; ++r) {
-        for (Command& c : cmds) {
+        for (std::size_t i = order.size(); i > 1; --i) {
+            seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+            std::swap(order[i - 1], order[(seed >> 33) % i]);
+        }
+        for (std::size_t i : order) {
             double t = 0;
-            spawn(c.argv, dir, &t);
-            if (r >= 0) c.times.push_back(t);
+            spawn(cmds[i].argv, dir, &t);
+            if (r >= 0) cmds[i].times.push_back(t);
         }
     }
 

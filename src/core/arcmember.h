@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "files.h"
@@ -13,11 +14,16 @@ inline uint32_t le32(const unsigned char* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-// A text field of a header: its bytes up to the first NUL, at most len.
-std::string headertext(const unsigned char* p, std::size_t len);
+// The length of a text field of a header: its bytes up to the first NUL,
+// at most len.
+inline std::size_t textlen(const void* p, std::size_t len) {
+    const void* nul = std::memchr(p, 0, len);
+    return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - static_cast<const char*>(p)) : len;
+}
 
 // Fills the table entry `e` with a member: `shown` is cut to fit `name`
 // (11 bytes and "~", never splitting a double-byte character), `dir` is
-// copied as it is (at most 21 bytes and a NUL), `whole` is kept whole.
+// copied as it is (at most 21 bytes and a NUL), the whole stored path
+// (`whole`, n bytes) is kept whole.
 void putmember(FileEntry& e, uint16_t time, uint16_t date, uint8_t attr, uint32_t size, const char* shown,
-               const char* dir, const std::string& whole);
+               const char* dir, const char* whole, std::size_t n);

@@ -26,9 +26,19 @@ std::size_t WindowSource::readat(uint64_t off, void* buf, std::size_t n) {
     bool onward = winlen_ > 0 && off >= winstart_ && off < winend + chunk_;
     chunk_ = onward ? (chunk_ * 2 > MAXCHUNK ? MAXCHUNK : chunk_ * 2) : MINCHUNK;
     if (chunk_ < n) chunk_ = n;
+    std::size_t keep = 0;
+    uint64_t from = off;
+    if (onward && off <= winend) {
+        // The window's tail is still wanted: keep it and read on from
+        // where the last read ended, so the file needs no seek.
+        keep = static_cast<std::size_t>(winend - off);
+        std::memmove(win_, win_ + (off - winstart_), keep);
+        from = winend;
+    }
+    std::size_t got = rawread(from, win_ + keep, chunk_ - keep);
     winstart_ = off;
-    winlen_ = rawread(off, win_, chunk_);
-    wineof_ = winlen_ < chunk_;
+    winlen_ = keep + got;
+    wineof_ = got < chunk_ - keep;
     std::size_t k = winlen_ < n ? winlen_ : n;
     std::memcpy(buf, win_, k);
     return k;

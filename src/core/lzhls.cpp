@@ -107,10 +107,10 @@ void applyext(const unsigned char* x, std::size_t n, Member& m) {
     std::size_t len = n - X_FIXED;
     switch (x[X_TYPE]) {
     case X_NAME:
-        m.name = headertext(data, len);
+        m.name.assign(reinterpret_cast<const char*>(data), textlen(data, len));
         break;
     case X_DIR: {
-        m.xdir = headertext(data, len);
+        m.xdir.assign(reinterpret_cast<const char*>(data), textlen(data, len));
         for (char& c : m.xdir)
             if (static_cast<unsigned char>(c) == 0xFF) c = '\\';
         std::size_t k = m.xdir.size() < sizeof m.dir - 1 ? m.xdir.size() : sizeof m.dir - 1;
@@ -128,13 +128,14 @@ void applyext(const unsigned char* x, std::size_t n, Member& m) {
 
 enum Read { READ_OK, READ_END };
 
-// Level 0 and 1 (any level but 2). buf holds the probe: the file's bytes
-// from the header on, zeros past the end. The header read over it leaves
-// the probe's bytes past the header in place, and those are the file's own
-// bytes there, so every field lies within bytes the file holds.
-Read readlevel01(ByteSource& src, uint64_t pos, unsigned char* buf, Member& m, uint64_t& next) {
+// Level 0 and 1 (any level but 2). buf holds the probe (got bytes): the
+// file's bytes from the header on, zeros past the end. A header longer than
+// the probe is read over it, which leaves the probe's bytes past the header
+// in place, and those are the file's own bytes there, so every field lies
+// within bytes the file holds.
+Read readlevel01(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t got, Member& m, uint64_t& next) {
     std::size_t hlen = static_cast<std::size_t>(buf[H_SIZE]) + 2;
-    if (src.readat(pos, buf, hlen) < hlen) return READ_END;
+    if (hlen > got && src.readat(pos, buf, hlen) < hlen) return READ_END;
     unsigned sum = 0;
     for (std::size_t i = H_METHOD; i < hlen; ++i) sum += buf[i];
     if ((sum & 0xFF) != buf[H_SUM]) return READ_END;
@@ -149,7 +150,7 @@ Read readlevel01(ByteSource& src, uint64_t pos, unsigned char* buf, Member& m, u
     std::size_t nlen = buf[H_NAMELEN];
     if (hlen <= H_NAME) nlen = 0;
     else if (nlen > hlen - H_NAME) nlen = hlen - H_NAME;
-    m.name = headertext(buf + H_NAME, nlen);
+    m.name.assign(reinterpret_cast<const char*>(buf + H_NAME), textlen(buf + H_NAME, nlen));
     if (level == 0) {
         m.ispath = true;
         getdir(m.name.c_str(), m.dir);
@@ -172,10 +173,10 @@ Read readlevel01(ByteSource& src, uint64_t pos, unsigned char* buf, Member& m, u
     return READ_OK;
 }
 
-Read readlevel2(ByteSource& src, uint64_t pos, unsigned char* buf, Member& m, uint64_t& next) {
+Read readlevel2(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t got, Member& m, uint64_t& next) {
     std::size_t hlen = le16(buf + H2_SIZE);
     if (hlen < H2_FIXED || hlen > HDRBUF) return READ_END;
-    if (src.readat(pos, buf, hlen) < hlen) return READ_END;
+    if (hlen > got && src.readat(pos, buf, hlen) < hlen) return READ_END;
     m.packed = le32(buf + H_PACKED);
     m.size = le32(buf + H_ORIGSIZE);
     dostime(le32(buf + H2_STAMP), m.date, m.time);
@@ -211,7 +212,8 @@ int kmls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
         if (buf[H_METHOD] == '-' && buf[H_METHOD + 1] == 'l' && buf[H_METHOD_DASH] == '-') {
             Member m;
             uint64_t next = 0;
-            Read r = buf[H_LEVEL] == 2 ? readlevel2(src, pos, buf, m, next) : readlevel01(src, pos, buf, m, next);
+            Read r = buf[H_LEVEL] == 2 ? readlevel2(src, pos, buf, got, m, next)
+                                       : readlevel01(src, pos, buf, got, m, next);
             if (r == READ_END) return 0;
             // Level 0 stores a path; levels 1 and 2 a name and, apart, its
             // directory.
@@ -223,7 +225,7 @@ int kmls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
                 if (!last || last[1]) whole += '\\';
                 whole += m.name;
             }
-            putmember(filetable[slot++], m.time, m.date, m.attr, m.size, shown, m.dir, whole);
+            putmember(filetable[slot++], m.time, m.date, m.attr, m.size, shown, m.dir, whole.data(), whole.size());
             ++*filesnum;
             *filessize += m.size;
             pos = next;

@@ -1,7 +1,6 @@
 // The ARC/PAK lister: walks the member headers, skipping each member's
 // packed data, up to the end mark.
 #include <cstring>
-#include <string>
 
 #include "arcmember.h"
 #include "archive.h"
@@ -37,10 +36,13 @@ int pakls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
         if (got <= A_METHOD || h[A_METHOD] == 0) return 0;
         if (got < A_HEADER) return 0;
         if (*filesnum >= ARCLIMIT || slot >= ARCLIMIT) return 1;
-        std::string whole = headertext(h + A_NAME, A_NAMELEN);
+        // The name field cut at its 13 bytes.
+        char name[A_NAMELEN + 1];
+        std::size_t n = textlen(h + A_NAME, A_NAMELEN);
+        std::memcpy(name, h + A_NAME, n);
+        name[n] = 0;
         uint32_t size = le32(h + A_ORIGSIZE);
-        putmember(filetable[slot++], le16(h + A_TIME), le16(h + A_DATE), 0, size, nameinpath(whole.c_str()), "",
-                  whole);
+        putmember(filetable[slot++], le16(h + A_TIME), le16(h + A_DATE), 0, size, nameinpath(name), "", name, n);
         ++*filesnum;
         *filessize += size;
         pos += A_HEADER + static_cast<uint64_t>(le32(h + A_PACKED));

@@ -86,12 +86,12 @@ int listcentral(uint16_t* filesnum, uint32_t* filessize, ByteSource& src, uint64
         if (n >= NAMEBUF) return 0;
         if (src.readat(pos + C_HEADER, name, n) < n) return 0;
         name[n] = 0;
-        std::string whole = name;
         char dir[22] = "";
-        getdir(whole.c_str(), dir);
-        const char* shown = nameinpath(whole.c_str());
+        getdir(name, dir);
+        const char* shown = nameinpath(name);
         uint32_t size = le32(h + C_ORIGSIZE);
-        putmember(filetable[slot++], le16(h + C_TIME), le16(h + C_DATE), h[C_EXTATTR], size, shown, dir, whole);
+        putmember(filetable[slot++], le16(h + C_TIME), le16(h + C_DATE), h[C_EXTATTR], size, shown, dir, name,
+                  textlen(name, n));
         ++*filesnum;
         // A directory record (a name ending in "/") adds nothing to the total.
         if (*shown) *filessize += size;

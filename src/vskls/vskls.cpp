@@ -10,6 +10,7 @@
 // Exit code 0 when at least one member was listed, else 1.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,20 @@
 #include "../host/linuxdos.h"
 #include "../host/sjconv.h"
 
+// The file table is some 88 KiB that a long listing fills from end to end:
+// one call faults its pages in before the table's constructors run, where
+// each page would otherwise fault on its own. Kernels without the request
+// refuse it and the pages fault as usual.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+__attribute__((constructor(101))) static void prefault_filetable() {
+    uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t from = reinterpret_cast<uintptr_t>(&filetable[0]) & ~(page - 1);
+    uintptr_t to = reinterpret_cast<uintptr_t>(&filetable[FILETABLE]);
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
 namespace {
 
 const char HEX[] = "0123456789ABCDEF";
@@ -30,133 +45,136 @@ const char HEX[] = "0123456789ABCDEF";
 bool writeall(int fd, const char* p, std::size_t n);
 
 // The listing, gathered in one buffer and written in as few writes as it
-// takes. Each line makes sure of room for its worst case first: a text
-// byte never takes more than four output bytes.
+// takes. Each line makes sure of room for its worst case first (a text
+// byte never takes more than four output bytes), then is written through a
+// local cursor: stores through char may alias anything, a member would be
+// reloaded after each of them.
 class Out {
 public:
     // Room for n more bytes, writing out what is gathered when needed.
-    bool room(std::size_t n) {
-        if (static_cast<std::size_t>(end_ - p_) >= n) return true;
-        return flush() && n <= CAP;
+    char* room(std::size_t n) {
+        if (static_cast<std::size_t>(buf_ + CAP - p_) < n && (!flush() || n > CAP)) return nullptr;
+        return p_;
     }
+    void done(char* o) { p_ = o; }
     bool flush() {
         bool ok = writeall(1, buf_, static_cast<std::size_t>(p_ - buf_));
         p_ = buf_;
         return ok;
-    }
-    void put(char c) { *p_++ = c; }
-    // Shift_JIS text as UTF-8, one character at a time as iconv's CP932
-    // reads it: a lead byte and the next byte form one character, other
-    // bytes stand alone. What does not decode, and every control byte, is
-    // \xNN; decoding goes on at the next byte.
-    void text(const char* s) {
-        const unsigned char* q = reinterpret_cast<const unsigned char*>(s);
-        char* o = p_;  // a local cursor: stores through char may alias anything
-        while (unsigned char c = *q) {
-            if (c >= 0x20 && c < 0x7F) {
-                *o++ = static_cast<char>(c);
-                ++q;
-                continue;
-            }
-            uint32_t cp = 0;
-            std::size_t n = 1;
-            if (c >= 0x80) {
-                if (!iskanji(c)) cp = host::sjis_char_to_unicode(c);
-                else if (q[1]) {
-                    cp = host::sjis_char_to_unicode(static_cast<uint16_t>(c << 8 | q[1]));
-                    n = 2;
-                }
-            }
-            // A control character is never written as itself, whatever
-            // decodes to it.
-            if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) cp = 0;
-            if (cp) {
-                o = utf8(o, cp);
-                q += n;
-            } else {
-                o = hex(o, c);
-                ++q;
-            }
-        }
-        p_ = o;
-    }
-    void dec(uint32_t v) {
-        char d[10];
-        int n = 0;
-        do {
-            d[n++] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v);
-        while (n) *p_++ = d[--n];
-    }
-    void two(unsigned v) {
-        p_[0] = static_cast<char>('0' + v / 10 % 10);
-        p_[1] = static_cast<char>('0' + v % 10);
-        p_ += 2;
     }
 
 private:
     static constexpr std::size_t CAP = 1 << 14;
     char buf_[CAP];
     char* p_ = buf_;
-    char* const end_ = buf_ + CAP;
+};
 
-    static char* hex(char* o, unsigned char c) {
-        o[0] = '\\';
-        o[1] = 'x';
-        o[2] = HEX[c >> 4];
-        o[3] = HEX[c & 15];
-        return o + 4;
-    }
-    static char* utf8(char* o, uint32_t cp) {
-        if (cp < 0x80) {
-            *o++ = static_cast<char>(cp);
-            return o;
-        }
-        if (cp < 0x800) {
-            *o++ = static_cast<char>(0xC0 | cp >> 6);
-        } else if (cp < 0x10000) {
-            *o++ = static_cast<char>(0xE0 | cp >> 12);
-            *o++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        } else {
-            *o++ = static_cast<char>(0xF0 | cp >> 18);
-            *o++ = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-            *o++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        }
-        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+char* hex(char* o, unsigned char c) {
+    o[0] = '\\';
+    o[1] = 'x';
+    o[2] = HEX[c >> 4];
+    o[3] = HEX[c & 15];
+    return o + 4;
+}
+
+char* utf8(char* o, uint32_t cp) {
+    if (cp < 0x80) {
+        *o++ = static_cast<char>(cp);
         return o;
     }
-};
+    if (cp < 0x800) {
+        *o++ = static_cast<char>(0xC0 | cp >> 6);
+    } else if (cp < 0x10000) {
+        *o++ = static_cast<char>(0xE0 | cp >> 12);
+        *o++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    } else {
+        *o++ = static_cast<char>(0xF0 | cp >> 18);
+        *o++ = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    }
+    *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    return o;
+}
+
+// Shift_JIS text as UTF-8, one character at a time as iconv's CP932 reads
+// it: a lead byte and the next byte form one character, other bytes stand
+// alone. What does not decode, and every control byte, is \xNN; decoding
+// goes on at the next byte.
+char* text(char* o, const char* s) {
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(s);
+    while (unsigned char c = *q) {
+        if (c >= 0x20 && c < 0x7F) {
+            *o++ = static_cast<char>(c);
+            ++q;
+            continue;
+        }
+        uint32_t cp = 0;
+        std::size_t n = 1;
+        if (c >= 0x80) {
+            if (!iskanji(c)) cp = host::sjis_char_to_unicode(c);
+            else if (q[1]) {
+                cp = host::sjis_char_to_unicode(static_cast<uint16_t>(c << 8 | q[1]));
+                n = 2;
+            }
+        }
+        // A control character is never written as itself, whatever decodes
+        // to it.
+        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) cp = 0;
+        if (cp) {
+            o = utf8(o, cp);
+            q += n;
+        } else {
+            o = hex(o, c);
+            ++q;
+        }
+    }
+    return o;
+}
+
+char* dec(char* o, uint32_t v) {
+    char d[10];
+    int n = 0;
+    do {
+        d[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    while (n) *o++ = d[--n];
+    return o;
+}
+
+// Two digits and the character after them.
+char* two(char* o, unsigned v, char after) {
+    o[0] = static_cast<char>('0' + v / 10 % 10);
+    o[1] = static_cast<char>('0' + v % 10);
+    o[2] = after;
+    return o + 3;
+}
 
 // One member: dir, name, size, date and time, attribute, whole path.
 bool putline(Out& out, const FileEntry& e) {
-    std::size_t worst = 4 * (std::strlen(e.dir) + std::strlen(e.name) + e.whole.size()) + 64;
-    if (!out.room(worst)) return false;
-    out.text(e.dir);
-    out.put('\t');
-    out.text(e.name);
-    out.put('\t');
-    out.dec(e.size);
-    out.put('\t');
+    char* o = out.room(4 * (std::strlen(e.dir) + std::strlen(e.name) + e.whole.size()) + 64);
+    if (!o) return false;
+    o = text(o, e.dir);
+    *o++ = '\t';
+    o = text(o, e.name);
+    *o++ = '\t';
+    o = dec(o, e.size);
+    *o++ = '\t';
     unsigned year = 1980u + (e.date >> 9);  // 1980 to 2107
-    out.two(year / 100);
-    out.two(year % 100);
-    out.put('-');
-    out.two(e.date >> 5 & 15);
-    out.put('-');
-    out.two(e.date & 31);
-    out.put(' ');
-    out.two(e.time >> 11);
-    out.put(':');
-    out.two(e.time >> 5 & 63);
-    out.put(':');
-    out.two((e.time & 31) * 2u);
-    out.put('\t');
-    out.put("0123456789abcdef"[e.attr >> 4]);
-    out.put("0123456789abcdef"[e.attr & 15]);
-    out.put('\t');
-    out.text(e.whole.c_str());
-    out.put('\n');
+    o = two(o, year / 100, static_cast<char>('0' + year / 10 % 10));
+    *o++ = static_cast<char>('0' + year % 10);
+    *o++ = '-';
+    o = two(o, e.date >> 5 & 15, '-');
+    o = two(o, e.date & 31, ' ');
+    o = two(o, e.time >> 11, ':');
+    o = two(o, e.time >> 5 & 63, ':');
+    o = two(o, (e.time & 31) * 2u, '\t');
+    *o++ = "0123456789abcdef"[e.attr >> 4];
+    *o++ = "0123456789abcdef"[e.attr & 15];
+    *o++ = '\t';
+    o = text(o, e.whole.c_str());
+    *o++ = '\n';
+    out.done(o);
     return true;
 }
 
