@@ -152,7 +152,7 @@ char* two(char* o, unsigned v, char after) {
 
 // One member: dir, name, size, date and time, attribute, whole path.
 bool putline(Out& out, const FileEntry& e) {
-    char* o = out.room(4 * (std::strlen(e.dir) + std::strlen(e.name) + e.whole.size()) + 64);
+    char* o = out.room(4 * (sizeof e.dir + sizeof e.name + e.whole.size()) + 64);
     if (!o) return false;
     o = text(o, e.dir);
     *o++ = '\t';
@@ -233,19 +233,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     const char* arg = argv[1];
-    int fd = ::open(arg, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        complain("cannot open", arg, std::strerror(errno));
-        return 1;
-    }
-    struct stat st;
-    bool isdir = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    ::close(fd);
-    if (isdir) {
-        complain("cannot open", arg, "Is a directory");
-        return 1;
-    }
-
     std::string hostpath = arg;
     if (hostpath[0] != '/') {
         std::string cwd = dos_on_linux.host_cwd();
@@ -260,13 +247,23 @@ int main(int argc, char** argv) {
     uint16_t count = 0;
     uint32_t total = 0;
     int full = 0;
-    switch (arctype_of(dospath.c_str())) {
+    int kind = arctype_of(dospath.c_str());
+    switch (kind) {
     case ARC_LZH:
     case ARC_SFX: full = kmls(&count, &total, dospath.c_str()); break;
     case ARC_PAK: full = pakls(&count, &total, dospath.c_str()); break;
     case ARC_ZIP: full = zipls(&count, &total, dospath.c_str()); break;
-    default:
-        complain("not an LZH, ARC or ZIP archive", arg, nullptr);
+    default: break;
+    }
+    if (!count) {
+        // Nothing listed: say why, the file first.
+        int fd = ::open(arg, O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0) complain("cannot open", arg, std::strerror(errno));
+        else if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) complain("cannot open", arg, "Is a directory");
+        else if (!kind) complain("not an LZH, ARC or ZIP archive", arg, nullptr);
+        else complain("no members found", arg, nullptr);
+        if (fd >= 0) ::close(fd);
         return 1;
     }
 
@@ -278,8 +275,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (full) writeall(2, "limit: 1098\n", 12);
-    if (!count) complain("no members found", arg, nullptr);
     // Everything is written and no terminal state was changed: nothing is
     // left for the exit handlers and destructors to tidy.
-    _exit(count ? 0 : 1);
+    _exit(0);
 }
