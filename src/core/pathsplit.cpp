@@ -5,8 +5,11 @@
 #include "sjis.h"
 
 const char* nameinpath(const char* path) {
-    // Character by character: the second byte of a double-byte character
-    // may be 0x5C and is never a separator.
+    // Most names hold none of the separator bytes at all, and then no
+    // separator either. Where one of them is there, the walk character by
+    // character decides: the second byte of a double-byte character may be
+    // 0x5C and is never a separator.
+    if (!std::strpbrk(path, "\\:/")) return path;
     const char* p = sj_strrpbrk(path, "\\:/");
     return p ? p + 1 : path;
 }
