@@ -161,9 +161,9 @@ Read readlevel01(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t 
         std::size_t n = le16(buf + hlen - 2);
         while (n) {
             if (n < X_FIXED || n > HDRBUF) return READ_END;
-            std::size_t got = src.readat(at, buf, n);
-            at += got;
-            if (got < n) break;  // cut short: the member is still listed
+            std::size_t have = src.readat(at, buf, n);
+            at += have;
+            if (have < n) break;  // cut short: the member is still listed
             m.packed -= static_cast<uint32_t>(n);
             applyext(buf, n, m);
             n = le16(buf + n - 2);
@@ -218,13 +218,13 @@ int kmls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
             // Level 0 stores a path; levels 1 and 2 a name and, apart, its
             // directory.
             const char* shown = m.ispath ? nameinpath(m.name.c_str()) : m.name.c_str();
-            std::string whole = m.name;
+            std::string whole;
             if (!m.xdir.empty()) {
                 const char* last = sj_strrpbrk(m.xdir.c_str(), "\\");
                 whole = m.xdir;
                 if (!last || last[1]) whole += '\\';
-                whole += m.name;
             }
+            whole += m.name;
             putmember(filetable[slot++], m.time, m.date, m.attr, m.size, shown, m.dir, whole.data(), whole.size());
             ++*filesnum;
             *filessize += m.size;
