@@ -1,7 +1,8 @@
 // What a lister must hold to whatever the bytes, checked by the fuzz
 // targets: no crash, no read outside a buffer (the sanitizers), a result
 // of 0 or 1, at most 1098 members and 1 only when the limit ended the
-// listing, every name and dir terminated inside its field, a total that is
+// listing, every name and dir terminated inside its field, no member
+// marked, a total that is
 // the sum of the sizes listed, and the same listing whether the bytes come
 // straight from memory or through the window files are read with.
 #pragma once
@@ -56,6 +57,7 @@ inline Listing list(Lister lister, ByteSource& src, bool countdirs) {
         const FileEntry& e = filetable[i];
         must(std::memchr(e.name, 0, sizeof e.name) != nullptr);
         must(std::memchr(e.dir, 0, sizeof e.dir) != nullptr);
+        must(!(e.attr & MARKBIT));
         if (countdirs || e.name[0]) sum += e.size;
         l.rows.push_back(std::string(e.dir) + '\n' + e.name + '\n' + e.whole + '\n' + std::to_string(e.size) + ' ' +
                          std::to_string(e.time) + ' ' + std::to_string(e.date) + ' ' + std::to_string(e.attr));

@@ -41,6 +41,8 @@ TEST_F(Lzh, MembersOfEveryLevel) {
         {"level 2", lzh2({{0x00, "\x12\x34"}, {0x01, "MAIN.C"}, {0x02, "SRC\xFF"}, {0x40, std::string("\x01\x00", 2)}}, "data"),
          "SRC\\|MAIN.C|4|01|SRC\\MAIN.C"},
         {"level 2 without attribute", lzh2({{0x01, "A.TXT"}}, ""), "|A.TXT|0|20|A.TXT"},
+        {"an attribute with the mark bit", lzh2({{0x01, "M"}, {0x40, std::string("\xA1\x00", 2)}}, ""), "|M|0|21|M"},
+        {"level 0 attribute with the mark bit", lzh0("M0", "", 0x81), "|M0|0|01|M0"},
         {"level 2 attribute without data", lzh2({{0x01, "A.TXT"}, {0x40, ""}}, ""), "|A.TXT|0|20|A.TXT"},
         {"level 2 directory over 21 bytes", lzh2({{0x01, "F"}, {0x02, "AAAAAAAAAA\xFF" "BBBBBBBBBB\xFF" "CCC\xFF"}}, ""),
          "AAAAAAAAAA\\BBBBBBBBBB|F|0|20|AAAAAAAAAA\\BBBBBBBBBB\\CCC\\F"},

@@ -39,9 +39,12 @@ TEST_F(Zip, MembersOfTheCentralDirectory) {
 }
 
 TEST_F(Zip, FieldsComeFromTheCentralRecord) {
-    std::string central = zipcentral("SUB\\X.BIN", 70000, 0x23, 0, "extra", "a comment") + zipcentral("Y", 1);
-    Listing l = list(ZIP, central + zipend(2, static_cast<uint32_t>(central.size()), 0));
-    EXPECT_EQ(l.rows, (std::vector<std::string>{"SUB\\|X.BIN|70000|23|SUB\\X.BIN", "|Y|1|20|Y"}));
+    // 0x80 ("normal file" to Windows) is the program's mark bit: members
+    // never come up marked.
+    std::string central = zipcentral("SUB\\X.BIN", 70000, 0x23, 0, "extra", "a comment") + zipcentral("Y", 1, 0x80) +
+                          zipcentral("Z", 2, 0xA1);
+    Listing l = list(ZIP, central + zipend(3, static_cast<uint32_t>(central.size()), 0));
+    EXPECT_EQ(l.rows, (std::vector<std::string>{"SUB\\|X.BIN|70000|23|SUB\\X.BIN", "|Y|1|00|Y", "|Z|2|21|Z"}));
     EXPECT_EQ(filetable[0].time, TIME);
     EXPECT_EQ(filetable[0].date, DATE);
 }

@@ -8,7 +8,11 @@ void putmember(FileEntry& e, uint16_t time, uint16_t date, uint8_t attr, uint32_
                const char* dir, const char* whole, std::size_t n) {
     e.time = time;
     e.date = date;
-    e.attr = attr;
+    // Bit 7 of the attribute is the user's mark. Archives may carry it (Windows
+    // writes 0x80, "normal file", into ZIP attributes): a member would come
+    // up marked, and a command on the marked entries would act on members
+    // the user never chose. Every member starts unmarked.
+    e.attr = static_cast<uint8_t>(attr & ~MARKBIT);
     e.size = size;
     sj_fitname(e.name, shown, sizeof e.name);
     std::size_t d = std::strlen(dir);

@@ -21,7 +21,7 @@ inline std::size_t textlen(const void* p, std::size_t len) {
     return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - static_cast<const char*>(p)) : len;
 }
 
-// Fills the table entry `e` with a member: `shown` is cut to fit `name`
+// Fills the table entry `e` with a member, unmarked: `shown` is cut to fit `name`
 // (11 bytes and "~", never splitting a double-byte character), `dir` is
 // copied as it is (at most 21 bytes and a NUL), the whole stored path
 // (`whole`, n bytes) is kept whole.
