@@ -2,9 +2,9 @@
 // targets: no crash, no read outside a buffer (the sanitizers), a result
 // of 0 or 1, at most 1098 members and 1 only when the limit ended the
 // listing, every name and dir terminated inside its field, no member
-// marked, a total that is
-// the sum of the sizes listed, and the same listing whether the bytes come
-// straight from memory or through the window files are read with.
+// marked, a total that is the sum of the sizes listed, and the same listing
+// whether the bytes come straight from memory or through the window files
+// are read with.
 #pragma once
 
 #include <cstdint>
