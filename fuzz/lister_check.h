@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -69,10 +70,12 @@ inline Listing list(Lister lister, ByteSource& src, bool countdirs) {
 inline void check(Lister lister, const uint8_t* data, std::size_t size, bool countdirs = true) {
     MemSource mem(data, size);
     Listing a = list(lister, mem, countdirs);
-    static WindowedMem* win;  // 64 KiB of window: not on the stack
-    delete win;
-    win = new WindowedMem(data, size);
+    // The window is kept off the stack, and off the heap, where each run's
+    // copy would sit in the sanitizer's quarantine.
+    alignas(WindowedMem) static unsigned char store[sizeof(WindowedMem)];
+    WindowedMem* win = new (store) WindowedMem(data, size);
     Listing b = list(lister, *win, countdirs);
+    win->~WindowedMem();
     must(a.result == b.result && a.count == b.count && a.total == b.total && a.rows == b.rows);
 }
 
