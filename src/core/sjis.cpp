@@ -86,3 +86,12 @@ void sj_fitname(char* dst, const char* src, std::size_t cap) {
     dst[n] = '~';
     dst[n + 1] = 0;
 }
+
+std::size_t sj_lastchar(const char* s, std::size_t n) {
+    std::size_t i = 0, last = 0;
+    while (i < n) {
+        last = i;
+        i += iskanji(static_cast<unsigned char>(s[i])) && i + 1 < n ? 2 : 1;
+    }
+    return last;
+}

@@ -206,12 +206,7 @@ void LinuxDos::line_input(uint8_t* record) {
         }
         if (c == 0x08) {
             if (line.empty()) continue;
-            // The start of the last character, walking from the front.
-            std::size_t i = 0, last = 0;
-            while (i < line.size()) {
-                last = i;
-                i += iskanji(static_cast<uint8_t>(line[i])) && i + 1 < line.size() ? 2 : 1;
-            }
+            std::size_t last = sj_lastchar(line.data(), line.size());
             bool wide = line.size() - last == 2;
             line.erase(last);
             echo(wide ? "\b\b  \b\b" : "\b \b");
