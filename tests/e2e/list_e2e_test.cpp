@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -140,6 +141,40 @@ TEST(ListE2E, FormatAndWildcard) {
     EXPECT_FALSE(s.run.screen.cursor_visible());
     EXPECT_TRUE(s.run.wait_text("AU圧縮"));
     EXPECT_NE(s.run.screen.row_text(2).find("SRC01.C"), std::string::npos);
+    s.run.send("q");
+    EXPECT_EQ(s.run.wait_exit(), 0);
+    EXPECT_EQ(s.run.stty(), s.run.settings_before());
+}
+
+TEST(ListE2E, LineInputOnTheBottomLine) {
+    Started s;
+    // Echo, backspace by whole characters (a double-byte one included).
+    s.run.send("L");
+    ASSERT_TRUE(s.run.wait_text("WildCard : "));
+    s.run.send("表x");
+    EXPECT_TRUE(s.run.wait_text("WildCard : 表x"));
+    s.run.send("\x7f");
+    EXPECT_TRUE(s.run.wait_for([](const sim::VScreen& v) { return v.text(24, 1, 16) == "WildCard : 表   "; }));
+    s.run.send("\x7f");
+    EXPECT_TRUE(s.run.wait_for([](const sim::VScreen& v) { return v.text(24, 1, 16) == "WildCard :      "; }));
+    // Keys that are no text (a cursor key) are not part of the line.
+    s.run.send(LEFT + "*.C");
+    EXPECT_TRUE(s.run.wait_text("WildCard : *.C"));
+    s.run.send("\r");
+    EXPECT_TRUE(s.run.wait_text("\\*.C  20files."));
+    // 139 characters at most: the rest is refused with the bell.
+    s.run.send("L");
+    ASSERT_TRUE(s.run.wait_text("WildCard : "));
+    s.run.send(std::string(150, '?'));
+    EXPECT_TRUE(s.run.wait_for([](const sim::VScreen& v) { return v.text(24, 1, 80).find("?????") != std::string::npos; }));
+    s.run.pump(200);
+    EXPECT_GE(s.run.screen.bells(), 11);
+    // The echo runs past column 80 and the terminal scrolls, as DOS did.
+    std::string shown = s.run.screen.dump();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '?'), 139);
+    // ESC alone ends the line: the pattern becomes *.*.
+    s.run.send("\x1b");
+    EXPECT_TRUE(s.run.wait_text("\\*.*  123files."));
     s.run.send("q");
     EXPECT_EQ(s.run.wait_exit(), 0);
     EXPECT_EQ(s.run.stty(), s.run.settings_before());
