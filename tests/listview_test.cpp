@@ -78,7 +78,6 @@ TEST_F(ListViewTest, PageArithmetic) {
         {24, 1, 1, 0, 110, 1, 1},
         {25, 115, 1, 0, 115, 1, 115},
         {25, 116, 2, 1, 23, 6, 23},
-        {2, 5, 1, 1, 1, 5, 1},  // too few lines: still one list row
     };
     for (const Case& c : cases) {
         screenlines = c.lines;

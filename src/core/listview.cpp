@@ -13,10 +13,7 @@ static const char RESET[] = "\x1b[0m";
 static const char ERASEEOL[] = "\x1b[0K";
 static const char VERSION[] = "1.40";
 
-uint16_t linesperpage() {
-    // At least one list row, so that the page arithmetic never divides by 0.
-    return screenlines > 3 ? static_cast<uint16_t>(screenlines - 2) : 1;
-}
+uint16_t linesperpage() { return static_cast<uint16_t>(screenlines - 2); }
 
 uint16_t filesperpage(const ListView& v) {
     return static_cast<uint16_t>(v.vertical ? linesperpage() : 5 * linesperpage());
