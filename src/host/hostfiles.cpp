@@ -86,7 +86,7 @@ bool next_match(Search& s, dos::FindRec& rec) {
     bool all = s.pattern == "*.*" || s.pattern == "*";
     while (s.next < s.names.size()) {
         const std::string& hn = s.names[s.next++];
-        std::string whole = utf8_to_sjis(hn, true);
+        std::string whole = hostname_to_sjis(hn);
         if (!all && !dos_match(s.pattern, whole)) continue;
         bool dots = hn == "." || hn == "..";
         struct stat st;
@@ -107,7 +107,7 @@ bool next_match(Search& s, dos::FindRec& rec) {
         if ((attr & dos::ATTR_SYSTEM) && !(s.mask & dos::ATTR_SYSTEM)) continue;
         rec.attr = attr;
         dos_datetime(static_cast<long long>(st.st_mtime), rec.date, rec.time);
-        if (attr & dos::ATTR_DIR) rec.size = 0;
+        if (!(attr & dos::ATTR_ARCH)) rec.size = 0;  // directories, links to nowhere, devices
         else if (st.st_size > 0xFFFFFFFFLL) rec.size = 0xFFFFFFFFu;
         else rec.size = static_cast<uint32_t>(st.st_size);
         sj_fitname(rec.name, utf8_to_sjis(hn, false).c_str(), sizeof rec.name);
@@ -225,7 +225,7 @@ bool HostFiles::split(const char* dospath, char& letter, std::vector<std::string
                 while (struct dirent* de = readdir(dp)) {
                     std::string n = de->d_name;
                     if (n == "." || n == "..") continue;
-                    if (same_name(utf8_to_sjis(n, true), c)) {
+                    if (same_name(hostname_to_sjis(n), c)) {
                         hn = n;
                         break;
                     }
@@ -255,19 +255,16 @@ bool HostFiles::to_dos(const std::string& hostpath, std::string& dospath) {
         dospath = std::string(1, letter) + ":";
         std::string rest = hostpath.substr(root.size());
         if (rest.empty()) rest = "/";
-        std::string sj = utf8_to_sjis(rest, true);
-        // Turn separators into backslashes, character by character.
-        std::string out;
-        for (std::size_t i = 0; i < sj.size(); ++i) {
-            uint8_t c = sj[i];
-            if (iskanji(c) && i + 1 < sj.size()) {
-                out += sj[i];
-                out += sj[++i];
-            } else {
-                out += c == '/' ? '\\' : static_cast<char>(c);
-            }
+        // Component by component, so that a backslash inside a host name
+        // is not taken for a separator.
+        std::size_t i = 0;
+        while (i < rest.size()) {
+            std::size_t j = rest.find('/', i);
+            if (j == std::string::npos) j = rest.size();
+            dospath += hostname_to_sjis(rest.substr(i, j - i));
+            if (j < rest.size()) dospath += '\\';
+            i = j + 1;
         }
-        dospath += out;
         return true;
     }
     return false;
@@ -292,7 +289,10 @@ int HostFiles::change_dir(const char* path) {
     if (!path[0] || !split(path, letter, comps, true)) return 1;
     Drive& d = drives_[letter];
     struct stat st;
-    if (stat(join(d, comps).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 1;
+    std::string hp = join(d, comps);
+    // A directory that may not be searched cannot be entered.
+    if (stat(hp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || faccessat(AT_FDCWD, hp.c_str(), X_OK, AT_EACCESS) != 0)
+        return 1;
     // Only the components that name a directory through links are kept as
     // they are: the current directory is what the user walked into.
     d.cwd = comps;
@@ -306,7 +306,7 @@ int HostFiles::current_dir(int drive, std::string& out) {
     out.clear();
     for (const std::string& c : it->second.cwd) {
         if (!out.empty()) out += '\\';
-        out += utf8_to_sjis(c, true);
+        out += hostname_to_sjis(c);
     }
     return 0;
 }
