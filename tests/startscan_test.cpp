@@ -25,6 +25,7 @@ protected:
         std::vector<char*> av;
         for (std::string& a : args) av.push_back(&a[0]);
         av.push_back(nullptr);
+        dos.keys("q");  // the directory list, when it comes, ends at once
         return vsk_main(static_cast<int>(args.size()), av.data());
     }
     std::string dirof(int drive) {
