@@ -257,6 +257,25 @@ TEST_F(Velsko, NothingLeftToListEndsTheLoop) {
     EXPECT_EQ(dos.keys_left(), 1u);
 }
 
+TEST_F(Velsko, StartUpRunsTheListAndEndsWithZero) {
+    dos.make_file('C', "A.C");
+    std::string prog = "C:\\VSK.EXE";
+    char* argv[] = {&prog[0], nullptr};
+    // Q: a normal end. A wildcard answer that finds nothing anywhere: the
+    // message, and still code 0.
+    dos.keys("q");
+    EXPECT_EQ(vsk_main(1, argv), 0);
+    EXPECT_NE(title().find("1files."), std::string::npos);
+    EXPECT_EQ(dos.take_out().find(sj("ファイルがにゃい")), std::string::npos);
+    reset_core();
+    dos.keys("LD:\\*.*\r");
+    EXPECT_EQ(vsk_main(1, argv), 0);
+    std::string out = dos.take_out();
+    EXPECT_NE(out.find(sj("\r\n\r\nファイルがにゃい")), std::string::npos);
+    EXPECT_GT(out.find(sj("ファイルがにゃい")), out.find("WildCard : "));
+    EXPECT_EQ(getdrive(), 2);  // quitproc: back on the start drive
+}
+
 TEST_F(Velsko, ArchiverCycle) {
     files(1);
     EXPECT_EQ(run("@@@@@q"), 0);
