@@ -9,6 +9,7 @@
 
 void reset_core() {
     reset_startup();
+    reset_config();
     reset_console();
     reset_files();
     reset_sort();

@@ -164,8 +164,25 @@ int vsk_main(int argc, char** argv) {
     }
 
     getcurdir(0, startdir);
-    (void)cfgfile;
+    setpath(pathbuf);  // from here on the target directory is current
+
+    UserCmds userpr;
+    std::memset(userpr, 0, sizeof userpr);
+    readcfg(cfgfile, userpr, &settings);
     nowreading();
+
+    // The archive named on the command line is browsed here first.
+
+    uint16_t filesnum;
+    uint32_t filessize;
+    if (path2f(&filesnum, &filessize, pathbuf, &settings)) {
+        putstr("\r\n\r\nファイルがにゃい");
+        quitproc();
+        return 1;
+    }
+
+    // The directory list runs here.
+
     quitproc();
     return 0;
 }
