@@ -6,6 +6,7 @@
 #include "sort.h"
 #include "startup.h"
 #include "tools.h"
+#include "velsko.h"
 
 void reset_core() {
     reset_startup();
@@ -14,6 +15,7 @@ void reset_core() {
     reset_files();
     reset_sort();
     reset_tools();
+    reset_velsko();
 }
 
 namespace dos {

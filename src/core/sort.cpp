@@ -64,6 +64,7 @@ int cmpfile(const FileEntry* a, const FileEntry* b) {
 }
 
 void sorttable(uint16_t n) {
+    if (kindofsort < 1 || kindofsort > 7) return;  // the filling order stays
     if (n > FILETABLE) n = FILETABLE;
     std::sort(filetable, filetable + n, [](const FileEntry& a, const FileEntry& b) { return cmpfile(&a, &b) < 0; });
 }

@@ -8,6 +8,7 @@
 #include "sjis.h"
 #include "sort.h"
 #include "startup.h"
+#include "velsko.h"
 
 Settings settings;
 uint8_t fmrflag;
@@ -181,8 +182,8 @@ int vsk_main(int argc, char** argv) {
         return 1;
     }
 
-    // The directory list runs here.
-
+    // The directory list, until the user quits or a rescan finds nothing.
+    if (velsko(filesnum, filessize, pathbuf, userpr, &settings)) putstr("\r\n\r\nファイルがにゃい");
     quitproc();
     return 0;
 }

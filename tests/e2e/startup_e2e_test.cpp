@@ -30,6 +30,8 @@ TEST(StartupE2E, NormalEndRestoresTheTerminal) {
     TempDir t;
     t.file("A.TXT", "x");
     PtyRun run({VSK_BIN}, t.path);
+    ASSERT_TRUE(run.wait_text("A.TXT"));
+    run.send("q");
     EXPECT_EQ(run.wait_exit(), 0);
     EXPECT_NE(run.raw.find("Now reading...."), std::string::npos);
     // The cursor is shown again and left on the bottom line.
