@@ -2,6 +2,7 @@
 // and colours, the keys they take, and the sort panel's cursor and sorting.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "../src/core/console.h"
@@ -11,15 +12,42 @@
 
 namespace {
 
-// A simulated DOS that keeps a copy of the screen each time a key is
-// awaited, so a test can see what a panel showed before every key.
-class SnapDos : public sim::SimDos {
+// A simulated DOS whose keys come one press at a time, as a user types
+// them: a key waits for the program to ask, so an escape is never taken
+// together with the next key, and a copy of the screen is kept each time
+// the program waits for a press.
+class KeyDos : public sim::SimDos {
 public:
     std::vector<sim::VScreen> shown;
-    uint8_t con_in() override {
-        shown.push_back(screen);
-        return SimDos::con_in();
+    // Each byte one press.
+    void type(const std::string& keys) {
+        for (char c : keys) presses_.emplace_back(1, c);
     }
+    // One press of several bytes (an extended key: 0x00 and its scan code).
+    void press(const std::string& bytes) { presses_.push_back(bytes); }
+    std::size_t left() const { return presses_.size() + cur_.size(); }
+    void drop() {
+        presses_.clear();
+        cur_.clear();
+    }
+
+    uint8_t con_in() override {
+        if (cur_.empty()) {
+            if (presses_.empty()) do_break();
+            shown.push_back(screen);
+            cur_ = presses_.front();
+            presses_.pop_front();
+        }
+        uint8_t k = static_cast<uint8_t>(cur_[0]);
+        cur_.erase(0, 1);
+        return k;
+    }
+    bool con_status() override { return !cur_.empty(); }
+    void con_flush_input() override { cur_.clear(); }
+
+private:
+    std::deque<std::string> presses_;
+    std::string cur_;
 };
 
 class Panels : public ::testing::Test {
@@ -38,7 +66,7 @@ protected:
         }
     }
 
-    SnapDos dos;
+    KeyDos dos;
 };
 
 // Columns a UTF-8 text takes on the screen.
@@ -101,9 +129,9 @@ const std::string HELPTITLE = "機能一覧  hit any key";
 
 TEST_F(Panels, HelpShowsTwoOverlappingPages) {
     fill();
-    dos.keys("\rq");  // any key turns the page, any key closes it
+    dos.type("\x1bq");  // any key turns the page, any key closes it
     helppanel(settings);
-    EXPECT_EQ(dos.keys_left(), 0u);
+    EXPECT_EQ(dos.left(), 0u);
     ASSERT_EQ(dos.shown.size(), 2u);
 
     // Page 1: rows 3 to 21, columns 20 to 59; the title in the gap at column 30.
@@ -140,7 +168,7 @@ TEST_F(Panels, HelpShowsTwoOverlappingPages) {
 
 TEST_F(Panels, HelpTitleTakesTheConfiguredColour) {
     std::strcpy(ColorTable[HELPWINTITLE], "1;36");
-    dos.keys("ab");
+    dos.type("ab");
     helppanel(settings);
     EXPECT_EQ(dos.shown[0].at(3, 30).attr, sim::sgr("1;36"));
     EXPECT_EQ(dos.screen.at(4, 32).attr, sim::sgr("1;36"));
@@ -148,9 +176,9 @@ TEST_F(Panels, HelpTitleTakesTheConfiguredColour) {
 
 TEST_F(Panels, ArchiveHelp) {
     fill();
-    dos.keys("x");
+    dos.type("x");
     archelppanel(settings);
-    EXPECT_EQ(dos.keys_left(), 0u);
+    EXPECT_EQ(dos.left(), 0u);
     const std::vector<std::string> lines = {
         "SPACE TAB: ファイルにマークをします",
         "^E^X^S^D : カーソルを移動します",
@@ -187,9 +215,9 @@ TEST_F(Panels, QuitPanelAsksAndReturnsTheKeyAsTyped) {
     for (const Case& c : cases) {
         dos.screen.clear();
         fill();
-        dos.keys(c.key);
+        dos.press(c.key);
         EXPECT_EQ(quitpanel(&settings), c.result);
-        EXPECT_EQ(dos.keys_left(), 0u);
+        EXPECT_EQ(dos.left(), 0u);
     }
     expect_rows(dos.screen, 9, 20,
                 {top(5, "  ＱＵＩＴ？？  "), side(" <yes     'Y' , CR , ' 'のどれかを>"),
@@ -202,7 +230,7 @@ TEST_F(Panels, QuitPanelAsksAndReturnsTheKeyAsTyped) {
 TEST_F(Panels, PanelsDrawInTheChosenLineSet) {
     Settings s = settings;
     s.lineset = 2;
-    dos.keys("n");
+    dos.type("n");
     quitpanel(&s);
     EXPECT_EQ(dos.screen.text(9, 20, 40), "[]----------  ＱＵＩＴ？？  ----------[]");
     EXPECT_EQ(dos.screen.text(12, 20, 40), "[]" + std::string(36, '-') + "[]");
@@ -241,7 +269,7 @@ std::vector<std::string> names(std::size_t n) {
 
 TEST_F(Panels, SortPanelLayout) {
     fill();
-    dos.keys("\x1b");
+    dos.type("\x1b");
     sortpanel(0, &settings);
     expect_rows(dos.screen, 5, 20,
                 {top(4, "  SORTtype select   "),
@@ -275,7 +303,7 @@ TEST_F(Panels, SortPanelCursor) {
     struct Case {
         const char* what;
         uint8_t kind, rev;
-        std::string keys;         // single-byte keys only: one screen copy per key
+        std::string keys;
         std::vector<int> cursor;  // where the cursor stood at each key
         uint8_t kindafter, revafter;
     } cases[] = {
@@ -297,9 +325,9 @@ TEST_F(Panels, SortPanelCursor) {
         dos.shown.clear();
         kindofsort = c.kind;
         revsort = c.rev;
-        dos.keys(c.keys);
+        dos.type(c.keys);
         sortpanel(0, &settings);
-        EXPECT_EQ(dos.keys_left(), 0u) << c.what;
+        EXPECT_EQ(dos.left(), 0u) << c.what;
         std::vector<int> seen;
         for (const sim::VScreen& s : dos.shown) seen.push_back(sortcursor(s));
         EXPECT_EQ(seen, c.cursor) << c.what;
@@ -309,7 +337,7 @@ TEST_F(Panels, SortPanelCursor) {
 }
 
 TEST_F(Panels, SortPanelReverseSwitchText) {
-    dos.keys("E\r\r\x1b");
+    dos.type("E\r\r\x1b");
     sortpanel(0, &settings);
     ASSERT_EQ(dos.shown.size(), 4u);
     EXPECT_EQ(dos.shown[1].text(19, 25, 21), "逆方向にソート しない");
@@ -343,11 +371,123 @@ TEST_F(Panels, SortPanelSortsOnlyWhenAKindIsChosen) {
         table(filled);
         kindofsort = c.kind;
         revsort = c.rev;
-        dos.keys(c.keys);
+        dos.type(c.keys);
         sortpanel(c.count, &settings);
-        EXPECT_EQ(dos.keys_left(), 0u) << c.what;
+        EXPECT_EQ(dos.left(), 0u) << c.what;
         EXPECT_EQ(kindofsort, c.kindafter) << c.what;
         EXPECT_EQ(revsort, c.revafter) << c.what;
         EXPECT_EQ(names(4), c.order) << c.what;
     }
+}
+
+// The directory list's keys H, ?, ESC and S, through the whole program.
+class PanelKeys : public Panels {
+protected:
+    void SetUp() override {
+        Panels::SetUp();
+        dos.make_file('C', "B.TXT", std::string(300, 'b'));
+        dos.make_file('C', "A.TXT", std::string(200, 'a'));
+        dos.make_file('C', "C.TXT", std::string(100, 'c'));
+    }
+    int run(const char* option = nullptr) {
+        char prog[] = "C:\\VSK.EXE";
+        std::string opt = option ? option : "";
+        char* argv[] = {prog, &opt[0], nullptr};
+        return vsk_main(option ? 2 : 1, argv);
+    }
+};
+
+namespace {
+
+// The list rows (title line to the row above the bottom line) of two
+// screens, cell by cell: characters and colours.
+::testing::AssertionResult same_rows(const sim::VScreen& a, const sim::VScreen& b, int from, int to) {
+    for (int r = from; r <= to; ++r)
+        for (int c = 1; c <= 80; ++c)
+            if (a.at(r, c).ch != b.at(r, c).ch || a.at(r, c).attr != b.at(r, c).attr)
+                return ::testing::AssertionFailure()
+                       << "row " << r << " column " << c << ":\n" << a.row_text(r) << "\n" << b.row_text(r);
+    return ::testing::AssertionSuccess();
+}
+
+// Where each name stands in the first list row; npos when it is not there.
+std::vector<std::size_t> positions(const sim::VScreen& s, const std::vector<std::string>& names) {
+    std::vector<std::size_t> v;
+    std::string row = s.row_text(2);
+    for (const std::string& n : names) v.push_back(row.find(n));
+    return v;
+}
+
+}  // namespace
+
+TEST_F(PanelKeys, HelpKeysShowBothPagesAndTheListComesBack) {
+    for (const char* key : {"H", "?", "h"}) {
+        reset_core();
+        dos.shown.clear();
+        dos.screen.clear();
+        dos.type(std::string(key) + "xyQ");
+        EXPECT_EQ(run(), 0) << key;
+        ASSERT_EQ(dos.shown.size(), 4u) << key;
+        EXPECT_EQ(dos.shown[1].text(3, 30, 8), "機能一覧") << key;
+        EXPECT_EQ(dos.shown[1].text(4, 22, 9), "SPACE TAB") << key;
+        EXPECT_EQ(dos.shown[2].text(4, 32, 8), "機能一覧") << key;
+        EXPECT_EQ(dos.shown[2].text(6, 24, 5), "Q ESC") << key;
+        // The panels leave the key line alone; afterwards the list is as it was.
+        EXPECT_EQ(dos.shown[2].row_text(24), dos.shown[0].row_text(24)) << key;
+        EXPECT_TRUE(same_rows(dos.shown[3], dos.shown[0], 1, 23)) << key;
+    }
+}
+
+TEST_F(PanelKeys, EscapeAsksAndOnlyYesEnds) {
+    struct Case {
+        std::string answer;
+        bool ends;
+    } cases[] = {
+        {"y", true}, {"Y", true}, {"\r", true}, {" ", true}, {"n", false}, {"q", false}, {"\x1b", false},
+    };
+    for (const Case& c : cases) {
+        reset_core();
+        dos.shown.clear();
+        dos.screen.clear();
+        dos.drop();
+        dos.type("\x1b" + c.answer + "Q");
+        EXPECT_EQ(run(), 0);
+        ASSERT_GE(dos.shown.size(), 2u) << "answer " << int(c.answer[0]);
+        EXPECT_EQ(dos.shown[1].text(9, 34, 12), "ＱＵＩＴ？？");
+        if (c.ends) {
+            EXPECT_EQ(dos.left(), 1u) << "answer " << int(c.answer[0]);  // the Q was never read
+        } else {
+            EXPECT_EQ(dos.left(), 0u) << "answer " << int(c.answer[0]);
+            ASSERT_EQ(dos.shown.size(), 3u);
+            EXPECT_TRUE(same_rows(dos.shown[2], dos.shown[0], 1, 23));
+        }
+    }
+}
+
+TEST_F(PanelKeys, SortKeyResortsTheShownListAndKeepsTheCursorCell) {
+    // By name at start; the cursor moved to the second cell; then by size.
+    dos.type("\x04" "SXXX\rQ");
+    EXPECT_EQ(run("/N"), 0);
+    ASSERT_EQ(dos.shown.size(), 7u);
+    std::vector<std::string> n = {"A.TXT", "B.TXT", "C.TXT"};
+    std::vector<std::size_t> before = positions(dos.shown[0], n), after = positions(dos.shown[6], n);
+    EXPECT_LT(before[0], before[1]);
+    EXPECT_LT(before[1], before[2]);
+    EXPECT_LT(after[2], after[0]);  // C.TXT 100 bytes, A.TXT 200, B.TXT 300
+    EXPECT_LT(after[0], after[1]);
+    EXPECT_EQ(kindofsort, 4);
+    EXPECT_EQ(dos.shown[2].text(5, 32, 15), "SORTtype select");
+    // The cursor is still on the second cell, now A.TXT; the panel is gone.
+    EXPECT_EQ(dos.shown[6].text(2, 18, 5), "A.TXT");
+    EXPECT_EQ(dos.shown[6].at(2, 18).attr, sim::sgr(ColorTable[CURSORCOLOR]));
+    EXPECT_NE(dos.shown[6].at(2, 2).attr, sim::sgr(ColorTable[CURSORCOLOR]));
+    EXPECT_TRUE(same_rows(dos.shown[6], dos.shown[0], 3, 24));
+}
+
+TEST_F(PanelKeys, SortPanelEscapeKeepsTheList) {
+    dos.type("SXX\x1bQ");
+    EXPECT_EQ(run("/N"), 0);
+    ASSERT_EQ(dos.shown.size(), 5u);
+    EXPECT_EQ(kindofsort, 1);
+    EXPECT_TRUE(same_rows(dos.shown[4], dos.shown[0], 1, 24));
 }
