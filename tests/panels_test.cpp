@@ -227,6 +227,17 @@ TEST_F(Panels, QuitPanelAsksAndReturnsTheKeyAsTyped) {
     EXPECT_EQ(dos.screen.row_text(13), std::string(80, '.'));
 }
 
+TEST_F(Panels, QuitPanelBytesComeInTheirOrder) {
+    clrbox(9, 20, 2);
+    window(9, 20, 2, 12, settings);
+    std::string expect = dos.take_out() + "\x1b[9;34H\x1b[33m" + sim::sj("ＱＵＩＴ？？") + "\x1b[0m" +
+                         "\x1b[10;23H" + sim::sj("<yes     'Y' , CR , ' 'のどれかを>") + "\x1b[11;23H" +
+                         sim::sj("< no      その他どのキーでも     >");
+    dos.type("n");
+    quitpanel(&settings);
+    EXPECT_EQ(dos.take_out(), expect);
+}
+
 TEST_F(Panels, PanelsDrawInTheChosenLineSet) {
     Settings s = settings;
     s.lineset = 2;
