@@ -31,6 +31,7 @@ static bool confirm(const char* question) {
     return yes(Getch());
 }
 
+// buf: 141 bytes in mode 1 (139 typed, a backslash and the NUL), else 140.
 int inputbtmline(char* buf, int mode, uint8_t key) {
     gobtmline();
     for (int i = 0; i < 73; ++i) putbyte(' ');
@@ -73,7 +74,7 @@ int inputbtmline(char* buf, int mode, uint8_t key) {
         return 1;
     }
     std::strcpy(buf, text);
-    if (mode == 1 && buf[0]) addsep(buf);  // a directory prefix
+    if (mode == 1 && buf[0]) addsep(buf, PATHBUF + 1);  // a directory prefix
     cursoroff();
     return 0;
 }
