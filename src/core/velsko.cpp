@@ -177,15 +177,25 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
         } else if (key == keytab[K_MARKALL]) {
             markall(v);
             redraw(v, pathbuf);
+        } else if (key == keytab[K_HELP] || key == keytab[K_HELP2]) {
+            helppanel(*s);
+            redraw(v, pathbuf);
+        } else if (key == keytab[K_SORT]) {
+            // The cursor stays where it was; the entries under it may move.
+            sortpanel(v.filesnum, s);
+            redraw(v, pathbuf);
         } else if (key == keytab[K_QUIT]) {
             return 0;
+        } else if (key == keytab[K_ESC]) {
+            uint16_t answer = quitpanel(s);
+            if (answer == 'Y' || answer == 'y' || answer == '\r' || answer == ' ') return 0;
+            redraw(v, pathbuf);
         } else if (key == keytab[K_REDRAW]) {
             fullredraw(dirty, s, v, pathbuf);
         }
         // Wired by the Parts that carry them out: E and X (extract the
-        // archive under the cursor), A, U, M, T, B and Z (pack), H and ?
-        // (help panel), P (response file), S (sort panel), ESC (quit
-        // panel) and ! (command interpreter).
+        // archive under the cursor), A, U, M, T, B and Z (pack), P
+        // (response file) and ! (command interpreter).
         drawcursor(v);
     }
 }
