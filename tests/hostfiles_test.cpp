@@ -156,6 +156,15 @@ TEST_F(HostView, AttributesAndSizesOfEveryKindOfEntry) {
         EXPECT_EQ(found[c.name].size, c.size) << c.name;
     }
 
+    // The byte total of the scan stops at the largest figure.
+    uint16_t n;
+    uint32_t total;
+    char pat[PATHBUF] = "*.IMG";
+    Settings st{};
+    ASSERT_EQ(path2f(&n, &total, pat, &st), 0);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(total, 0xFFFFFFFFu);
+
     // Without their bits in the mask hidden, system and directory entries
     // are not found; ordinary files always are.
     auto plain = find("*.*", 0);
@@ -327,6 +336,7 @@ TEST_F(HostView, AnUnreadableDirectoryFindsNothing) {
     chmod(host("locked").c_str(), 0755);
     chmod(host("noread").c_str(), 0755);
     ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "no unprivileged user to run as";
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 

@@ -73,7 +73,9 @@ int findfiles(uint16_t* filesnum, uint32_t* filessize, FileEntry** next, const c
         e->dir[0] = 0;
         e->whole = rec.whole.empty() ? std::string(e->name) : rec.whole;
         ++*filesnum;
-        *filessize += rec.size;
+        // Host directories can hold more than 4 GiB: the total stops at
+        // the largest figure, as a single size does, and never wraps round.
+        *filessize = rec.size > UINT32_MAX - *filessize ? UINT32_MAX : *filessize + rec.size;
         ++*next;
     }
     return 0;

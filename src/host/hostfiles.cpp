@@ -69,49 +69,77 @@ std::vector<std::string> split_components(const char* s) {
 }
 
 struct Search {
-    std::string dir;                 // host directory
-    int dirfd = -1;
-    std::vector<std::string> names;  // host names, "." and ".." first
+    DIR* dp = nullptr;            // kept open: names are looked up in its descriptor
+    std::string pool;             // the host names, each followed by a NUL
+    std::vector<uint32_t> order;  // where each name starts in pool, in listing order
     std::size_t next = 0;
     std::string pattern;
+    bool all = false;             // the pattern matches every name
     uint8_t mask = 0;
     ~Search() {
-        if (dirfd >= 0) ::close(dirfd);
+        if (dp) closedir(dp);
     }
 };
+
+// True when a Shift_JIS string holds a private code (lead byte 0xF0).
+bool has_private(const std::string& sj) {
+    for (std::size_t i = 0; i < sj.size(); ++i) {
+        uint8_t c = sj[i];
+        if (c == 0xF0) return true;
+        if (iskanji(c)) ++i;
+    }
+    return false;
+}
+
+// The whole form of a host name into `whole` and its shown form, cut to
+// the 8.3 field, into `shown`. Plain ASCII names, the usual case, need no
+// conversion: both forms are the name itself.
+void dos_names(const char* hn, std::string& whole, char (&shown)[13]) {
+    const char* p = hn;
+    while (*p && static_cast<uint8_t>(*p) < 0x80 && *p != '\\' && *p != ':') ++p;
+    if (!*p) {
+        whole.assign(hn, static_cast<std::size_t>(p - hn));
+        sj_fitname(shown, whole.c_str(), sizeof shown);
+        return;
+    }
+    whole = hostname_to_sjis(hn);
+    if (has_private(whole)) sj_fitname(shown, utf8_to_sjis(hn, false).c_str(), sizeof shown);
+    else sj_fitname(shown, whole.c_str(), sizeof shown);
+}
 
 // Fills rec from the next name of the search that matches; false when
 // none is left.
 bool next_match(Search& s, dos::FindRec& rec) {
-    bool all = s.pattern == "*.*" || s.pattern == "*";
-    while (s.next < s.names.size()) {
-        const std::string& hn = s.names[s.next++];
-        std::string whole = hostname_to_sjis(hn);
-        if (!all && !dos_match(s.pattern, whole)) continue;
-        bool dots = hn == "." || hn == "..";
+    while (s.next < s.order.size()) {
+        const char* hn = s.pool.c_str() + s.order[s.next++];
+        bool dots = hn[0] == '.' && (!hn[1] || (hn[1] == '.' && !hn[2]));
+        bool hidden = hn[0] == '.' && !dots;
+        if (hidden && !(s.mask & dos::ATTR_HIDDEN)) continue;
+        char shown[13];
+        dos_names(hn, rec.whole, shown);
+        if (!s.all && !dos_match(s.pattern, rec.whole)) continue;
         struct stat st;
         uint8_t attr;
-        if (fstatat(s.dirfd, hn.c_str(), &st, 0) == 0) {
+        int fd = dirfd(s.dp);
+        if (fstatat(fd, hn, &st, 0) == 0) {
             if (S_ISDIR(st.st_mode)) attr = dos::ATTR_DIR;
             else if (S_ISREG(st.st_mode)) attr = dos::ATTR_ARCH;
             else attr = dos::ATTR_SYSTEM;
-        } else if (fstatat(s.dirfd, hn.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        } else if (fstatat(fd, hn, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             attr = dos::ATTR_SYSTEM;  // a link that leads nowhere
         } else {
             continue;  // gone since the directory was read
         }
         if (!(st.st_mode & S_IWUSR)) attr |= dos::ATTR_RDONLY;
-        if (hn[0] == '.' && !dots) attr |= dos::ATTR_HIDDEN;
+        if (hidden) attr |= dos::ATTR_HIDDEN;
         if ((attr & dos::ATTR_DIR) && !(s.mask & dos::ATTR_DIR)) continue;
-        if ((attr & dos::ATTR_HIDDEN) && !(s.mask & dos::ATTR_HIDDEN)) continue;
         if ((attr & dos::ATTR_SYSTEM) && !(s.mask & dos::ATTR_SYSTEM)) continue;
         rec.attr = attr;
         dos_datetime(static_cast<long long>(st.st_mtime), rec.date, rec.time);
         if (!(attr & dos::ATTR_ARCH)) rec.size = 0;  // directories, links to nowhere, devices
         else if (st.st_size > 0xFFFFFFFFLL) rec.size = 0xFFFFFFFFu;
         else rec.size = static_cast<uint32_t>(st.st_size);
-        sj_fitname(rec.name, utf8_to_sjis(hn, false).c_str(), sizeof rec.name);
-        rec.whole = whole;
+        std::memcpy(rec.name, shown, sizeof rec.name);
         return true;
     }
     return false;
@@ -320,27 +348,21 @@ int HostFiles::find_first(const char* pattern, uint8_t mask, dos::FindRec& rec) 
     std::vector<std::string> comps;
     if (!split(dirpart.c_str(), letter, comps, true)) return 1;
     auto s = std::make_shared<Search>();
-    s->dir = join(drives_[letter], comps);
     s->pattern = namepat;
+    s->all = namepat == "*.*" || namepat == "*";
     s->mask = mask;
-    s->dirfd = ::open(s->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (s->dirfd < 0) return 1;
-    int fd2 = dup(s->dirfd);
-    DIR* dp = fd2 >= 0 ? fdopendir(fd2) : nullptr;
-    if (!dp) {
-        if (fd2 >= 0) ::close(fd2);
-        return 1;
-    }
-    while (struct dirent* de = readdir(dp)) {
+    s->dp = opendir(join(drives_[letter], comps).c_str());
+    if (!s->dp) return 1;
+    if (!comps.empty()) s->pool.assign(".\0..\0", 5);
+    std::size_t dots = s->pool.size();
+    while (struct dirent* de = readdir(s->dp)) {
         if (!std::strcmp(de->d_name, ".") || !std::strcmp(de->d_name, "..")) continue;
-        s->names.emplace_back(de->d_name);
+        s->order.push_back(static_cast<uint32_t>(s->pool.size()));
+        s->pool.append(de->d_name, std::strlen(de->d_name) + 1);
     }
-    closedir(dp);
-    std::sort(s->names.begin(), s->names.end());
-    if (!comps.empty()) {
-        s->names.insert(s->names.begin(), "..");
-        s->names.insert(s->names.begin(), ".");
-    }
+    const char* pool = s->pool.c_str();
+    std::sort(s->order.begin(), s->order.end(), [pool](uint32_t a, uint32_t b) { return std::strcmp(pool + a, pool + b) < 0; });
+    if (dots) s->order.insert(s->order.begin(), {0u, 2u});
     if (!next_match(*s, rec)) return 1;
     rec.search = s;
     return 0;
