@@ -8,7 +8,7 @@
 //                  write() calls the program made (from /proc/PID/io)
 //
 // Prints medians (and the 10th and 90th percentiles) of many runs.
-// Usage: vsk_listbench [runs] [keys]
+// Usage: list_bench [runs] [keys]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>

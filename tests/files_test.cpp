@@ -224,7 +224,7 @@ TEST_F(Files, FixwildTurnsATypedPathIntoAPattern) {
         {"FILE.TXT", "FILE.TXT"},
         {"NOTHING", "NOTHING"},
         {HYO, HYO + "\\*.*"},
-        {NOU, NOU},                  // a file: its trail byte 0x5C is no separator
+        {NOU, NOU + "*.*"},          // the last-byte test takes its trail byte 0x5C for a backslash
         {HYO + "\\?", HYO + "\\?"},
         {a + "\\" + b134, a + "\\" + b134 + "\\*.*"},
         {a + "\\" + b135, a + "\\" + b135},  // no room for "\*.*": left as it is
@@ -337,9 +337,12 @@ TEST_F(Files, NameinpathGetdirAndAddsep) {
         {"A/B\\C", "A/B\\"},
         {"ABCDEFGHIJ/KLMNOPQRSTUV/X.C", "ABCDEFGHIJ/KLMNOPQRS"},
         {"PART1.TXT", "-"},
-        {NOU + ".TXT", "-"},                        // 0x5C of a double-byte character
-        {"DIR\\" + NOU, "DIR\\"},
-        {std::string(19, 'a') + HYO + "/X", std::string(19, 'a')},  // never half a character
+        // The scan looks at single bytes: the trail byte 0x5C of a
+        // double-byte character counts as a backslash, and the cut may
+        // fall inside a character.
+        {NOU + ".TXT", NOU},
+        {"DIR\\" + NOU, "DIR\\" + NOU},
+        {std::string(19, 'a') + HYO + "/X", std::string(19, 'a') + "\x95"},
     };
     for (const Dir& c : dirs) {
         char buf[32];
@@ -356,7 +359,7 @@ TEST_F(Files, NameinpathGetdirAndAddsep) {
         {"C:\\", "C:\\"},
         {"C:\\TMP", "C:\\TMP\\"},
         {"TMP\\", "TMP\\"},
-        {"C:\\" + HYO, "C:\\" + HYO + "\\"},  // ends in a character, not in a backslash
+        {"C:\\" + HYO, "C:\\" + HYO},  // its last byte, 0x5C, reads as a backslash
     };
     for (const Sep& c : seps) {
         char buf[PATHBUF];

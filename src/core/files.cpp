@@ -36,12 +36,12 @@ void getcurdir(int drive, char* buf) {
     buf[n] = 0;
 }
 
-// True when the last character of s (walked character by character) is
-// one of the single-byte characters of set, so that a double-byte
-// character whose second byte is 0x5C does not count as a backslash.
+// True when the last byte of s is one of the bytes of set. It looks at the
+// byte alone, as DOS programs did: the second byte 0x5C of a double-byte
+// character reads as a backslash here.
 static bool endsin(const char* s, const char* set) {
-    const char* p = sj_strrpbrk(s, set);
-    return p && !p[1];
+    std::size_t n = std::strlen(s);
+    return n && std::strchr(set, s[n - 1]);
 }
 
 uint16_t scanlimit() {
@@ -167,11 +167,13 @@ const char* nameinpath(const char* path) {
 }
 
 void getdir(const char* path, char* buf) {
-    const char* p = sj_strrpbrk(path, "\\/");
-    if (!p) return;
-    // At most 20 bytes, cut at a whole character.
-    std::string dir(path, p + 1);
-    sj_strlcpy(buf, dir.c_str(), 21);
+    const char* p = path + std::strlen(path);
+    while (p > path && p[-1] != '\\' && p[-1] != '/') --p;
+    if (p == path) return;
+    std::size_t n = static_cast<std::size_t>(p - path);
+    if (n > 20) n = 20;
+    std::memcpy(buf, path, n);
+    buf[n] = 0;
 }
 
 void reset_files() {
