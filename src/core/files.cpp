@@ -3,10 +3,18 @@
 #include <string>
 
 #include "../dos/dos.h"
+#include "console.h"
 #include "files.h"
 #include "sjis.h"
+#include "sort.h"
 
 FileEntry filetable[FILETABLE];
+
+// Read-only, hidden, system, directory and archive entries; never the
+// volume label.
+static constexpr uint8_t SEARCHMASK = dos::ATTR_RDONLY | dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIR | dos::ATTR_ARCH;
+
+static const char TOOMANY[] = "\r\nファイルがおおすぎますぅ\r\n";
 
 void setdrive(char letter) { dos::services->select_drive(letter - 'A'); }
 
@@ -25,6 +33,146 @@ void getcurdir(int drive, char* buf) {
     sj_strlcpy(buf + 3, dir.c_str(), STARTDIR - 4);
     std::size_t n = std::strlen(buf);
     if (!dir.empty()) buf[n++] = '\\';
+    buf[n] = 0;
+}
+
+// True when the last byte of s is one of the bytes of set. It looks at the
+// byte alone, as DOS programs did: the second byte 0x5C of a double-byte
+// character reads as a backslash here.
+static bool endsin(const char* s, const char* set) {
+    std::size_t n = std::strlen(s);
+    return n && std::strchr(set, s[n - 1]);
+}
+
+uint16_t scanlimit() {
+    int n = (static_cast<int>(screenlines) - 2) * 5 * 10 - 2;
+    return n < 1 || n > ARCLIMIT ? ARCLIMIT : static_cast<uint16_t>(n);
+}
+
+void setentryname(FileEntry* e, const char* whole) {
+    e->whole = whole;
+    sj_fitname(e->name, nameinpath(whole), sizeof e->name);
+}
+
+int findfiles(uint16_t* filesnum, uint32_t* filessize, FileEntry** next, const char* pattern, uint8_t takedirs) {
+    const uint16_t limit = scanlimit();
+    dos::FindRec rec;
+    for (int r = dos::services->find_first(pattern, SEARCHMASK, rec); r == 0; r = dos::services->find_next(rec)) {
+        // The limit is tested before the directory test: a match that
+        // would be skipped still ends a full table.
+        if (*filesnum >= limit) return 1;
+        if (!takedirs && (rec.attr & dos::ATTR_DIR)) continue;
+        FileEntry* e = *next;
+        e->time = rec.time;
+        e->date = rec.date;
+        e->attr = rec.attr;
+        e->size = rec.size;
+        // The record's name is already the shown form (unconvertible
+        // characters as "?"); the whole name is what names the file.
+        sj_strlcpy(e->name, rec.name, sizeof e->name);
+        e->dir[0] = 0;
+        e->whole = rec.whole.empty() ? std::string(e->name) : rec.whole;
+        ++*filesnum;
+        // Host directories can hold more than 4 GiB: the total stops at
+        // the largest figure, as a single size does, and never wraps round.
+        *filessize = rec.size > UINT32_MAX - *filessize ? UINT32_MAX : *filessize + rec.size;
+        ++*next;
+    }
+    return 0;
+}
+
+int path2f(uint16_t* filesnum, uint32_t* filessize, char* pattern, Settings* s) {
+    *filesnum = 0;
+    *filessize = 0;
+    FileEntry* next = filetable;
+    if (findfiles(filesnum, filessize, &next, pattern, s->showdir)) putstr(TOOMANY);
+    if (*filesnum == 0) {
+        std::strcpy(pattern, "*.*");
+        if (findfiles(filesnum, filessize, &next, pattern, s->showdir)) putstr(TOOMANY);
+    }
+    if (*filesnum == 0) {
+        s->showdir = 1;
+        if (findfiles(filesnum, filessize, &next, pattern, 1)) putstr(TOOMANY);
+        if (*filesnum == 0) return 1;
+    }
+    if (kindofsort) sorttable(*filesnum);
+    return 0;
+}
+
+void gotodir(const char* path) {
+    // A slash separates directories as well as a backslash, as nameinpath
+    // takes it, so SUB/X.C changes into SUB and leaves X.C.
+    const char* cut = sj_strrpbrk(path, "\\:/");
+    if (!cut) return;
+    std::string copy(path, cut + 1);
+    std::size_t n = copy.size();
+    if (copy[n - 1] == '\\' && n > 2 && copy[n - 2] != ':') copy.pop_back();
+    if (copy.size() > 1 && copy[1] == ':') {
+        char letter = copy[0];
+        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        setdrive(letter);
+    }
+    chgdir(copy.c_str());
+}
+
+// Appends `tail` when the whole of it fits in a buffer of PATHBUF bytes.
+static bool append(char* path, const char* tail) {
+    std::size_t n = std::strlen(path), t = std::strlen(tail);
+    if (n + t >= PATHBUF) return false;
+    std::memcpy(path + n, tail, t + 1);
+    return true;
+}
+
+void fixwild(char* path) {
+    if (!std::strcmp(path, "..")) {
+        append(path, "\\*.*");
+        return;
+    }
+    const char* sep = sj_strrpbrk(path, "\\");
+    const char* last = sep ? sep + 1 : path;
+    if (sj_strpbrk(last, "*?")) return;
+    // A path too long to take the pattern as well is left as it is.
+    if (std::strlen(path) + 4 >= PATHBUF) return;
+    dos::FindRec rec;
+    if (dos::services->find_first(path, SEARCHMASK, rec) == 0 && (rec.attr & dos::ATTR_DIR)) append(path, "\\");
+    if (endsin(path, "\\:")) append(path, "*.*");
+}
+
+void setpath(char* path) {
+    if (!path[0]) {
+        std::strcpy(path, "*.*");
+        return;
+    }
+    fixwild(path);
+    gotodir(path);
+    const char* name = nameinpath(path);
+    if (std::strlen(name) > 12) {
+        std::strcpy(path, "*.*");
+        return;
+    }
+    std::memmove(path, name, std::strlen(name) + 1);
+}
+
+void addsep(char* path, std::size_t cap) {
+    if (!path[0] || endsin(path, "\\:")) return;
+    std::size_t n = std::strlen(path);
+    if (n + 1 >= cap) return;
+    path[n] = '\\';
+    path[n + 1] = 0;
+}
+
+const char* nameinpath(const char* path) {
+    const char* p = sj_strrpbrk(path, "\\:/");
+    return p ? p + 1 : path;
+}
+
+void getdir(const char* path, char* buf) {
+    const char* p = path + std::strlen(path);
+    while (p > path && p[-1] != '\\' && p[-1] != '/') --p;
+    if (p == path) return;
+    std::size_t n = static_cast<std::size_t>(p - path);
+    if (n > 20) n = 20;
+    std::memcpy(buf, path, n);
     buf[n] = 0;
 }
 

@@ -4,6 +4,7 @@
 // listers fill the same table from archive headers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -43,11 +44,15 @@ void getcurdir(int drive, char* buf);  // buf: at least STARTDIR bytes
 void gotodir(const char* path);
 void fixwild(char* path);              // path: a buffer of PATHBUF bytes
 void setpath(char* path);              // path: a buffer of PATHBUF bytes
-void addsep(char* path);
+// Appends a backslash unless the path is empty, already ends in a
+// backslash or a colon, or the buffer of cap bytes is full.
+void addsep(char* path, std::size_t cap = PATHBUF);
 const char* nameinpath(const char* path);
 void getdir(const char* path, char* buf);  // buf: at least 21 bytes
 
-// Fills an entry from its parts, keeping the whole name and cutting the shown one.
+// Sets an entry's names from its whole name (a host name, or the whole
+// stored path of an archive member): `whole` keeps it, `name` shows its
+// file-name part, cut to 11 bytes and "~" when it does not fit.
 void setentryname(FileEntry* e, const char* whole);
 
 void reset_files();

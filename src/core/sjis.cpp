@@ -2,6 +2,13 @@
 
 #include <cstring>
 
+// True when c is one of the bytes of set (a short list of delimiters).
+static bool inset(const char* set, unsigned char c) {
+    for (; *set; ++set)
+        if (static_cast<unsigned char>(*set) == c) return true;
+    return false;
+}
+
 const char* sj_strrpbrk(const char* s, const char* set) {
     const char* last = nullptr;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p;) {
@@ -10,7 +17,7 @@ const char* sj_strrpbrk(const char* s, const char* set) {
             p += 2;
             continue;
         }
-        if (std::strchr(set, *p)) last = reinterpret_cast<const char*>(p);
+        if (inset(set, *p)) last = reinterpret_cast<const char*>(p);
         ++p;
     }
     return last;
@@ -23,7 +30,7 @@ const char* sj_strpbrk(const char* s, const char* set) {
             p += 2;
             continue;
         }
-        if (std::strchr(set, *p)) return reinterpret_cast<const char*>(p);
+        if (inset(set, *p)) return reinterpret_cast<const char*>(p);
         ++p;
     }
     return nullptr;
@@ -46,6 +53,12 @@ static unsigned sj_next(const unsigned char*& p) {
 int sj_strcmp(const char* a, const char* b) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
     const unsigned char* q = reinterpret_cast<const unsigned char*>(b);
+    // Equal ASCII prefixes need no decoding: both strings stay on a
+    // character boundary.
+    while (*p && *p == *q && *p < 0x80) {
+        ++p;
+        ++q;
+    }
     for (;;) {
         unsigned x = sj_next(p), y = sj_next(q);
         if (x != y) return x < y ? -1 : 1;
@@ -85,4 +98,13 @@ void sj_fitname(char* dst, const char* src, std::size_t cap) {
     std::memcpy(dst, src, n);
     dst[n] = '~';
     dst[n + 1] = 0;
+}
+
+std::size_t sj_lastchar(const char* s, std::size_t n) {
+    std::size_t i = 0, last = 0;
+    while (i < n) {
+        last = i;
+        i += iskanji(static_cast<unsigned char>(s[i])) && i + 1 < n ? 2 : 1;
+    }
+    return last;
 }

@@ -21,6 +21,10 @@ const char* sj_strpbrk(const char* s, const char* set);
 // single-byte one; a lead byte with nothing after it ends the string.
 int sj_strcmp(const char* a, const char* b);
 
+// Offset of the last character of the first n bytes of s (0 when n is 0),
+// walking from the front.
+std::size_t sj_lastchar(const char* s, std::size_t n);
+
 // Copies `src` into `dst` (room for `cap` bytes, NUL included), cutting it
 // at the last whole character that fits.
 void sj_strlcpy(char* dst, const char* src, std::size_t cap);

@@ -1,7 +1,72 @@
 // Sorting of the file table.
 #include "sort.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "../dos/dos.h"
+#include "sjis.h"
+
 uint8_t kindofsort;
 uint8_t revsort;
+
+// The extension: the name from its first dot on, found character by
+// character; empty without a dot and for every directory.
+static const char* extension(const FileEntry* e) {
+    if (e->attr & dos::ATTR_DIR) return "";
+    const char* dot = sj_strpbrk(e->name, ".");
+    return dot ? dot : "";
+}
+
+// The directory part followed by the name, as one string.
+static void dirname(const FileEntry* e, char (&buf)[sizeof e->dir + sizeof e->name]) {
+    std::size_t d = std::strlen(e->dir);
+    std::memcpy(buf, e->dir, d);
+    std::memcpy(buf + d, e->name, std::strlen(e->name) + 1);
+}
+
+static int byname(const FileEntry* a, const FileEntry* b) { return sj_strcmp(a->name, b->name); }
+
+int cmpfile(const FileEntry* a, const FileEntry* b) {
+    if (revsort) std::swap(a, b);
+    switch (kindofsort) {
+    case 1: return byname(a, b);
+    case 2: {
+        char x[sizeof a->dir + sizeof a->name], y[sizeof b->dir + sizeof b->name];
+        dirname(a, x);
+        dirname(b, y);
+        return sj_strcmp(x, y);
+    }
+    case 3: {
+        int c = sj_strcmp(extension(a), extension(b));
+        return c ? c : byname(a, b);
+    }
+    case 4:
+        // Sizes of files above 2 GiB exist on this host: compared
+        // unsigned, so smallest first holds for them too.
+        if (a->size == b->size) return byname(a, b);
+        return a->size < b->size ? -1 : 1;
+    case 5:
+        if (a->date != b->date) return a->date > b->date ? -1 : 1;
+        if (a->time != b->time) return a->time > b->time ? -1 : 1;
+        return byname(a, b);
+    case 6: {
+        int d = static_cast<int>(std::strlen(a->name)) - static_cast<int>(std::strlen(b->name));
+        return d ? d : byname(a, b);
+    }
+    case 7: {
+        int d = static_cast<int>(std::strlen(a->dir) + std::strlen(a->name)) -
+                static_cast<int>(std::strlen(b->dir) + std::strlen(b->name));
+        return d ? d : byname(a, b);
+    }
+    default: return 0;
+    }
+}
+
+void sorttable(uint16_t n) {
+    if (kindofsort < 1 || kindofsort > 7) return;  // the filling order stays
+    if (n > FILETABLE) n = FILETABLE;
+    std::sort(filetable, filetable + n, [](const FileEntry& a, const FileEntry& b) { return cmpfile(&a, &b) < 0; });
+}
 
 void reset_sort() { kindofsort = revsort = 0; }

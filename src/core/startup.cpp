@@ -8,6 +8,7 @@
 #include "sjis.h"
 #include "sort.h"
 #include "startup.h"
+#include "velsko.h"
 
 Settings settings;
 uint8_t fmrflag;
@@ -164,8 +165,25 @@ int vsk_main(int argc, char** argv) {
     }
 
     getcurdir(0, startdir);
-    (void)cfgfile;
+    setpath(pathbuf);  // from here on the target directory is current
+
+    UserCmds userpr;
+    std::memset(userpr, 0, sizeof userpr);
+    readcfg(cfgfile, userpr, &settings);
     nowreading();
+
+    // The archive named on the command line is browsed here first.
+
+    uint16_t filesnum;
+    uint32_t filessize;
+    if (path2f(&filesnum, &filessize, pathbuf, &settings)) {
+        putstr("\r\n\r\nファイルがにゃい");
+        quitproc();
+        return 1;
+    }
+
+    // The directory list, until the user quits or a rescan finds nothing.
+    if (velsko(filesnum, filessize, pathbuf, userpr, &settings)) putstr("\r\n\r\nファイルがにゃい");
     quitproc();
     return 0;
 }

@@ -55,6 +55,8 @@ void usage();
 
 // Applies the configuration file; a missing file changes nothing.
 void readcfg(const char* cfgfile, UserCmds userpr, Settings* s);
+// ColorTable and the mark character back to their built-in values.
+void reset_config();
 
 // Back to the state of a fresh start (for tests).
 void reset_startup();

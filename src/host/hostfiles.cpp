@@ -69,49 +69,77 @@ std::vector<std::string> split_components(const char* s) {
 }
 
 struct Search {
-    std::string dir;                 // host directory
-    int dirfd = -1;
-    std::vector<std::string> names;  // host names, "." and ".." first
+    DIR* dp = nullptr;            // kept open: names are looked up in its descriptor
+    std::string pool;             // the host names, each followed by a NUL
+    std::vector<uint32_t> order;  // where each name starts in pool, in listing order
     std::size_t next = 0;
     std::string pattern;
+    bool all = false;             // the pattern matches every name
     uint8_t mask = 0;
     ~Search() {
-        if (dirfd >= 0) ::close(dirfd);
+        if (dp) closedir(dp);
     }
 };
+
+// True when a Shift_JIS string holds a private code (lead byte 0xF0).
+bool has_private(const std::string& sj) {
+    for (std::size_t i = 0; i < sj.size(); ++i) {
+        uint8_t c = sj[i];
+        if (c == 0xF0) return true;
+        if (iskanji(c)) ++i;
+    }
+    return false;
+}
+
+// The whole form of a host name into `whole` and its shown form, cut to
+// the 8.3 field, into `shown`. Plain ASCII names, the usual case, need no
+// conversion: both forms are the name itself.
+void dos_names(const char* hn, std::string& whole, char (&shown)[13]) {
+    const char* p = hn;
+    while (*p && static_cast<uint8_t>(*p) < 0x80 && *p != '\\' && *p != ':') ++p;
+    if (!*p) {
+        whole.assign(hn, static_cast<std::size_t>(p - hn));
+        sj_fitname(shown, whole.c_str(), sizeof shown);
+        return;
+    }
+    whole = hostname_to_sjis(hn);
+    if (has_private(whole)) sj_fitname(shown, utf8_to_sjis(hn, false).c_str(), sizeof shown);
+    else sj_fitname(shown, whole.c_str(), sizeof shown);
+}
 
 // Fills rec from the next name of the search that matches; false when
 // none is left.
 bool next_match(Search& s, dos::FindRec& rec) {
-    bool all = s.pattern == "*.*" || s.pattern == "*";
-    while (s.next < s.names.size()) {
-        const std::string& hn = s.names[s.next++];
-        std::string whole = utf8_to_sjis(hn, true);
-        if (!all && !dos_match(s.pattern, whole)) continue;
-        bool dots = hn == "." || hn == "..";
+    while (s.next < s.order.size()) {
+        const char* hn = s.pool.c_str() + s.order[s.next++];
+        bool dots = hn[0] == '.' && (!hn[1] || (hn[1] == '.' && !hn[2]));
+        bool hidden = hn[0] == '.' && !dots;
+        if (hidden && !(s.mask & dos::ATTR_HIDDEN)) continue;
+        char shown[13];
+        dos_names(hn, rec.whole, shown);
+        if (!s.all && !dos_match(s.pattern, rec.whole)) continue;
         struct stat st;
         uint8_t attr;
-        if (fstatat(s.dirfd, hn.c_str(), &st, 0) == 0) {
+        int fd = dirfd(s.dp);
+        if (fstatat(fd, hn, &st, 0) == 0) {
             if (S_ISDIR(st.st_mode)) attr = dos::ATTR_DIR;
             else if (S_ISREG(st.st_mode)) attr = dos::ATTR_ARCH;
             else attr = dos::ATTR_SYSTEM;
-        } else if (fstatat(s.dirfd, hn.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        } else if (fstatat(fd, hn, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             attr = dos::ATTR_SYSTEM;  // a link that leads nowhere
         } else {
             continue;  // gone since the directory was read
         }
         if (!(st.st_mode & S_IWUSR)) attr |= dos::ATTR_RDONLY;
-        if (hn[0] == '.' && !dots) attr |= dos::ATTR_HIDDEN;
+        if (hidden) attr |= dos::ATTR_HIDDEN;
         if ((attr & dos::ATTR_DIR) && !(s.mask & dos::ATTR_DIR)) continue;
-        if ((attr & dos::ATTR_HIDDEN) && !(s.mask & dos::ATTR_HIDDEN)) continue;
         if ((attr & dos::ATTR_SYSTEM) && !(s.mask & dos::ATTR_SYSTEM)) continue;
         rec.attr = attr;
         dos_datetime(static_cast<long long>(st.st_mtime), rec.date, rec.time);
-        if (attr & dos::ATTR_DIR) rec.size = 0;
+        if (!(attr & dos::ATTR_ARCH)) rec.size = 0;  // directories, links to nowhere, devices
         else if (st.st_size > 0xFFFFFFFFLL) rec.size = 0xFFFFFFFFu;
         else rec.size = static_cast<uint32_t>(st.st_size);
-        sj_fitname(rec.name, utf8_to_sjis(hn, false).c_str(), sizeof rec.name);
-        rec.whole = whole;
+        std::memcpy(rec.name, shown, sizeof rec.name);
         return true;
     }
     return false;
@@ -225,7 +253,7 @@ bool HostFiles::split(const char* dospath, char& letter, std::vector<std::string
                 while (struct dirent* de = readdir(dp)) {
                     std::string n = de->d_name;
                     if (n == "." || n == "..") continue;
-                    if (same_name(utf8_to_sjis(n, true), c)) {
+                    if (same_name(hostname_to_sjis(n), c)) {
                         hn = n;
                         break;
                     }
@@ -255,19 +283,16 @@ bool HostFiles::to_dos(const std::string& hostpath, std::string& dospath) {
         dospath = std::string(1, letter) + ":";
         std::string rest = hostpath.substr(root.size());
         if (rest.empty()) rest = "/";
-        std::string sj = utf8_to_sjis(rest, true);
-        // Turn separators into backslashes, character by character.
-        std::string out;
-        for (std::size_t i = 0; i < sj.size(); ++i) {
-            uint8_t c = sj[i];
-            if (iskanji(c) && i + 1 < sj.size()) {
-                out += sj[i];
-                out += sj[++i];
-            } else {
-                out += c == '/' ? '\\' : static_cast<char>(c);
-            }
+        // Component by component, so that a backslash inside a host name
+        // is not taken for a separator.
+        std::size_t i = 0;
+        while (i < rest.size()) {
+            std::size_t j = rest.find('/', i);
+            if (j == std::string::npos) j = rest.size();
+            dospath += hostname_to_sjis(rest.substr(i, j - i));
+            if (j < rest.size()) dospath += '\\';
+            i = j + 1;
         }
-        dospath += out;
         return true;
     }
     return false;
@@ -292,7 +317,10 @@ int HostFiles::change_dir(const char* path) {
     if (!path[0] || !split(path, letter, comps, true)) return 1;
     Drive& d = drives_[letter];
     struct stat st;
-    if (stat(join(d, comps).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 1;
+    std::string hp = join(d, comps);
+    // A directory that may not be searched cannot be entered.
+    if (stat(hp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || faccessat(AT_FDCWD, hp.c_str(), X_OK, AT_EACCESS) != 0)
+        return 1;
     // Only the components that name a directory through links are kept as
     // they are: the current directory is what the user walked into.
     d.cwd = comps;
@@ -306,7 +334,7 @@ int HostFiles::current_dir(int drive, std::string& out) {
     out.clear();
     for (const std::string& c : it->second.cwd) {
         if (!out.empty()) out += '\\';
-        out += utf8_to_sjis(c, true);
+        out += hostname_to_sjis(c);
     }
     return 0;
 }
@@ -320,27 +348,21 @@ int HostFiles::find_first(const char* pattern, uint8_t mask, dos::FindRec& rec) 
     std::vector<std::string> comps;
     if (!split(dirpart.c_str(), letter, comps, true)) return 1;
     auto s = std::make_shared<Search>();
-    s->dir = join(drives_[letter], comps);
     s->pattern = namepat;
+    s->all = namepat == "*.*" || namepat == "*";
     s->mask = mask;
-    s->dirfd = ::open(s->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (s->dirfd < 0) return 1;
-    int fd2 = dup(s->dirfd);
-    DIR* dp = fd2 >= 0 ? fdopendir(fd2) : nullptr;
-    if (!dp) {
-        if (fd2 >= 0) ::close(fd2);
-        return 1;
-    }
-    while (struct dirent* de = readdir(dp)) {
+    s->dp = opendir(join(drives_[letter], comps).c_str());
+    if (!s->dp) return 1;
+    if (!comps.empty()) s->pool.assign(".\0..\0", 5);
+    std::size_t dots = s->pool.size();
+    while (struct dirent* de = readdir(s->dp)) {
         if (!std::strcmp(de->d_name, ".") || !std::strcmp(de->d_name, "..")) continue;
-        s->names.emplace_back(de->d_name);
+        s->order.push_back(static_cast<uint32_t>(s->pool.size()));
+        s->pool.append(de->d_name, std::strlen(de->d_name) + 1);
     }
-    closedir(dp);
-    std::sort(s->names.begin(), s->names.end());
-    if (!comps.empty()) {
-        s->names.insert(s->names.begin(), "..");
-        s->names.insert(s->names.begin(), ".");
-    }
+    const char* pool = s->pool.c_str();
+    std::sort(s->order.begin(), s->order.end(), [pool](uint32_t a, uint32_t b) { return std::strcmp(pool + a, pool + b) < 0; });
+    if (dots) s->order.insert(s->order.begin(), {0u, 2u});
     if (!next_match(*s, rec)) return 1;
     rec.search = s;
     return 0;

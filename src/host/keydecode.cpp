@@ -73,6 +73,22 @@ KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& key
                 continue;
             }
             char k = raw[i + 1];
+            if (k == '[' && i + 2 < raw.size() && raw[i + 2] == '[') {
+                // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
+                if (i + 3 >= raw.size()) {
+                    if (!final) break;
+                    keys.push_back(0x1B);
+                    ++i;
+                    continue;
+                }
+                char f = raw[i + 3];
+                if (f >= 'A' && f <= 'E') {
+                    keys.push_back(0x00);
+                    keys.push_back(static_cast<uint8_t>(0x3B + (f - 'A')));
+                }
+                i += 4;
+                continue;
+            }
             if (k == '[' || k == 'O') {
                 // Parameters, then one final byte.
                 std::size_t j = i + 2;

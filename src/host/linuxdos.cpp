@@ -132,7 +132,22 @@ void LinuxDos::fill(int timeout_ms) {
         }
         struct pollfd pfd{0, POLLIN, 0};
         con_flush();
-        int r = poll(&pfd, 1, timeout_ms);
+        // The break signals are held from the last look at the flag until
+        // the wait has begun, so that one arriving in between still ends
+        // the wait instead of being noticed only at the next key.
+        sigset_t held, old;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        sigaddset(&held, SIGHUP);
+        sigprocmask(SIG_BLOCK, &held, &old);
+        if (g_signal) {
+            sigprocmask(SIG_SETMASK, &old, nullptr);
+            do_break();
+        }
+        struct timespec ts{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+        int r = ppoll(&pfd, 1, timeout_ms < 0 ? nullptr : &ts, &old);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
         if (r < 0) {
             if (errno == EINTR) continue;
             eof_ = true;
@@ -206,12 +221,7 @@ void LinuxDos::line_input(uint8_t* record) {
         }
         if (c == 0x08) {
             if (line.empty()) continue;
-            // The start of the last character, walking from the front.
-            std::size_t i = 0, last = 0;
-            while (i < line.size()) {
-                last = i;
-                i += iskanji(static_cast<uint8_t>(line[i])) && i + 1 < line.size() ? 2 : 1;
-            }
+            std::size_t last = sj_lastchar(line.data(), line.size());
             bool wide = line.size() - last == 2;
             line.erase(last);
             echo(wide ? "\b\b  \b\b" : "\b \b");

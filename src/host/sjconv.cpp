@@ -18,9 +18,15 @@ uint8_t private_trail(uint8_t b) {
     int i = b - 0x80;
     return static_cast<uint8_t>(i < 63 ? 0x40 + i : 0x80 + (i - 63));
 }
+// Private codes of the two ASCII bytes that a host name may hold but a DOS
+// name may not: a backslash and a colon.
+constexpr uint8_t PRIVATE_BACKSLASH = 0xC1, PRIVATE_COLON = 0xC2;
+
 int private_byte(uint8_t trail) {
     if (trail >= 0x40 && trail <= 0x7E) return 0x80 + (trail - 0x40);
     if (trail >= 0x80 && trail <= 0xC0) return 0x80 + 63 + (trail - 0x80);
+    if (trail == PRIVATE_BACKSLASH) return '\\';
+    if (trail == PRIVATE_COLON) return ':';
     return -1;
 }
 
@@ -152,6 +158,20 @@ std::string utf8_to_sjis(const std::string& u8, bool whole) {
             out += '?';
         }
         i += n;
+    }
+    return out;
+}
+
+std::string hostname_to_sjis(const std::string& u8name) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t i = 0;; ++i) {
+        if (i < u8name.size() && u8name[i] != '\\' && u8name[i] != ':') continue;
+        out += utf8_to_sjis(u8name.substr(from, i - from), true);
+        if (i == u8name.size()) break;
+        out += static_cast<char>(PRIVATE_LEAD);
+        out += static_cast<char>(u8name[i] == '\\' ? PRIVATE_BACKSLASH : PRIVATE_COLON);
+        from = i + 1;
     }
     return out;
 }

@@ -17,6 +17,12 @@ namespace host {
 // what CP932 lacks); false: the shown form ("?" for each such character).
 std::string utf8_to_sjis(const std::string& u8, bool whole);
 
+// The whole form of one host file name (a path component): as
+// utf8_to_sjis(name, true), and a backslash or a colon in the name, which
+// DOS would take for a separator or a drive, as a private code too, so
+// that the name names the same file when it comes back as a path.
+std::string hostname_to_sjis(const std::string& u8name);
+
 // Shift_JIS to UTF-8; private codes become their bytes again; a code CP932
 // does not define becomes "?".
 std::string sjis_to_utf8(const std::string& sj);

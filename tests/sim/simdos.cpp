@@ -82,11 +82,7 @@ void SimDos::line_input(uint8_t* record) {
         }
         if (c == 0x08) {
             if (line.empty()) continue;
-            std::size_t i = 0, last = 0;
-            while (i < line.size()) {
-                last = i;
-                i += iskanji(static_cast<uint8_t>(line[i])) && i + 1 < line.size() ? 2 : 1;
-            }
+            std::size_t last = sj_lastchar(line.data(), line.size());
             line.erase(last);
             continue;
         }

@@ -1,7 +1,7 @@
 // Times vskls against the archivers' own listers on archives of 1098
 // members, and against the start-up of /bin/true.
 //
-//   vsk_bench [-n ROUNDS] [-k]
+//   vskls_bench [-n ROUNDS] [-k]
 //
 // Makes 1098 small files in a temporary directory, packs them with jlha
 // (header levels 1 and 2), zip and arc, checks that vskls lists all 1098,
@@ -95,14 +95,14 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "-n") && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "-k")) keep = true;
         else {
-            std::fprintf(stderr, "usage: vsk_bench [-n ROUNDS] [-k]\n");
+            std::fprintf(stderr, "usage: vskls_bench [-n ROUNDS] [-k]\n");
             return 2;
         }
     }
 
     char tmpl[] = "/tmp/vsk-bench-XXXXXX";
     if (!mkdtemp(tmpl)) {
-        std::perror("vsk_bench: mkdtemp");
+        std::perror("vskls_bench: mkdtemp");
         return 1;
     }
     std::string dir = tmpl;

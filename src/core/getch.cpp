@@ -1,0 +1,52 @@
+// The one key reader: whatever a machine sends for its cursor and page
+// keys, the callers get one set of codes.
+#include "../dos/dos.h"
+#include "console.h"
+
+// Second byte of an extended key (0x00, scan code).
+static uint16_t extended(uint8_t scan) {
+    switch (scan) {
+    case 0x48: return KEY_UP;
+    case 0x50: return KEY_DOWN;
+    case 0x4B: return KEY_LEFT;
+    case 0x4D: return KEY_RIGHT;
+    case 0x49: return KEY_PGUP;
+    case 0x51: return KEY_PGDN;
+    default: return scan;  // an unlisted key reads as its scan code
+    }
+}
+
+// The character after an escape, as some consoles send their cursor keys.
+static uint16_t escaped(uint8_t c) {
+    switch (c) {
+    case '^': return KEY_UP;
+    case '_': return KEY_DOWN;
+    case '<': return KEY_LEFT;
+    case '>': return KEY_RIGHT;
+    case '{': return KEY_PGUP;
+    case '}': return KEY_PGDN;
+    default: return c;  // the escape is lost
+    }
+}
+
+uint16_t Getch() {
+    dos::Services* d = dos::services;
+    uint16_t c = d->con_in();
+    switch (c) {
+    case 0x00:
+        if (d->con_status()) c = extended(d->con_in());
+        break;
+    case 0x1B:
+        // Tested once, at once: no wait for a follower.
+        if (d->con_status()) c = escaped(d->con_in());
+        break;
+    case 0x1E: c = KEY_UP; break;
+    case 0x1F: c = KEY_DOWN; break;
+    case 0x1D: c = KEY_LEFT; break;
+    case 0x1C: c = KEY_RIGHT; break;
+    default: break;
+    }
+    // Keys typed while the program was busy are dropped.
+    d->con_flush_input();
+    return c;
+}

@@ -1,0 +1,80 @@
+// Lines typed on the bottom line, with the DOS buffered keyboard input:
+// the bare input at a position, and the prompts, escape and empty-line
+// rules and yes/no questions of the commands that ask for a line.
+#include <cstring>
+
+#include "../dos/dos.h"
+#include "console.h"
+#include "files.h"
+
+// The DOS input record: capacity, count typed, the text and its CR.
+constexpr uint8_t LINECAP = PATHBUF;  // 139 characters and the CR
+
+uint16_t lineinput(uint8_t* record, int16_t row, int16_t col) {
+    locate(row, col);
+    record[0] = LINECAP;
+    dos::services->line_input(record);
+    uint8_t n = record[1];
+    if (n > LINECAP - 1) n = LINECAP - 1;  // never past the record
+    record[2 + n] = 0;
+    if (n == 0) return 1;
+    if (record[2] == 0x1B) return 0x1B;
+    return 0;
+}
+
+static bool yes(uint16_t k) { return k == 'Y' || k == 'y' || k == '\r' || k == ' '; }
+
+// Asks a yes/no question over the bottom line.
+static bool confirm(const char* question) {
+    gobtmline();
+    putstr(question);
+    return yes(Getch());
+}
+
+// buf: 141 bytes in mode 1 (139 typed, a backslash and the NUL), else 140.
+int inputbtmline(char* buf, int mode, uint8_t key) {
+    gobtmline();
+    for (int i = 0; i < 73; ++i) putbyte(' ');
+    gobtmline();
+    setcolor(ColorTable[BTMKEYCOLOR]);
+    putbyte(key);
+    putstr("\x1b[0m");
+    putbyte(' ');
+
+    const char* prompt;
+    switch (mode) {
+    case 1: prompt = "出力先ディレクトリ :"; break;
+    case 2: prompt = "冷凍アーカイブ名 :"; break;
+    case 3: prompt = "起動オプション :"; break;
+    default: return 1;
+    }
+    putstr(prompt);
+    cursoron();
+
+    uint8_t rec[LINECAP + 2];
+    uint16_t r = lineinput(rec, screenlines, static_cast<int16_t>(std::strlen(prompt) + 4));
+    const char* text = reinterpret_cast<const char*>(rec + 2);
+    if (r == 0x1B) {
+        cursoroff();
+        return 1;
+    }
+    if (r == 1) {
+        if (mode == 1) {
+            if (!confirm("カレントに出力しますか？  YES=> \"Yy SPACE CR\" 中断する=> その他のkey : ")) {
+                cursoroff();
+                return 1;
+            }
+        } else if (mode == 2) {
+            cursoroff();
+            return 1;
+        }
+    }
+    if (mode == 3 && !confirm("起動しますか？  YES=> \"Yy SPACE CR\" 中断する=> その他のkey : ")) {
+        cursoroff();
+        return 1;
+    }
+    std::strcpy(buf, text);
+    if (mode == 1 && buf[0]) addsep(buf, PATHBUF + 1);  // a directory prefix
+    cursoroff();
+    return 0;
+}

@@ -1,0 +1,381 @@
+// Layout, paging and drawing of the two lists.
+#include "listview.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "../dos/dos.h"
+#include "console.h"
+#include "sjis.h"
+
+static const char RESET[] = "\x1b[0m";
+static const char ERASEEOL[] = "\x1b[0K";
+static const char VERSION[] = "1.40";
+
+uint16_t linesperpage() { return static_cast<uint16_t>(screenlines - 2); }
+
+uint16_t filesperpage(const ListView& v) {
+    return static_cast<uint16_t>(v.vertical ? linesperpage() : 5 * linesperpage());
+}
+
+uint16_t Allpage(const ListView& v) {
+    if (!v.filesnum) return 1;
+    return static_cast<uint16_t>((v.filesnum - 1) / filesperpage(v) + 1);
+}
+
+uint16_t filesonpage(const ListView& v) {
+    uint16_t per = filesperpage(v);
+    long rest = static_cast<long>(v.filesnum) - static_cast<long>(v.page - 1) * per;
+    if (rest < 0) rest = 0;
+    return static_cast<uint16_t>(rest < per ? rest : per);
+}
+
+uint16_t cellindex(uint16_t row, uint16_t column, uint8_t vertical) {
+    return static_cast<uint16_t>(vertical ? row : (row - 1) * 5 + column);
+}
+
+void cellpos(uint16_t n, uint8_t* row, uint8_t* column) {
+    *row = static_cast<uint8_t>(n / 5 + (n % 5 ? 1 : 0));
+    *column = static_cast<uint8_t>(n % 5 ? n % 5 : 5);
+}
+
+FileEntry* curentry(const ListView& v) {
+    int n = (v.page - 1) * filesperpage(v) + cellindex(v.row, v.column, v.vertical);
+    return &filetable[n - 1];
+}
+
+int putname(const char* s) {
+    int n = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; ++p, ++n)
+        putbyte(*p < 0x20 || *p == 0x7F ? '?' : *p);
+    return n;
+}
+
+static void spaces(int n) {
+    while (n-- > 0) putbyte(' ');
+}
+
+// An unsigned 32-bit count right-aligned in a field, printed whole when it
+// is wider.
+static void putulnum(uint32_t v, int width) {
+    char buf[16];
+    int n = std::snprintf(buf, sizeof buf, "%lu", static_cast<unsigned long>(v));
+    spaces(width - n);
+    putstr(buf);
+}
+
+static void markcolumn(const FileEntry* e) {
+    if (e->attr & MARKBIT) {
+        setcolor(ColorTable[MARKCOLOR]);
+        putbyte(static_cast<uint8_t>(markchar));
+        putstr(RESET);
+    } else {
+        putbyte(' ');
+    }
+}
+
+// The name, a backslash for a directory, blanks up to 12 columns.
+static void namefield(const FileEntry* e) {
+    int n = putname(e->name);
+    if (e->attr & dos::ATTR_DIR) {
+        putbyte('\\');
+        ++n;
+    }
+    spaces(12 - n);
+}
+
+static const char* namecolor(const FileEntry* e, bool highlight) {
+    if (highlight) return ColorTable[CURSORCOLOR];
+    return ColorTable[e->attr & dos::ATTR_DIR ? SUBDIRCOLOR : NFILECOLOR];
+}
+
+static void attrstring(const FileEntry* e) {
+    putbyte(e->attr & dos::ATTR_DIR ? 'd' : '-');
+    putbyte('r');
+    putbyte(e->attr & dos::ATTR_RDONLY ? '-' : 'w');
+    putbyte(isexec(e->name) ? 'x' : '-');
+    putbyte(e->attr & dos::ATTR_SYSTEM ? 's' : '-');
+    putbyte(e->attr & dos::ATTR_HIDDEN ? 'h' : '-');
+    putbyte(e->attr & dos::ATTR_ARCH ? 'a' : '-');
+}
+
+// Size, date and time: 28 columns.
+static void sizedatetime(const FileEntry* e) {
+    if (e->attr & dos::ATTR_DIR) putstr("   <DIR>");
+    else putulnum(e->size, 8);
+    putbyte(' ');
+    putnum(static_cast<int16_t>(1980 + (e->date >> 9)));
+    putbyte('/');
+    put2dig((e->date >> 5) & 0x0F);
+    putbyte('/');
+    put2dig(e->date & 0x1F);
+    putbyte(' ');
+    put2dig(e->time >> 11);
+    putbyte(':');
+    put2dig((e->time >> 5) & 0x3F);
+    putbyte(':');
+    put2dig(static_cast<uint16_t>((e->time & 0x1F) * 2));
+}
+
+// The member's directory part and name: 32 columns.
+static void pathfield(const FileEntry* e, bool highlight) {
+    if (!highlight) setcolor(ColorTable[DIRARCCOLOR]);
+    int d = putname(e->dir);
+    if (!highlight) putstr(RESET);
+    int n = putname(e->name);
+    spaces((20 - d) + (12 - n));
+}
+
+void drawentry(const ListView& v, const FileEntry* e, bool highlight) {
+    if (!e) {
+        spaces(v.vertical ? 80 : 16);
+        return;
+    }
+    if (v.listkind != DIRLIST && v.listkind != ARCLIST) return;
+    markcolumn(e);
+    if (!v.vertical) {
+        if (v.listkind == DIRLIST) {
+            setcolor(namecolor(e, highlight));
+            namefield(e);
+            putstr(RESET);
+            spaces(3);
+        } else {
+            if (e->dir[0]) {
+                setcolor(ColorTable[DIRARCCOLOR]);
+                putbyte('+');
+                putstr(RESET);
+            } else {
+                putbyte(' ');
+            }
+            if (highlight) setcolor(ColorTable[CURSORCOLOR]);
+            namefield(e);
+            if (highlight) putstr(RESET);
+            spaces(2);
+        }
+        return;
+    }
+    if (v.listkind == DIRLIST) {
+        setcolor(namecolor(e, highlight));
+        attrstring(e);
+        putbyte(' ');
+        namefield(e);
+    } else {
+        if (highlight) setcolor(ColorTable[CURSORCOLOR]);
+        attrstring(e);
+        putbyte(' ');
+        pathfield(e, highlight);
+    }
+    sizedatetime(e);
+    putstr(RESET);
+    putstr(ERASEEOL);
+}
+
+void drawpage(const ListView& v) {
+    int n = filesonpage(v);
+    const FileEntry* e = &filetable[(v.page - 1) * filesperpage(v)];
+    int cells = v.vertical ? 1 : 5;
+    for (int r = 2; r <= screenlines - 1; ++r) {
+        locate(static_cast<int16_t>(r), 1);
+        for (int c = 1; c <= cells; ++c) {
+            if (n > 0) {
+                bool hl = v.row == r - 1 && (v.vertical || v.column == c);
+                drawentry(v, e++, hl);
+                --n;
+            } else {
+                drawentry(v, nullptr, false);
+            }
+        }
+    }
+}
+
+static void locatecursor(const ListView& v) { locate(static_cast<int16_t>(v.row + 1), static_cast<int16_t>((v.column - 1) * 16 + 1)); }
+
+void drawcursor(const ListView& v) {
+    locatecursor(v);
+    drawentry(v, curentry(v), true);
+}
+
+void movecursor(ListView& v, uint16_t code) {
+    uint16_t n = filesonpage(v);
+    locatecursor(v);
+    drawentry(v, curentry(v), false);
+    if (v.vertical) {
+        switch (code) {
+        case KEY_UP: v.row = static_cast<uint8_t>(v.row == 1 ? n : v.row - 1); break;
+        case KEY_DOWN: v.row = static_cast<uint8_t>(v.row + 1 > n ? 1 : v.row + 1); break;
+        case KEY_LEFT: v.row = 1; break;
+        case KEY_RIGHT: v.row = static_cast<uint8_t>(n); break;
+        default: break;
+        }
+        return;
+    }
+    uint8_t lastrow, lastcol;
+    cellpos(n, &lastrow, &lastcol);
+    switch (code) {
+    case KEY_UP:
+        if (v.row == 1) v.row = v.column <= lastcol ? lastrow : static_cast<uint8_t>(lastrow - 1);
+        else --v.row;
+        break;
+    case KEY_DOWN:
+        if (cellindex(v.row + 1, v.column, 0) > n) v.row = 1;
+        else ++v.row;
+        break;
+    case KEY_LEFT:
+        if (v.row == 1 && v.column == 1) {
+            v.row = lastrow;
+            v.column = lastcol;
+        } else if (v.column == 1) {
+            v.column = 5;
+            --v.row;
+        } else {
+            --v.column;
+        }
+        break;
+    case KEY_RIGHT:
+        if (v.row == lastrow && v.column == lastcol) {
+            v.row = v.column = 1;
+        } else if (v.column == 5) {
+            v.column = 1;
+            ++v.row;
+        } else {
+            ++v.column;
+        }
+        break;
+    default: break;
+    }
+}
+
+static void curdir() {
+    char dir[STARTDIR];
+    getcurdir(0, dir);
+    putname(dir);
+}
+
+// The page counter, the entry count and the mark totals, shared by both
+// title lines.
+static void pagecount(const ListView& v) {
+    setcolor(ColorTable[PAGECOLOR]);
+    putstr(" <page ");
+    putnum(static_cast<int16_t>(v.page));
+    putbyte('/');
+    putnum(static_cast<int16_t>(Allpage(v)));
+    putstr("> ");
+}
+
+static void filescount(const ListView& v) {
+    setcolor(ColorTable[FILESCOLOR]);
+    putbyte(' ');
+    putnum(static_cast<int16_t>(v.filesnum));
+    putstr("files. 'H'ELP ");
+    putstr(RESET);
+    putstr(ERASEEOL);
+    if (v.markednum) {
+        putulnum(v.markedsize, 8);
+        putbyte('(');
+        putnum(static_cast<int16_t>(v.markednum));
+        putbyte(')');
+    }
+}
+
+void titleline(const ListView& v, const char* pattern) {
+    setcolor(ColorTable[VERSIONCOLOR]);
+    putstr(" Velsko Ver");
+    putstr(VERSION);
+    putbyte(' ');
+    pagecount(v);
+    setcolor(ColorTable[CDIRCOLOR]);
+    putbyte(' ');
+    curdir();
+    putname(pattern);
+    putbyte(' ');
+    filescount(v);
+}
+
+void arctitleline(const ListView& v, const char* arcname) {
+    setcolor(ColorTable[LZHFILECOLOR]);
+    putbyte(' ');
+    curdir();
+    putname(arcname);
+    putbyte(' ');
+    pagecount(v);
+    filescount(v);
+}
+
+void redraw(const ListView& v, const char* pattern) {
+    locate(1, 1);
+    titleline(v, pattern);
+    drawpage(v);
+}
+
+void arcredraw(const ListView& v, const char* arcname) {
+    locate(1, 1);
+    arctitleline(v, arcname);
+    drawpage(v);
+}
+
+static void blankbtmline() {
+    gobtmline();
+    putstr(RESET);
+    spaces(73);
+    gobtmline();
+}
+
+static void keyitems(const char* const* items, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        setcolor(ColorTable[BTMKEYCOLOR]);
+        putstr(items[i]);
+    }
+}
+
+void keyline(uint8_t& dirty) {
+    static const char* const items[] = {
+        "AU\x1b[0m圧縮 ", "EX\x1b[0m解凍 ", "M\x1b[0m移動圧縮 ", "TB\x1b[0m再帰圧縮 ",
+        "F\x1b[0m表示形式 ", "V\x1b[0mdirec ", "L\x1b[0mwildcard\x1b[0m",
+    };
+    blankbtmline();
+    keyitems(items, std::size(items));
+    dirty = 0;
+}
+
+void arckeyline() {
+    static const char* const items[] = {
+        "EX\x1b[0m解凍 ", "D\x1b[0m削除 ", "F\x1b[0m表示形式 ",
+        "T\x1b[0m編集 ", "L,ESC\x1b[0m戻る ", "S\x1b[0mソート\x1b[0m",
+    };
+    blankbtmline();
+    keyitems(items, std::size(items));
+}
+
+void putarcname(uint8_t kind) {
+    locate(screenlines, 74);
+    setcolor(ColorTable[ARCTYPECOLOR]);
+    switch (kind) {
+    case 0: putstr("LHA"); break;
+    case 1: putstr("LHarc"); break;
+    case 2: putstr("PKPAK"); break;
+    case 3: putstr("PKZIP"); break;
+    case 4: putstr("PAK"); break;
+    case 10: putstr("LHA"); break;
+    default: break;
+    }
+    putstr(RESET);
+    putstr(ERASEEOL);
+}
+
+static bool sameext(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
+        if (x != *b) return false;
+    }
+    return !*a && !*b;
+}
+
+int isexec(const char* name) {
+    const char* dot = sj_strrpbrk(name, ".");
+    if (!dot) return 0;
+    if (sameext(dot, ".EXE")) return 1;
+    if (sameext(dot, ".COM")) return 2;
+    if (sameext(dot, ".BAT")) return 3;
+    return 0;
+}

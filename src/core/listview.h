@@ -1,0 +1,57 @@
+// The list on the screen: the cursor, page and mark state of one shown
+// list (ListView), the page arithmetic, the cells in their four formats,
+// the title lines, the key lines and the archiver name on the bottom line.
+//
+// Both command loops (the directory list and the archive member list) own
+// one ListView each over the one file table and decide what to redraw;
+// nothing here keeps state of its own. Every name, directory and pattern
+// from outside is drawn with its control bytes as "?".
+#pragma once
+
+#include <cstdint>
+
+#include "files.h"
+
+struct ListView {
+    uint8_t row;          // cursor row within the page, from 1 (screen row row + 1)
+    uint8_t column;       // cursor column 1 to 5; stays 1 with one entry per row
+    uint8_t page;         // current page, from 1
+    uint8_t vertical;     // 0: five names per row; else one entry per row
+    uint16_t filesnum;    // entries in the file table
+    uint32_t filessize;   // byte total of all entries
+    uint16_t listkind;    // 0: directory list; 1: archive member list
+    uint16_t markednum;   // marked entries
+    uint32_t markedsize;  // byte total of the marked entries
+};
+
+constexpr uint16_t DIRLIST = 0, ARCLIST = 1;
+
+// Page arithmetic.
+uint16_t linesperpage();
+uint16_t filesperpage(const ListView& v);
+uint16_t Allpage(const ListView& v);
+uint16_t filesonpage(const ListView& v);
+uint16_t cellindex(uint16_t row, uint16_t column, uint8_t vertical);
+// Row and column of the 1-based index n in the five-column layout.
+void cellpos(uint16_t n, uint8_t* row, uint8_t* column);
+FileEntry* curentry(const ListView& v);
+
+// Drawing.
+void drawentry(const ListView& v, const FileEntry* e, bool highlight);
+void drawpage(const ListView& v);
+void drawcursor(const ListView& v);
+void movecursor(ListView& v, uint16_t code);
+void titleline(const ListView& v, const char* pattern);
+void arctitleline(const ListView& v, const char* arcname);
+void redraw(const ListView& v, const char* pattern);
+void arcredraw(const ListView& v, const char* arcname);
+void keyline(uint8_t& dirty);
+void arckeyline();
+void putarcname(uint8_t kind);
+
+// 1 for ".EXE", 2 for ".COM", 3 for ".BAT", 0 for anything else.
+int isexec(const char* name);
+
+// Text from outside (names, directories, patterns) with every byte below
+// 0x20, and 0x7F, shown as "?"; returns the number of bytes drawn.
+int putname(const char* s);

@@ -1,0 +1,171 @@
+// The pop-up panels: the help panels of the two lists, the quit question
+// and the sort-kind selection. Each is drawn over the list without saving
+// what it covers (blank the area, frame, title, contents, then a key);
+// the calling loop redraws the list afterwards. The panels keep no state;
+// sortpanel changes kindofsort and revsort and reorders the file table.
+#include <iterator>
+
+#include "console.h"
+#include "keys.h"
+#include "sort.h"
+#include "startup.h"
+
+namespace {
+
+// One panel's lines, written one under another from a starting cell.
+template <std::size_t N>
+void putlines(int16_t row, int16_t col, const char* const (&lines)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+        locate(static_cast<int16_t>(row + i), col);
+        putstr(lines[i]);
+    }
+}
+
+// Blank area, frame and coloured title: the start every panel shares.
+void openpanel(int16_t row, int16_t col, uint8_t lines, int titlewidth, const Settings& s, int16_t titlecol,
+               ColorSlot color, const char* title) {
+    clrbox(row, col, lines);
+    window(row, col, lines, titlewidth, s);
+    locate(row, titlecol);
+    setcolor(ColorTable[color]);
+    putstr(title);
+}
+
+const char HELPTITLE[] = "機能一覧\x1b[0m  hit any key";
+
+const char* const helppage1[] = {
+    "SPACE TAB: ファイルにマークをします",
+    "^E^X^S^D : カーソルを移動します",
+    " R C : ページをめくったり戻します",
+    " E X : アーカイブを解凍します",
+    " A U : マークファイルをパックします",
+    "  M  : アーカイブに移動パックします",
+    "  Z  : 圧縮しないでパック",
+    "  T  : 大移動. 再帰検索移動パック",
+    "  B  : 全冷凍. 再帰検索パック",
+    "  F  : 表示形式を変更します",
+    "  V  : ディレクトリも表示に含めます",
+    "  L  : wildcard等が入力できます",
+    "  @  : アーカイバの選択",
+    "  W  : すべてに mark をします",
+    "  S  : ソート方法を選択します",
+    "  P  : mark_file(s)をresponse_fileに",
+    " RET : 書庫の中を表示.  pager起動",
+};
+static_assert(std::size(helppage1) == 17, "page 1 fills the 17 inner rows");
+
+const char* const helppage2[] = {
+    "  !  : MSDOSを起動します",
+    "Q ESC: 終了します",
+};
+
+const char* const archelp[] = {
+    "SPACE TAB: ファイルにマークをします",
+    "^E^X^S^D : カーソルを移動します",
+    " R C : ページをめくったり戻します",
+    " E X : アーカイブを解凍します",
+    "  D  : 書庫内のファイルを削除します",
+    "  F  : 表示形式を変更します",
+    "L ESC: ファイル表示に戻ります",
+    "  W  : すべてに mark をします",
+    "  S  : ソート方法を選択します",
+    "  P  : mark_file(s)をresponse_fileに",
+    " RET : ページャーを起動します",
+    "  T  : エディターを起動します",
+    "  V  : ファイル情報を表示します",
+    "  M  : kepoを起動します",
+    "  !  : MSDOSを起動します",
+    "  Q  : 終了します",
+};
+static_assert(std::size(archelp) == 16, "the archive help fills its 16 inner rows");
+
+// The seven sort kinds, in the order of their kind numbers 1 to 7.
+const char* const sortitems[] = {
+    "名前でソート  \x1b[0m",
+    "ディレクトリ付き名前でソート  \x1b[0m",
+    "拡張子でソート\x1b[0m",
+    "サイズでソート\x1b[0m",
+    "日付でソート  \x1b[0m",
+    "長さでソート  \x1b[0m",
+    "ディレクトリ付き長さでソート  \x1b[0m",
+};
+constexpr int SORTKINDS = static_cast<int>(std::size(sortitems));
+static_assert(SORTKINDS == 7, "seven sort kinds");
+constexpr int REVERSEITEM = SORTKINDS;  // the cursor position of the reverse switch
+
+uint16_t upper(uint16_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint16_t>(c - 'a' + 'A') : c; }
+
+void drawsortitems(int cursor) {
+    for (int k = 0; k < SORTKINDS; ++k) {
+        locate(static_cast<int16_t>(11 + k), 25);
+        if (k == cursor) setcolor(ColorTable[SORTCURSORCOLOR]);
+        putstr(sortitems[k]);
+    }
+    locate(19, 25);
+    if (cursor == REVERSEITEM) setcolor(ColorTable[SORTREVERSE]);
+    putstr("逆方向にソート");
+    putstr(revsort ? " する  " : " しない");
+    putstr("\x1b[0m");
+}
+
+}  // namespace
+
+void helppanel(Settings s) {
+    openpanel(3, 20, 17, 22, s, 30, HELPWINTITLE, HELPTITLE);
+    putlines(4, 22, helppage1);
+    Getch();
+    // The second page lies one row down and two columns right, over the first.
+    openpanel(4, 22, 17, 22, s, 32, HELPWINTITLE, HELPTITLE);
+    putlines(5, 24, helppage2);
+    Getch();
+}
+
+void archelppanel(Settings s) {
+    openpanel(3, 20, 16, 28, s, 26, HELPWINTITLE, "archive機能一覧\x1b[0m  hit any key");
+    putlines(4, 22, archelp);
+    Getch();
+}
+
+uint16_t quitpanel(const Settings* s) {
+    openpanel(9, 20, 2, 12, *s, 34, QUITWINTITLE, "ＱＵＩＴ？？\x1b[0m");
+    locate(10, 23);
+    putstr("<yes     'Y' , CR , ' 'のどれかを>");
+    locate(11, 23);
+    putstr("< no      その他どのキーでも     >");
+    return Getch();
+}
+
+void sortpanel(uint16_t count, const Settings* s) {
+    openpanel(5, 20, 14, 16, *s, 32, SORTWINTITLE, "SORTtype select\x1b[0m");
+    locate(7, 25);
+    putstr("sortします。EXSDでカーソル移動");
+    locate(8, 25);
+    putstr("space, ret で選択します。");
+    locate(9, 25);
+    putbyte(keytab[K_QUIT]);
+    putstr("で中断します。");
+
+    // Sort kind 0 (unsorted) has no item of its own: start on the first.
+    int i = kindofsort > 0 ? kindofsort - 1 : 0;
+    for (;;) {
+        drawsortitems(i);
+        uint16_t c = upper(Getch());
+        if (c == keytab[K_CTRLE] || c == KEY_UP || c == keytab[K_CTRLS] || c == KEY_LEFT ||
+            c == keytab[K_SORTUP_E] || c == keytab[K_SORTUP_S]) {
+            i = i == 0 ? REVERSEITEM : i - 1;
+        } else if (c == keytab[K_CTRLX] || c == KEY_DOWN || c == keytab[K_CTRLD] || c == KEY_RIGHT ||
+                   c == keytab[K_SORTDOWN_X] || c == keytab[K_SORTDOWN_D]) {
+            i = i == REVERSEITEM ? 0 : i + 1;
+        } else if (c == ' ' || c == '\r') {
+            if (i == REVERSEITEM) {
+                revsort = !revsort;
+            } else {
+                kindofsort = static_cast<uint8_t>(i + 1);
+                sorttable(count);
+                return;
+            }
+        } else if (c == keytab[K_QUIT] || c == keytab[K_ESC]) {
+            return;
+        }
+    }
+}

@@ -1,0 +1,179 @@
+// The configuration file: ColorTable, the mark character and readcfg,
+// which also sets the screen lines, the pager and editor words, the user
+// commands and the default option letters.
+#include <cstring>
+
+#include "../dos/dos.h"
+#include "console.h"
+#include "startup.h"
+#include "tools.h"
+
+namespace {
+
+struct Color {
+    ColorSlot slot;
+    const char* keyword;
+    const char* fallback;  // the built-in colour
+};
+
+// One row per slot, in the order of ColorSlot.
+constexpr Color COLORS[] = {
+    {VERSIONCOLOR, "VERSIONCOLOR", "7"},
+    {PAGECOLOR, "PAGECOLOR", "7;42"},
+    {CDIRCOLOR, "CDIRCOLOR", "7;42"},
+    {FILESCOLOR, "FILESCOLOR", "7;45"},
+    {LZHFILECOLOR, "LZHFILECOLOR", "7;46"},
+    {SORTWINTITLE, "SORTWINTITLE", "33"},
+    {SORTCURSORCOLOR, "SORTCURSORCOLOR", "7;46"},
+    {SORTREVERSE, "SORTREVERSE", "7;42"},
+    {HELPWINTITLE, "HELPWINTITLE", "33"},
+    {QUITWINTITLE, "QUITWINTITLE", "33"},
+    {CURSORCOLOR, "CURSORCOLOR", "7;46"},
+    {MARKCOLOR, "MARKCOLOR", "35"},
+    {SUBDIRCOLOR, "SUBDIRCOLOR", "33"},
+    {NFILECOLOR, "NFILECOLOR", "37"},
+    {DIRARCCOLOR, "DIRARCCOLOR", "36"},
+    {ARCTYPECOLOR, "ARCTYPECOLOR", "33"},
+    {BTMKEYCOLOR, "BTMKEYCOLOR", "36"},
+    {OTHERCOLOR, "OTHERCOLOR", "36"},
+    {OTHERRVCOLOR, "OTHERRVCOLOR", "7;46"},
+};
+static_assert(sizeof COLORS / sizeof COLORS[0] == COLORSLOTS, "one row per colour slot");
+
+constexpr bool inorder() {
+    for (int i = 0; i < COLORSLOTS; ++i)
+        if (COLORS[i].slot != i) return false;
+    return true;
+}
+static_assert(inorder(), "colour rows in slot order");
+
+constexpr int LINEBUF = 200;  // a longer line arrives in pieces
+constexpr int FIELD = 81;     // keyword, value and text are cut to this
+constexpr std::size_t SLOTTEXT = 9;
+
+// The lines of the file as fgets with a buffer of LINEBUF bytes gives
+// them: up to and including a line feed, at most LINEBUF - 1 bytes.
+struct Lines {
+    int handle;
+    char chunk[4096];
+    long pos = 0, len = 0;
+    explicit Lines(int h) : handle(h) {}
+    ~Lines() { dos::services->close(handle); }  // also when an option ends the process
+
+    int next() {
+        if (pos == len) {
+            len = dos::services->read(handle, chunk, sizeof chunk);
+            pos = 0;
+            if (len <= 0) {
+                len = 0;
+                return -1;
+            }
+        }
+        return static_cast<unsigned char>(chunk[pos++]);
+    }
+    bool get(char* buf) {
+        int n = 0;
+        while (n < LINEBUF - 1) {
+            int c = next();
+            if (c < 0) break;
+            buf[n++] = static_cast<char>(c);
+            if (c == '\n') break;
+        }
+        buf[n] = 0;
+        return n > 0;
+    }
+};
+
+// Copies at most FIELD bytes of [from, to) and a NUL.
+void field(char* dst, const char* from, const char* to) {
+    std::size_t n = static_cast<std::size_t>(to - from);
+    if (n > FIELD) n = FIELD;
+    std::memcpy(dst, from, n);
+    dst[n] = 0;
+}
+
+// Copies a value of at most SLOTTEXT bytes into a slot; a longer one is
+// refused and the slot keeps what it had.
+void setslot(char* slot, const char* v) {
+    if (std::strlen(v) <= SLOTTEXT) std::strcpy(slot, v);
+}
+
+// The value as a decimal number: optional sign, digits up to the first
+// other character; beyond the range of the screen lines it saturates.
+long number(const char* s) {
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+    bool neg = *s == '-';
+    if (*s == '-' || *s == '+') ++s;
+    long v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s)
+        if (v < 100000) v = v * 10 + (*s - '0');
+    return neg ? -v : v;
+}
+
+}  // namespace
+
+char ColorTable[COLORSLOTS][10];
+char markchar;
+
+void reset_config() {
+    for (const Color& c : COLORS) std::strcpy(ColorTable[c.slot], c.fallback);
+    markchar = '*';
+}
+
+// The built-in values are there before anything runs.
+static const bool configured = (reset_config(), true);
+
+void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
+    int h = dos::services->open(cfgfile, dos::OPEN_READ);
+    if (h < 0) return;
+    Lines lines(h);
+    char buf[LINEBUF];
+    while (lines.get(buf)) {
+        if (buf[0] == ';') continue;
+        // The last two characters are the line's end, whatever they are.
+        int len = static_cast<int>(std::strlen(buf)) - 2;
+        if (len <= 0) continue;
+        buf[len] = 0;
+
+        const char* eq = std::strchr(buf, '=');
+        if (!eq || eq == buf) continue;
+        char keyword[FIELD + 1], value[FIELD + 1], text[FIELD + 1];
+        field(keyword, buf, eq);
+        const char* v = eq + 1;
+        const char* vend = v;
+        while (*vend && *vend != ' ') ++vend;
+        field(value, v, vend);
+        if (!value[0]) continue;
+        field(text, v, v + std::strlen(v));
+
+        for (char* p = keyword; *p; ++p)
+            if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+        if (char* hash = std::strchr(text, '#')) *hash = 0;
+        for (std::size_t n = std::strlen(text); n && text[n - 1] == ' ';) text[--n] = 0;
+
+        bool done = false;
+        for (const Color& c : COLORS) {
+            if (!std::strcmp(keyword, c.keyword)) {
+                setslot(ColorTable[c.slot], value);
+                done = true;
+                break;
+            }
+        }
+        if (done) continue;
+        if (!std::strcmp(keyword, "MARKCHAR")) {
+            markchar = value[0];
+        } else if (!std::strcmp(keyword, "VSKOPTION")) {
+            if (!optflag) getopt(value, s);
+        } else if (!std::strcmp(keyword, "BTMLINE")) {
+            // The page arithmetic needs at least one list row.
+            long n = number(value);
+            screenlines = static_cast<int16_t>(n < 3 ? 24 : n > 32767 ? 32767 : n);
+        } else if (!std::strcmp(keyword, "VSKPAGER")) {
+            setslot(pagerword, value);
+        } else if (!std::strcmp(keyword, "VSKEDITOR")) {
+            setslot(editorword, value);
+        } else if (!std::strncmp(keyword, "VSKUSER", 7) && keyword[7] >= '0' && keyword[7] <= '9' && !keyword[8]) {
+            setslot(userpr[keyword[7] - '0'], text);
+        }
+    }
+}

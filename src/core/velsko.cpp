@@ -1,0 +1,201 @@
+// The command loop of the directory list.
+#include "velsko.h"
+
+#include <cstring>
+
+#include "../dos/dos.h"
+#include "console.h"
+#include "keys.h"
+#include "sjis.h"
+
+uint8_t allmarked;
+
+void reset_velsko() { allmarked = 0; }
+
+static uint16_t upcase(uint16_t k) { return k >= 'a' && k <= 'z' ? static_cast<uint16_t>(k - 'a' + 'A') : k; }
+
+static bool isdir(const FileEntry* e) { return e->attr & dos::ATTR_DIR; }
+
+void togglemark(FileEntry* e, ListView& v) {
+    if (e->attr & MARKBIT) {
+        e->attr &= static_cast<uint8_t>(~MARKBIT);
+        --v.markednum;
+        v.markedsize -= e->size;
+    } else {
+        e->attr |= MARKBIT;
+        ++v.markednum;
+        v.markedsize += e->size;
+    }
+}
+
+int anymarked(uint16_t n) {
+    for (uint16_t i = 0; i < n; ++i)
+        if (filetable[i].attr & MARKBIT) return 1;
+    return 0;
+}
+
+void markall(ListView& v) {
+    uint16_t count = 0;
+    for (uint16_t i = 0; i < v.filesnum; ++i) {
+        FileEntry& e = filetable[i];
+        if (isdir(&e)) continue;
+        if (allmarked) {
+            e.attr &= static_cast<uint8_t>(~MARKBIT);
+        } else {
+            e.attr |= MARKBIT;
+            ++count;
+        }
+    }
+    v.markednum = count;
+    // Directories count 0 bytes, so the total of the files is the total of all.
+    v.markedsize = allmarked ? 0 : v.filessize;
+    allmarked = !allmarked;
+}
+
+void fullredraw(uint8_t& dirty, const Settings* s, const ListView& v, const char* pathbuf) {
+    keyline(dirty);
+    putarcname(s->archiver);
+    redraw(v, pathbuf);
+}
+
+static void blankbtmline() {
+    gobtmline();
+    for (int i = 0; i < 73; ++i) putbyte(' ');
+    gobtmline();
+}
+
+int askwild(uint16_t* filesnum, uint32_t* filessize, char* pathbuf, Settings* s) {
+    blankbtmline();
+    putstr("WildCard : ");
+    cursoron();
+    uint8_t rec[PATHBUF + 2];
+    char text[PATHBUF];
+    if (lineinput(rec, screenlines, 12)) std::strcpy(text, "*.*");
+    else std::memcpy(text, rec + 2, std::strlen(reinterpret_cast<char*>(rec + 2)) + 1);
+    cursoroff();
+    setpath(text);
+    if (path2f(filesnum, filessize, text, s) == 0) {
+        std::memcpy(pathbuf, text, std::strlen(text) + 1);
+        return 0;
+    }
+    // Nothing at all there: the previous pattern, in the now current directory.
+    return path2f(filesnum, filessize, pathbuf, s) ? 1 : 0;
+}
+
+void showresp(const char* name) {
+    gobtmline();
+    putstr("レスポンスファイル ");
+    int n = putname(name);
+    putstr(" を出力しました");
+    for (int i = 73 - (19 + n + 15); i > 0; --i) putbyte(' ');
+}
+
+// Back to the first entry of page 1 with no marks, for a rebuilt table.
+static void reset(ListView& v) {
+    v.row = v.column = v.page = 1;
+    v.markednum = 0;
+    v.markedsize = 0;
+    allmarked = 0;
+}
+
+// Rebuilds the table from the directory; non-zero when nothing at all was found.
+static int rescan(ListView& v, char* pathbuf, Settings* s) { return path2f(&v.filesnum, &v.filessize, pathbuf, s); }
+
+int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds userpr, Settings* s) {
+    (void)userpr;  // handed on to the archive browser
+    ListView v{};
+    v.row = v.column = v.page = 1;
+    v.vertical = s->vertical;
+    v.filesnum = filesnum;
+    v.filessize = filessize;
+    v.listkind = DIRLIST;
+    uint8_t dirty = 0;
+    fullredraw(dirty, s, v, pathbuf);
+
+    for (;;) {
+        uint16_t key = upcase(Getch());
+        FileEntry* dp = curentry(v);
+        if (dirty) keyline(dirty);
+
+        if (key == keytab[K_SPACE]) {
+            if (!isdir(dp)) {
+                togglemark(dp, v);
+                locate(1, 1);
+                titleline(v, pathbuf);
+            }
+            key = v.vertical ? keytab[K_CTRLX] : keytab[K_CTRLD];  // on to the next entry
+        }
+
+        if (key == keytab[K_TAB]) {
+            if (!isdir(dp)) {
+                togglemark(dp, v);
+                locate(1, 1);
+                titleline(v, pathbuf);
+            }
+        } else if (key == keytab[K_RET]) {
+            if (isdir(dp)) {
+                chgdir(dp->whole.empty() ? dp->name : dp->whole.c_str());
+                reset(v);
+                if (rescan(v, pathbuf, s)) return 1;
+                putarcname(s->archiver);
+                redraw(v, pathbuf);
+            }
+            // A file or an archive: the pager and the archive browser open it.
+        } else if (key == keytab[K_CTRLE] || key == KEY_UP) {
+            movecursor(v, KEY_UP);
+        } else if (key == keytab[K_CTRLX] || key == KEY_DOWN) {
+            movecursor(v, KEY_DOWN);
+        } else if (key == keytab[K_CTRLS] || key == KEY_LEFT) {
+            movecursor(v, KEY_LEFT);
+        } else if (key == keytab[K_CTRLD] || key == KEY_RIGHT) {
+            movecursor(v, KEY_RIGHT);
+        } else if (key == keytab[K_NEXTPAGE] || key == KEY_PGDN) {
+            if (Allpage(v) > v.page) ++v.page;
+            v.row = v.column = 1;
+            redraw(v, pathbuf);
+        } else if (key == keytab[K_PREVPAGE] || key == KEY_PGUP) {
+            if (v.page > 1) --v.page;
+            redraw(v, pathbuf);
+        } else if (key == keytab[K_FORMAT]) {
+            v.vertical = !v.vertical;
+            s->vertical = !s->vertical;
+            v.row = v.column = v.page = 1;
+            fullredraw(dirty, s, v, pathbuf);
+        } else if (key == keytab[K_SHOWDIR]) {
+            s->showdir = !s->showdir;
+            reset(v);
+            if (s->showdir) std::strcpy(pathbuf, "*.*");
+            if (rescan(v, pathbuf, s)) return 1;
+            redraw(v, pathbuf);
+        } else if (key == keytab[K_WILD]) {
+            reset(v);
+            if (askwild(&v.filesnum, &v.filessize, pathbuf, s)) return 1;
+            fullredraw(dirty, s, v, pathbuf);
+        } else if (key == keytab[K_ARCHIVER]) {
+            s->archiver = static_cast<uint8_t>(s->archiver == 4 ? 0 : s->archiver + 1);
+            putarcname(s->archiver);
+        } else if (key == keytab[K_MARKALL]) {
+            markall(v);
+            redraw(v, pathbuf);
+        } else if (key == keytab[K_HELP] || key == keytab[K_HELP2]) {
+            helppanel(*s);
+            redraw(v, pathbuf);
+        } else if (key == keytab[K_SORT]) {
+            // The cursor stays where it was; the entries under it may move.
+            sortpanel(v.filesnum, s);
+            redraw(v, pathbuf);
+        } else if (key == keytab[K_QUIT]) {
+            return 0;
+        } else if (key == keytab[K_ESC]) {
+            uint16_t answer = quitpanel(s);
+            if (answer == 'Y' || answer == 'y' || answer == '\r' || answer == ' ') return 0;
+            redraw(v, pathbuf);
+        } else if (key == keytab[K_REDRAW]) {
+            fullredraw(dirty, s, v, pathbuf);
+        }
+        // Wired by the Parts that carry them out: E and X (extract the
+        // archive under the cursor), A, U, M, T, B and Z (pack), P
+        // (response file) and ! (command interpreter).
+        drawcursor(v);
+    }
+}

@@ -1,0 +1,31 @@
+// The directory list's command loop: one key at a time, the cursor and the
+// marks, page turns, layout and directory toggles, the wildcard prompt,
+// the archiver choice and changing into directories.
+//
+// `allmarked` is written only by the W key and by every rebuild of the
+// list; reset_velsko() gives tests a clean start.
+#pragma once
+
+#include <cstdint>
+
+#include "files.h"
+#include "listview.h"
+#include "startup.h"
+
+extern uint8_t allmarked;  // 1 after W marked every file
+
+// Runs the list until the user quits (0) or a rescan finds nothing at all (1).
+int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds userpr, Settings* s);
+
+void togglemark(FileEntry* e, ListView& v);
+int anymarked(uint16_t n);
+// Mark all files, or clear all marks when the last W marked them.
+void markall(ListView& v);
+void fullredraw(uint8_t& dirty, const Settings* s, const ListView& v, const char* pathbuf);
+// The wildcard prompt and the rescan with the answer; 1 when neither the
+// answer nor the previous pattern found anything.
+int askwild(uint16_t* filesnum, uint32_t* filessize, char* pathbuf, Settings* s);
+// The bottom-line message after a response file was written.
+void showresp(const char* name);
+
+void reset_velsko();

@@ -1,0 +1,261 @@
+// The directory list of the real binary in a pseudo-terminal: keys typed
+// as a terminal sends them, the screen as a UTF-8 terminal shows it, and
+// the terminal's settings after every way out.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "pty.h"
+
+using e2e::PtyRun;
+using e2e::TempDir;
+
+namespace {
+
+const std::string RIGHT = "\x1b[C", DOWN = "\x1b[B", LEFT = "\x1b[D", UP = "\x1bOA";
+const std::string PGDN = "\x1b[6~", PGUP = "\x1b[5~";
+
+// 120 files of 10 bytes (100 FILE###.TXT, 20 SRC##.C) and a subdirectory
+// ASUB holding INNER.TXT. The directory's path is short, so that the title
+// line with the mark totals fits its 80 columns.
+struct ListDir {
+    std::string path;
+    ListDir() {
+        char tmpl[] = "/tmp/vlXXXXXX";
+        if (!mkdtemp(tmpl)) std::abort();
+        path = tmpl;
+        for (int i = 1; i <= 100; ++i) {
+            char n[32];
+            std::snprintf(n, sizeof n, "FILE%03d.TXT", i);
+            file(n, "0123456789");
+        }
+        for (int i = 1; i <= 20; ++i) {
+            char n[32];
+            std::snprintf(n, sizeof n, "SRC%02d.C", i);
+            file(n, "0123456789");
+        }
+        std::filesystem::create_directories(path + "/ASUB");
+        file("ASUB/INNER.TXT", "x");
+    }
+    ~ListDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    void file(const std::string& rel, const std::string& contents) {
+        std::ofstream(path + "/" + rel, std::ios::binary) << contents;
+    }
+};
+
+// The five-column cell (row, column) of the list holds the cursor.
+bool cursor_at(const sim::VScreen& s, int row, int col) {
+    return s.at(row + 1, (col - 1) * 16 + 2).attr == sim::sgr("7;46");
+}
+
+std::string cell(const sim::VScreen& s, int row, int col) { return s.text(row + 1, (col - 1) * 16 + 2, 12); }
+
+// Started with directories shown: ".", "..", ASUB, then the files.
+struct Started {
+    ListDir d;
+    PtyRun run{{VSK_BIN, "/V"}, d.path};
+    Started() { EXPECT_TRUE(run.wait_text("123files.")) << run.screen.dump(); }
+    // Sends a key and waits until the cursor stands at (row, col).
+    bool key_to(const std::string& k, int row, int col) {
+        run.send(k);
+        return run.wait_for([&](const sim::VScreen& s) { return cursor_at(s, row, col); });
+    }
+};
+
+TEST(ListE2E, FirstScreen) {
+    Started s;
+    const sim::VScreen& v = s.run.screen;
+    std::string title = v.row_text(1);
+    EXPECT_EQ(title.find(" Velsko Ver1.40  <page 1/2>  "), 0u) << title;
+    EXPECT_NE(title.find("\\*.*  123files. 'H'ELP"), std::string::npos) << title;
+    EXPECT_EQ(cell(v, 1, 1), ".\\          ");
+    EXPECT_EQ(cell(v, 1, 3), "ASUB\\       ");
+    EXPECT_EQ(cell(v, 1, 4), "FILE001.TXT ");
+    EXPECT_TRUE(cursor_at(v, 1, 1));
+    EXPECT_EQ(v.at(2, 34).attr, sim::sgr("33"));  // a directory's colour
+    EXPECT_EQ(v.text(24, 1, 14), "AU圧縮 EX解凍 ");
+    EXPECT_EQ(v.text(24, 74, 3), "LHA");
+    EXPECT_FALSE(v.cursor_visible());
+    s.run.send("q");
+    EXPECT_EQ(s.run.wait_exit(), 0);
+    EXPECT_EQ(s.run.stty(), s.run.settings_before());
+}
+
+TEST(ListE2E, ArrowsAndPages) {
+    Started s;
+    EXPECT_TRUE(s.key_to(RIGHT, 1, 2));
+    EXPECT_TRUE(s.key_to(DOWN, 2, 2));
+    EXPECT_TRUE(s.key_to(LEFT, 2, 1));
+    EXPECT_TRUE(s.key_to(UP, 1, 1));
+    EXPECT_TRUE(s.key_to(UP, 22, 1));  // wraps within the page
+    s.run.send(PGDN);
+    EXPECT_TRUE(s.run.wait_text("<page 2/2>"));
+    EXPECT_TRUE(s.run.wait_for([](const sim::VScreen& v) { return cursor_at(v, 1, 1); }));
+    EXPECT_EQ(cell(s.run.screen, 1, 1), "SRC08.C     ");
+    EXPECT_EQ(s.run.screen.row_text(5), std::string(80, ' '));
+    s.run.send(PGUP);
+    EXPECT_TRUE(s.run.wait_text("<page 1/2>"));
+    s.run.send("q");
+    EXPECT_EQ(s.run.wait_exit(), 0);
+    EXPECT_EQ(s.run.stty(), s.run.settings_before());
+}
+
+TEST(ListE2E, SpaceMarksAndTheTitleShowsTotals) {
+    Started s;
+    EXPECT_TRUE(s.key_to(RIGHT, 1, 2));
+    EXPECT_TRUE(s.key_to(RIGHT, 1, 3));
+    EXPECT_TRUE(s.key_to(" ", 1, 4));  // on a directory: the cursor only moves
+    EXPECT_TRUE(s.key_to(" ", 1, 5));
+    EXPECT_TRUE(s.run.wait_text("'H'ELP       10(1)")) << s.run.screen.row_text(1);
+    EXPECT_TRUE(s.key_to(" ", 2, 1));
+    EXPECT_TRUE(s.run.wait_text("'H'ELP       20(2)"));
+    EXPECT_EQ(s.run.screen.at(2, 49).ch, '*');
+    EXPECT_EQ(s.run.screen.at(2, 49).attr, sim::sgr("35"));
+    s.run.send("q");
+    EXPECT_EQ(s.run.wait_exit(), 0);
+}
+
+TEST(ListE2E, FormatAndWildcard) {
+    Started s;
+    s.run.send("f");
+    EXPECT_TRUE(s.run.wait_text("<page 1/6>"));
+    EXPECT_TRUE(s.run.wait_text(" drw---- ASUB\\          <DIR> "));
+    EXPECT_NE(s.run.screen.row_text(5).find(" -rw---a FILE001.TXT       10 "), std::string::npos)
+        << s.run.screen.row_text(5);
+    s.run.send("L");
+    EXPECT_TRUE(s.run.wait_text("WildCard : "));
+    EXPECT_TRUE(s.run.screen.cursor_visible());
+    s.run.send("*.C");
+    EXPECT_TRUE(s.run.wait_text("WildCard : *.C"));
+    s.run.send("\r");
+    EXPECT_TRUE(s.run.wait_text("\\*.C  20files."));
+    EXPECT_FALSE(s.run.screen.cursor_visible());
+    EXPECT_TRUE(s.run.wait_text("AU圧縮"));
+    EXPECT_NE(s.run.screen.row_text(2).find("SRC01.C"), std::string::npos);
+    s.run.send("q");
+    EXPECT_EQ(s.run.wait_exit(), 0);
+    EXPECT_EQ(s.run.stty(), s.run.settings_before());
+}
+
+TEST(ListE2E, LineInputOnTheBottomLine) {
+    Started s;
+    // Echo, backspace by whole characters (a double-byte one included).
+    s.run.send("L");
+    ASSERT_TRUE(s.run.wait_text("WildCard : "));
+    s.run.send("表x");
+    EXPECT_TRUE(s.run.wait_text("WildCard : 表x"));
+    s.run.send("\x7f");
+    EXPECT_TRUE(s.run.wait_for([](const sim::VScreen& v) { return v.text(24, 1, 16) == "WildCard : 表   "; }));
+    s.run.send("\x7f");
+    EXPECT_TRUE(s.run.wait_for([](const sim::VScreen& v) { return v.text(24, 1, 16) == "WildCard :      "; }));
+    // Keys that are no text (a cursor key) are not part of the line.
+    s.run.send(LEFT + "*.C");
+    EXPECT_TRUE(s.run.wait_text("WildCard : *.C"));
+    s.run.send("\r");
+    EXPECT_TRUE(s.run.wait_text("\\*.C  20files."));
+    // 139 characters at most: the rest is refused with the bell.
+    s.run.send("L");
+    ASSERT_TRUE(s.run.wait_text("WildCard : "));
+    s.run.send(std::string(150, '?'));
+    EXPECT_TRUE(s.run.wait_for([](const sim::VScreen& v) { return v.text(24, 1, 80).find("?????") != std::string::npos; }));
+    s.run.pump(200);
+    EXPECT_GE(s.run.screen.bells(), 11);
+    // The echo runs past column 80 and the terminal scrolls, as DOS did.
+    std::string shown = s.run.screen.dump();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '?'), 139);
+    // ESC alone ends the line: the pattern becomes *.*.
+    s.run.send("\x1b");
+    EXPECT_TRUE(s.run.wait_text("\\*.*  123files."));
+    s.run.send("q");
+    EXPECT_EQ(s.run.wait_exit(), 0);
+    EXPECT_EQ(s.run.stty(), s.run.settings_before());
+}
+
+TEST(ListE2E, ReturnEntersTheSubdirectory) {
+    Started s;
+    EXPECT_TRUE(s.key_to(RIGHT, 1, 2));
+    EXPECT_TRUE(s.key_to(RIGHT, 1, 3));
+    s.run.send("\r");
+    EXPECT_TRUE(s.run.wait_text("\\ASUB\\*.*  3files."));
+    EXPECT_EQ(cell(s.run.screen, 1, 3), "INNER.TXT   ");
+    s.run.send("q");
+    EXPECT_EQ(s.run.wait_exit(), 0);
+}
+
+TEST(ListE2E, NamesNeverReachTheTerminalAsSequences) {
+    TempDir t;
+    t.file("\x1b[2J\x1b]0;pwned\x07", "x");
+    t.file("表示.txt", "x");
+    PtyRun run({VSK_BIN}, t.path);
+    ASSERT_TRUE(run.wait_text("2files."));
+    EXPECT_EQ(run.raw.find("\x1b]0;"), std::string::npos);
+    std::string row = run.screen.row_text(2);
+    EXPECT_NE(row.find("?[2J?]0;pwn~"), std::string::npos) << row;
+    EXPECT_NE(row.find("表示.txt"), std::string::npos) << row;
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
+TEST(ListE2E, EveryWayOutRestoresTheTerminal) {
+    struct Case {
+        const char* what;
+        std::string key;  // typed; empty: a signal instead
+        int sig;
+        int code;
+    } cases[] = {
+        {"Q", "Q", 0, 0},
+        {"Ctrl-C", "\x03", 0, 4},
+        {"SIGTERM", "", SIGTERM, 4},
+        {"SIGHUP", "", SIGHUP, 4},
+        {"Ctrl-C at the wildcard prompt", "L\x03", 0, 4},
+    };
+    for (const Case& c : cases) {
+        ListDir d;
+        PtyRun run({VSK_BIN}, d.path);
+        ASSERT_TRUE(run.wait_text("120files.")) << c.what;
+        if (c.key.size() > 1) {
+            run.send(c.key.substr(0, 1));
+            ASSERT_TRUE(run.wait_text("WildCard : ")) << c.what;
+            run.send(c.key.substr(1));
+        } else if (!c.key.empty()) {
+            run.send(c.key);
+        } else {
+            run.kill(c.sig);
+        }
+        EXPECT_EQ(run.wait_exit(), c.code) << c.what;
+        EXPECT_EQ(run.stty(), run.settings_before()) << c.what;
+        // The cursor is shown again and left on the bottom line.
+        std::size_t on = run.raw.rfind("\x1b[?25h"), off = run.raw.rfind("\x1b[?25l");
+        EXPECT_NE(on, std::string::npos) << c.what;
+        EXPECT_TRUE(off == std::string::npos || off < on) << c.what;
+        EXPECT_EQ(run.screen.cur_row(), 24) << c.what;
+    }
+}
+
+TEST(ListE2E, KeysFromAPipe) {
+    // Standard input a pipe, the screen on the terminal: the bytes are the
+    // keys, none is lost to the type-ahead flush, and their end is the break.
+    ListDir d;
+    {
+        PtyRun run({"/bin/sh", "-c", std::string("printf '\\014\\014 q' | ") + VSK_BIN}, d.path);
+        EXPECT_EQ(run.wait_exit(), 0);
+        EXPECT_NE(run.screen.row_text(1).find("10(1)"), std::string::npos) << run.screen.dump();
+        EXPECT_EQ(run.stty(), run.settings_before());
+    }
+    {
+        PtyRun run({"/bin/sh", "-c", std::string("printf ' ' | ") + VSK_BIN}, d.path);
+        EXPECT_EQ(run.wait_exit(), 4);
+        EXPECT_EQ(run.stty(), run.settings_before());
+    }
+}
+
+}  // namespace

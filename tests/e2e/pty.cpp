@@ -1,0 +1,179 @@
+#include "pty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace e2e {
+
+namespace {
+
+long long now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+PtyRun::PtyRun(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env,
+               int rows, int cols)
+    : screen(rows, cols, sim::VScreen::UTF8) {
+    struct winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) std::abort();
+    before_ = stty();
+    std::vector<std::string> envs = {"TERM=xterm", "LANG=C.UTF-8", "HOME=" + cwd,
+                                     std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
+    envs.insert(envs.end(), env.begin(), env.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+        setsid();
+        ioctl(slave_, TIOCSCTTY, 0);
+        dup2(slave_, 0);
+        dup2(slave_, 1);
+        dup2(slave_, 2);
+        if (slave_ > 2) close(slave_);
+        close(master_);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> av, ev;
+        for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
+        av.push_back(nullptr);
+        for (const std::string& e : envs) ev.push_back(const_cast<char*>(e.c_str()));
+        ev.push_back(nullptr);
+        execve(av[0], av.data(), ev.data());
+        _exit(127);
+    }
+}
+
+PtyRun::~PtyRun() {
+    if (!exited_ && pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        reap(true);
+    }
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+}
+
+void PtyRun::send(const std::string& bytes) {
+    std::size_t off = 0;
+    while (off < bytes.size()) {
+        ssize_t n = write(master_, bytes.data() + off, bytes.size() - off);
+        if (n <= 0) break;
+        off += static_cast<std::size_t>(n);
+    }
+}
+
+void PtyRun::pump(int ms) {
+    long long end = now_ms() + ms;
+    for (;;) {
+        int left = static_cast<int>(end - now_ms());
+        if (left < 0) left = 0;
+        struct pollfd p{master_, POLLIN, 0};
+        int r = poll(&p, 1, left);
+        if (r <= 0) return;
+        char buf[4096];
+        ssize_t n = read(master_, buf, sizeof buf);
+        if (n <= 0) return;
+        raw.append(buf, static_cast<std::size_t>(n));
+        screen.feed(std::string(buf, static_cast<std::size_t>(n)));
+    }
+}
+
+bool PtyRun::wait_for(const std::function<bool(const sim::VScreen&)>& cond, int timeout_ms) {
+    long long end = now_ms() + timeout_ms;
+    for (;;) {
+        if (cond(screen)) return true;
+        if (now_ms() >= end) return false;
+        pump(20);
+    }
+}
+
+bool PtyRun::wait_text(const std::string& text, int timeout_ms) {
+    return wait_for([&](const sim::VScreen& s) { return s.dump().find(text) != std::string::npos; }, timeout_ms);
+}
+
+bool PtyRun::reap(bool block) {
+    if (exited_) return true;
+    int st;
+    pid_t r = waitpid(pid_, &st, block ? 0 : WNOHANG);
+    if (r == pid_) {
+        exited_ = true;
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return true;
+    }
+    return false;
+}
+
+int PtyRun::wait_exit(int timeout_ms) {
+    long long end = now_ms() + timeout_ms;
+    while (!reap(false)) {
+        if (now_ms() >= end) return -1;
+        pump(20);
+    }
+    pump(10);
+    return status_;
+}
+
+void PtyRun::kill(int sig) {
+    if (!exited_) ::kill(pid_, sig);
+}
+
+std::string PtyRun::stty() const {
+    struct termios t;
+    if (tcgetattr(slave_, &t) != 0) return "?";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%x:%x:%x:%x", static_cast<unsigned>(t.c_iflag), static_cast<unsigned>(t.c_oflag),
+                  static_cast<unsigned>(t.c_cflag), static_cast<unsigned>(t.c_lflag));
+    std::string s = buf;
+    for (int i = 0; i < NCCS; ++i) {
+        std::snprintf(buf, sizeof buf, ":%x", static_cast<unsigned>(t.c_cc[i]));
+        s += buf;
+    }
+    return s;
+}
+
+std::string shell(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+TempDir::TempDir() {
+    char tmpl[] = "/tmp/vske2eXXXXXX";
+    const char* d = mkdtemp(tmpl);
+    if (!d) std::abort();
+    path = d;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+void TempDir::file(const std::string& rel, const std::string& contents) {
+    std::filesystem::path p = path + "/" + rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream f(p, std::ios::binary);
+    f << contents;
+}
+
+void TempDir::dir(const std::string& rel) { std::filesystem::create_directories(path + "/" + rel); }
+
+}  // namespace e2e

@@ -1,0 +1,67 @@
+// Runs a real binary in a pseudo-terminal for end-to-end tests: keys are
+// typed into it, its output is interpreted by a UTF-8 virtual screen, and
+// the terminal's settings can be compared before and after.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../sim/vscreen.h"
+
+namespace e2e {
+
+class PtyRun {
+public:
+    // Starts argv[0] with its arguments in directory cwd. `env` entries
+    // ("NAME=value") are added to a small fixed environment (TERM=xterm,
+    // LANG=C.UTF-8, PATH, HOME).
+    PtyRun(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env = {},
+           int rows = 24, int cols = 80);
+    ~PtyRun();
+    PtyRun(const PtyRun&) = delete;
+    PtyRun& operator=(const PtyRun&) = delete;
+
+    void send(const std::string& bytes);
+    // Reads what the program wrote, for up to ms milliseconds.
+    void pump(int ms);
+    // Waits until the condition holds on the screen; false on timeout.
+    bool wait_for(const std::function<bool(const sim::VScreen&)>& cond, int timeout_ms = 5000);
+    // Waits until the screen shows the UTF-8 text somewhere.
+    bool wait_text(const std::string& text, int timeout_ms = 5000);
+    // Waits for the end: the exit code, 128 + signal, or -1 on timeout.
+    int wait_exit(int timeout_ms = 5000);
+    // Sends a signal to the program.
+    void kill(int sig);
+
+    // The terminal's settings in the form of `stty -g`.
+    std::string stty() const;
+    const std::string& settings_before() const { return before_; }
+
+    sim::VScreen screen;
+    std::string raw;  // every byte the program wrote
+
+private:
+    int master_ = -1, slave_ = -1;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    bool exited_ = false;
+    std::string before_;
+    bool reap(bool block);
+};
+
+// Runs a command through /bin/sh and returns its standard output.
+std::string shell(const std::string& cmd);
+
+// A temporary directory removed at the end of the object.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    std::string path;
+    void file(const std::string& rel, const std::string& contents = "");
+    void dir(const std::string& rel);
+};
+
+}  // namespace e2e

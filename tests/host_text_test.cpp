@@ -1,0 +1,74 @@
+// The Linux side's text handling: Shift_JIS and UTF-8 both ways, and the
+// terminal driver's output.
+#include <gtest/gtest.h>
+
+#include "../src/host/sjconv.h"
+#include "../src/host/termout.h"
+
+using host::sjis_to_utf8;
+using host::utf8_to_sjis;
+
+TEST(SjisUtf8, ConvertsBothWaysAndKeepsWholeNamesExact) {
+    struct Case {
+        std::string utf8, shown;  // shown: the Shift_JIS form of the name as displayed
+    } cases[] = {
+        {"README.TXT", "README.TXT"},
+        {"表示", "\x95\x5C\x8E\xA6"},          // the second byte of 表 is a backslash
+        {"ｶﾀｶﾅ", "\xB6\xC0\xB6\xC5"},          // half-width katakana, one byte each
+        {"caf\xC3\xA9", "caf?"},               // é is not in CP932
+        {"bad\xFF\xFE", "bad??"},              // not UTF-8 at all
+        {"\xF0\x9F\x98\x80.txt", "?.txt"},      // a character outside the BMP
+        {"\xEE\x80\x80", "?"},                 // the private area reads back as bytes, so it is escaped
+        {"ctl\x01\x1b", "ctl\x01\x1b"},         // control bytes pass; the program draws them as "?"
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8_to_sjis(c.utf8, false), c.shown) << c.utf8;
+        std::string whole = utf8_to_sjis(c.utf8, true);
+        EXPECT_EQ(sjis_to_utf8(whole), c.utf8) << c.utf8;
+    }
+}
+
+TEST(SjisUtf8, UndecodableShiftJisBecomesQuestionMarks) {
+    EXPECT_EQ(sjis_to_utf8("A\x81"), "A?");      // a lead byte at the end
+    EXPECT_EQ(sjis_to_utf8("\x85\x40"), "?");    // a code CP932 leaves empty
+    EXPECT_EQ(sjis_to_utf8("\x5C\x7E"), "\\~");  // the two ASCII positions stay ASCII
+}
+
+static std::string term(const std::string& bytes) {
+    host::TermOut t;
+    std::string out;
+    for (char c : bytes) t.put(static_cast<uint8_t>(c), out);
+    t.finish(out);
+    return out;
+}
+
+TEST(TermOut, MapsSequencesAndKeepsColumns) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"\x1b[>5h", "\x1b[?25l"},
+        {"\x1b[>5l", "\x1b[?25h"},
+        {"\x1b[1v", "\x1b[?25l"},
+        {"\x1b[0v", "\x1b[?25h"},
+        {"\x1b" "0A\x1b" "1B", "AB"},
+        {"\x1b[2J", "\x1b[2J\x1b[H"},
+        {"\x1b[5;20H\x1b[7;46m\x1b[0K\x1b[J", "\x1b[5;20H\x1b[7;46m\x1b[0K\x1b[J"},
+        {"\x95\x5C\x8E\xA6", "表示"},
+        {"\xB6", "ｶ"},
+        // New JIS pieces: one column wide in a terminal, so each gets its
+        // second column, a line where the piece joins to the right.
+        {"\x84\xA1\x84\x9F\x84\xA2", "┌─" "──" "┐ "},
+        {"\x84\xA0", "│ "},
+        {"\x84\xAC\x84\xAA\x84\xAD", "┏━" "━━" "┓ "},
+        // PC-9801 pieces.
+        {"\x86\xAE\x86\xA2\x86\xB2\x86\xA4\x86\xB6\x86\xBA", "┌─" "──" "┐ " "│ " "└─" "┘ "},
+        // DOS/V and AX single-byte codes.
+        {"\x01\x06\x06\x02\x05\x20\x03\x04", "┌──┐│ └┘"},
+        {"\x15\x13\x16\x14\x18\x17", "┌─┐│└┘"},
+        // The full-width bar of the generic set is two columns already.
+        {"\x81\x62", "｜"},
+        {"\x81", "?"},
+        {"\x81\x1b[0m", "?\x1b[0m"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(term(c.in), c.out);
+}

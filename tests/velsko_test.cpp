@@ -1,0 +1,330 @@
+// The directory list's command loop on the simulated DOS: keys in, the
+// screen, the marks and the settings out.
+#include <cstring>
+#include <string>
+
+#include "../src/core/console.h"
+#include "../src/core/files.h"
+#include "../src/core/velsko.h"
+#include "sim/fixture.h"
+
+using sim::sj;
+
+namespace {
+
+class Velsko : public sim::SimTest {
+protected:
+    Velsko() : SimTest("CD") {}
+
+    // Scans the current directory with the pattern and runs the list on
+    // the keys; the loop's result, or -code when the program ended.
+    int run(const std::string& keys, const char* pattern = "*.*") {
+        std::strcpy(pathbuf, pattern);
+        uint16_t n = 0;
+        uint32_t total = 0;
+        if (path2f(&n, &total, pathbuf, &settings)) return -1;
+        UserCmds userpr{};
+        allmarked = 0;  // as at the program's start
+        dos.keys(keys);
+        try {
+            return velsko(n, total, pathbuf, userpr, &settings);
+        } catch (const sim::SimExit& e) {
+            return -e.code;
+        }
+    }
+    std::string title() { return dos.screen.row_text(1); }
+    // The text of the five-column cell (row, column) of the list, without its mark.
+    std::string cell(int row, int col) { return dos.screen.text(row + 1, (col - 1) * 16 + 2, 12); }
+    bool highlighted(int row, int col) { return dos.screen.at(row + 1, (col - 1) * 16 + 2).attr == sim::sgr("7;46"); }
+    char mark(int row, int col) { return static_cast<char>(dos.screen.at(row + 1, (col - 1) * 16 + 1).ch); }
+    std::size_t count(const std::string& hay, const std::string& needle) {
+        std::size_t k = 0;
+        for (std::size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++k;
+        return k;
+    }
+    // Files F001.TXT ... of 10 bytes each.
+    void files(int n, const std::string& dir = "") {
+        for (int i = 1; i <= n; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "F%03d.TXT", i);
+            dos.make_file('C', dir + name, "0123456789");
+        }
+    }
+};
+
+TEST_F(Velsko, FirstScreen) {
+    dos.make_file('C', "A.TXT", "x");
+    dos.make_dir('C', "DOS");
+    settings.showdir = 1;
+    EXPECT_EQ(run("q"), 0);
+    EXPECT_EQ(title(), " Velsko Ver1.40  <page 1/1>  C:\\*.*  2files. 'H'ELP " + std::string(28, ' '));
+    EXPECT_EQ(cell(1, 1), "A.TXT       ");
+    EXPECT_EQ(cell(1, 2), "DOS\\        ");
+    EXPECT_TRUE(highlighted(1, 1));
+    EXPECT_EQ(dos.screen.at(2, 18).attr, sim::sgr("33"));
+    EXPECT_EQ(dos.screen.text(24, 1, 13), "AU圧縮 EX解凍");
+    EXPECT_EQ(dos.screen.text(24, 74, 7), "LHA    ");
+}
+
+TEST_F(Velsko, QuitAtOnceAndLowerCaseKeys) {
+    files(3);
+    EXPECT_EQ(run("Qxyz"), 0);
+    EXPECT_EQ(dos.keys_left(), 3u);
+    EXPECT_EQ(run("\x0c" "w" "q"), 0);  // w is W: every file marked
+    EXPECT_NE(title().find("      30(3)"), std::string::npos);
+    EXPECT_EQ(run(""), -4);  // the break while a key is awaited
+}
+
+TEST_F(Velsko, SpaceAndTabMarkAndMove) {
+    dos.make_file('C', "A.TXT", std::string(100, 'a'));
+    dos.make_file('C', "B.TXT", std::string(250, 'b'));
+    dos.make_dir('C', "DIR");
+    settings.showdir = 1;
+    // SPACE marks and moves right; on the directory it only moves (wrapping
+    // from the last entry of the page to the first).
+    EXPECT_EQ(run("   q"), 0);
+    EXPECT_NE(title().find("     350(2)"), std::string::npos);
+    EXPECT_EQ(mark(1, 1), '*');
+    EXPECT_EQ(mark(1, 2), '*');
+    EXPECT_EQ(mark(1, 3), ' ');
+    EXPECT_TRUE(highlighted(1, 1));
+    // TAB unmarks without moving.
+    EXPECT_EQ(run("  \x13\ttq"), 0);
+    EXPECT_NE(title().find("     100(1)"), std::string::npos);
+    EXPECT_TRUE(highlighted(1, 2));
+    // TAB on a directory does nothing.
+    EXPECT_EQ(run("\x13\tq"), 0);
+    EXPECT_EQ(title().find("("), std::string::npos);
+    EXPECT_TRUE(highlighted(1, 3));
+    // One entry per row: SPACE moves down.
+    settings.vertical = 1;
+    EXPECT_EQ(run(" q"), 0);
+    EXPECT_NE(title().find("     100(1)"), std::string::npos);
+    EXPECT_EQ(dos.screen.at(3, 2).attr, sim::sgr("7;46"));
+    EXPECT_EQ(dos.screen.at(2, 1).ch, '*');
+}
+
+TEST_F(Velsko, TotalsVanishWhenTheLastMarkGoes) {
+    files(2);
+    EXPECT_EQ(run(" \x13 q"), 0);
+    EXPECT_EQ(title(), " Velsko Ver1.40  <page 1/1>  C:\\*.*  2files. 'H'ELP " + std::string(28, ' '));
+}
+
+TEST_F(Velsko, MarkAll) {
+    files(3);
+    dos.make_dir('C', "SUB");
+    settings.showdir = 1;
+    // W marks the files only; the second W clears every mark.
+    EXPECT_EQ(run("Wq"), 0);
+    EXPECT_NE(title().find("      30(3)"), std::string::npos);
+    EXPECT_EQ(mark(1, 4), ' ');
+    EXPECT_EQ(allmarked, 1);
+    EXPECT_EQ(run("WWq"), 0);
+    EXPECT_EQ(title().find("("), std::string::npos);
+    EXPECT_EQ(mark(1, 1), ' ');
+    EXPECT_EQ(allmarked, 0);
+    // Marks made by hand do not count: W marks all, the next W clears all.
+    EXPECT_EQ(run("  Wq"), 0);
+    EXPECT_NE(title().find("      30(3)"), std::string::npos);
+    EXPECT_EQ(run("  WWq"), 0);
+    EXPECT_EQ(title().find("("), std::string::npos);
+    // A rebuild of the list forgets W: after V, W marks again.
+    EXPECT_EQ(run("WVVWq"), 0);
+    EXPECT_NE(title().find("("), std::string::npos);
+}
+
+TEST_F(Velsko, CursorKeysAndPages) {
+    files(120);
+    struct Case {
+        std::string keys;
+        int page, row, col;
+    } cases[] = {
+        {"\x0c", 1, 1, 2},
+        {"\x04", 1, 1, 2},
+        {"\x0a", 1, 2, 1},
+        {"\x18", 1, 2, 1},
+        {"\x08", 1, 22, 5},
+        {"\x13", 1, 22, 5},
+        {"\x0b", 1, 22, 1},
+        {"\x05", 1, 22, 1},
+        {std::string("\x00\x50", 2), 1, 2, 1},  // cursor down as DOS reads it
+        {"\x0c\x0c\x06", 2, 1, 1},
+        {"C", 2, 1, 1},
+        {"CC", 2, 1, 1},         // on the last page: the first entry
+        {"C\x0c\x0c" "C", 2, 1, 1},
+        {"\x0c\x0c\x02", 1, 1, 3},  // on page 1: only redrawn
+        {"\x0a\x0c" "CR", 1, 1, 1},  // back a page: the cursor keeps its cell
+        {"C\x0c" "R", 1, 1, 2},
+        {"Cx", 2, 1, 1},         // any other key: nothing
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.keys + "q"), 0);
+        std::string page = "<page " + std::to_string(c.page) + "/2>";
+        EXPECT_NE(title().find(page), std::string::npos) << testing::PrintToString(c.keys);
+        EXPECT_TRUE(highlighted(c.row, c.col)) << testing::PrintToString(c.keys);
+    }
+    // Page 2 holds ten entries, the rest blank.
+    run("Cq");
+    EXPECT_EQ(cell(1, 1), "F111.TXT    ");
+    EXPECT_EQ(cell(2, 5), "F120.TXT    ");
+    EXPECT_EQ(dos.screen.row_text(4), std::string(80, ' '));
+}
+
+TEST_F(Velsko, CursorKeyRedrawsTwoCellsOnly) {
+    files(120);
+    run("\x0c");  // ends by the break after the move
+    std::string out = dos.take_out();
+    std::size_t at = out.rfind("\x1b[2;1H");
+    ASSERT_NE(at, std::string::npos);
+    std::string tail = out.substr(at);
+    EXPECT_EQ(count(tail, "H"), 2u + count(tail, "'H'"));
+    EXPECT_EQ(tail.find("F003"), std::string::npos);
+    EXPECT_EQ(tail.find("<page"), std::string::npos);
+}
+
+TEST_F(Velsko, FormatFlipsTheLayout) {
+    files(30);
+    EXPECT_EQ(run("\x0c\x0c" "Fq"), 0);
+    EXPECT_EQ(settings.vertical, 1);
+    EXPECT_EQ(dos.screen.text(2, 1, 18), " -rw---a F001.TXT ");
+    EXPECT_EQ(dos.screen.at(2, 2).attr, sim::sgr("7;46"));
+    EXPECT_NE(title().find("<page 1/2>"), std::string::npos);
+    // Marks stay; F again returns to five columns.
+    EXPECT_EQ(run(" FFq"), 0);
+    EXPECT_EQ(settings.vertical, 1);
+    settings.vertical = 0;
+    EXPECT_EQ(run(" Fq"), 0);
+    EXPECT_NE(title().find("      10(1)"), std::string::npos);
+    EXPECT_EQ(dos.screen.at(2, 1).ch, '*');
+}
+
+TEST_F(Velsko, ShowDirectoriesWithV) {
+    dos.make_file('C', "A.C");
+    dos.make_file('C', "B.H");
+    dos.make_dir('C', "SUB");
+    EXPECT_EQ(run("Vq", "*.C"), 0);
+    EXPECT_EQ(settings.showdir, 1);
+    EXPECT_EQ(std::string(pathbuf), "*.*");
+    EXPECT_NE(title().find("C:\\*.*  3files."), std::string::npos);
+    EXPECT_EQ(cell(1, 3), "SUB\\        ");
+    EXPECT_EQ(run("Vq"), 0);
+    EXPECT_EQ(settings.showdir, 0);
+    EXPECT_EQ(std::string(pathbuf), "*.*");
+    EXPECT_NE(title().find("2files."), std::string::npos);
+}
+
+TEST_F(Velsko, WildcardPrompt) {
+    dos.make_file('C', "A.C");
+    dos.make_file('C', "B.C");
+    dos.make_file('C', "X.H");
+    dos.make_file('C', "DOS/CONFIG.SYS");
+    dos.make_file('C', "DOS/IO.SYS");
+    dos.make_file('C', "DOS/README");
+    struct Case {
+        std::string answer;
+        std::string pattern, dir;
+        int files;
+    } cases[] = {
+        {"*.C\r", "*.C", "C:\\", 2},
+        {"\r", "*.*", "C:\\", 3},
+        {"\x1b", "*.*", "C:\\", 3},
+        {"\\DOS\\*.SYS\r", "*.SYS", "C:\\DOS\\", 2},
+        {"*.ZZZ\r", "*.*", "C:\\", 3},  // nothing matches: every file
+        {"dos\r", "*.*", "C:\\DOS\\", 3},
+    };
+    for (const Case& c : cases) {
+        chgdir("C:\\");
+        EXPECT_EQ(run(" L" + c.answer + "q", "*.C"), 0);
+        std::string label = testing::PrintToString(c.answer);
+        EXPECT_EQ(std::string(pathbuf), c.pattern) << label;
+        EXPECT_NE(title().find(" " + c.dir + c.pattern + "  " + std::to_string(c.files) + "files."), std::string::npos)
+            << label << title();
+        EXPECT_EQ(title().find("("), std::string::npos) << label;  // marks dropped
+        EXPECT_FALSE(dos.screen.cursor_visible()) << label;
+        EXPECT_EQ(dos.screen.text(24, 1, 2), "AU") << label;
+    }
+    // The prompt, and the answer typed at column 12.
+    chgdir("C:\\");
+    EXPECT_EQ(run("L*.H"), -4);
+    EXPECT_EQ(dos.screen.text(24, 1, 16), "WildCard : *.H  ");
+    EXPECT_TRUE(dos.screen.cursor_visible());
+}
+
+TEST_F(Velsko, NothingLeftToListEndsTheLoop) {
+    dos.make_file('C', "A.C");
+    // Drive D: is an empty root: neither the answer nor the old pattern finds anything.
+    EXPECT_EQ(run("LD:\\*.*\rq"), 1);
+    EXPECT_EQ(dos.keys_left(), 1u);
+}
+
+TEST_F(Velsko, StartUpRunsTheListAndEndsWithZero) {
+    dos.make_file('C', "A.C");
+    std::string prog = "C:\\VSK.EXE";
+    char* argv[] = {&prog[0], nullptr};
+    // Q: a normal end. A wildcard answer that finds nothing anywhere: the
+    // message, and still code 0.
+    dos.keys("q");
+    EXPECT_EQ(vsk_main(1, argv), 0);
+    EXPECT_NE(title().find("1files."), std::string::npos);
+    EXPECT_EQ(dos.take_out().find(sj("ファイルがにゃい")), std::string::npos);
+    reset_core();
+    dos.keys("LD:\\*.*\r");
+    EXPECT_EQ(vsk_main(1, argv), 0);
+    std::string out = dos.take_out();
+    EXPECT_NE(out.find(sj("\r\n\r\nファイルがにゃい")), std::string::npos);
+    EXPECT_GT(out.find(sj("ファイルがにゃい")), out.find("WildCard : "));
+    EXPECT_EQ(getdrive(), 2);  // quitproc: back on the start drive
+}
+
+TEST_F(Velsko, ArchiverCycle) {
+    files(1);
+    EXPECT_EQ(run("@@@@@q"), 0);
+    EXPECT_EQ(settings.archiver, 0);
+    std::string out = dos.take_out();
+    std::string seen;
+    const std::string at = "\x1b[24;74H\x1b[33m";
+    for (std::size_t p = out.find(at); p != std::string::npos; p = out.find(at, p + 1))
+        seen += out.substr(p + at.size(), out.find('\x1b', p + at.size()) - p - at.size()) + " ";
+    EXPECT_EQ(seen, "LHA LHarc PKPAK PKZIP PAK LHA ");
+    EXPECT_EQ(run("@q"), 0);
+    EXPECT_EQ(dos.screen.text(24, 74, 7), "LHarc  ");
+}
+
+TEST_F(Velsko, ReturnEntersADirectory) {
+    dos.make_file('C', "A.TXT");
+    dos.make_file('C', "a long directory name/INSIDE.TXT", "12345");
+    settings.showdir = 1;
+    // The entry shows the cut name; the whole name is the one entered.
+    EXPECT_EQ(run("\x0c\rq"), 0);
+    EXPECT_NE(title().find("C:\\a long directory name\\*.*  3files."), std::string::npos) << title();
+    EXPECT_EQ(cell(1, 1), ".\\          ");
+    EXPECT_EQ(cell(1, 2), "..\\         ");
+    EXPECT_EQ(cell(1, 3), "INSIDE.TXT  ");
+    EXPECT_TRUE(highlighted(1, 1));
+    // RET on a file: nothing here.
+    EXPECT_EQ(run("\x0c\x0c\rq"), 0);
+    EXPECT_NE(title().find("3files."), std::string::npos);
+    // Up again with "..", marks dropped.
+    EXPECT_EQ(run("\x0c\x0c \x0c\rq"), 0);
+    EXPECT_NE(title().find(" C:\\*.*  2files."), std::string::npos) << title();
+    EXPECT_EQ(title().find("("), std::string::npos);
+}
+
+TEST_F(Velsko, RedrawAndTheKeyLine) {
+    files(3);
+    EXPECT_EQ(run("/q"), 0);
+    std::string out = dos.take_out();
+    EXPECT_EQ(count(out, "\x1b[24;1H\x1b[0m" + std::string(73, ' ')), 2u);  // start and /
+    EXPECT_EQ(count(out, "\x1b[1;1H"), 2u);
+}
+
+TEST_F(Velsko, ResponseMessage) {
+    dos.take_out();
+    showresp("C:\\TMP\\VELSKO.0");
+    std::string msg = sj("レスポンスファイル ") + "C:\\TMP\\VELSKO.0" + sj(" を出力しました");
+    EXPECT_EQ(dos.take_out(), "\x1b[24;1H" + msg + std::string(73 - 19 - 15 - 15, ' '));
+    showresp(std::string(60, 'x').c_str());
+    EXPECT_EQ(dos.take_out(), "\x1b[24;1H" + sj("レスポンスファイル ") + std::string(60, 'x') + sj(" を出力しました"));
+}
+
+}  // namespace
