@@ -162,6 +162,9 @@ void addsep(char* path, std::size_t cap) {
 }
 
 const char* nameinpath(const char* path) {
+    // A name with none of the separator bytes (most archive members and
+    // host names) has no separator character either: no walk is needed.
+    if (!std::strpbrk(path, "\\:/")) return path;
     const char* p = sj_strrpbrk(path, "\\:/");
     return p ? p + 1 : path;
 }
