@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "../dos/dos.h"
 #include "sjis.h"
@@ -66,7 +67,16 @@ int cmpfile(const FileEntry* a, const FileEntry* b) {
 void sorttable(uint16_t n) {
     if (kindofsort < 1 || kindofsort > 7) return;  // the filling order stays
     if (n > FILETABLE) n = FILETABLE;
-    std::sort(filetable, filetable + n, [](const FileEntry& a, const FileEntry& b) { return cmpfile(&a, &b) < 0; });
+    // The entries are sorted through an index, then moved into place once:
+    // cheaper than moving whole entries at every step of the sort.
+    static uint16_t order[FILETABLE];
+    for (uint16_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order, order + n, [](uint16_t a, uint16_t b) { return cmpfile(&filetable[a], &filetable[b]) < 0; });
+    static std::vector<FileEntry> sorted;
+    sorted.clear();
+    sorted.reserve(n);
+    for (uint16_t i = 0; i < n; ++i) sorted.push_back(std::move(filetable[order[i]]));
+    std::move(sorted.begin(), sorted.end(), filetable);
 }
 
 void reset_sort() { kindofsort = revsort = 0; }
