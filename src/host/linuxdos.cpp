@@ -36,6 +36,17 @@ std::string quote(const std::string& s) {
     return q + "'";
 }
 
+// Writes all of s, in as few calls as the descriptor takes.
+void write_all(int fd, const std::string& s) {
+    std::size_t off = 0;
+    while (off < s.size()) {
+        ssize_t r = ::write(fd, s.data() + off, s.size() - off);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        off += static_cast<std::size_t>(r);
+    }
+}
+
 bool executable(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -92,13 +103,7 @@ void LinuxDos::con_out(uint8_t byte) {
 }
 
 void LinuxDos::con_flush() {
-    std::size_t off = 0;
-    while (off < outbuf_.size()) {
-        ssize_t r = ::write(2, outbuf_.data() + off, outbuf_.size() - off);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        off += static_cast<std::size_t>(r);
-    }
+    write_all(2, outbuf_);
     outbuf_.clear();
 }
 
@@ -254,14 +259,7 @@ void LinuxDos::line_input(uint8_t* record) {
 }
 
 void LinuxDos::std_out(const char* bytes, std::size_t n) {
-    std::string u = sjis_to_utf8(std::string(bytes, n));
-    std::size_t off = 0;
-    while (off < u.size()) {
-        ssize_t r = ::write(1, u.data() + off, u.size() - off);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        off += static_cast<std::size_t>(r);
-    }
+    write_all(1, sjis_to_utf8(std::string(bytes, n)));
 }
 
 bool LinuxDos::getenv(const char* name, std::string& out) {
