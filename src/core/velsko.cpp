@@ -193,9 +193,9 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
         } else if (key == keytab[K_REDRAW]) {
             fullredraw(dirty, s, v, pathbuf);
         }
-        // Wired by the Parts that carry them out: E and X (extract the
-        // archive under the cursor), A, U, M, T, B and Z (pack), P
-        // (response file) and ! (command interpreter).
+        // Not here yet, they come with the archivers and the command
+        // interpreter: E and X (extract the archive under the cursor), A,
+        // U, M, T, B and Z (pack), P (response file) and ! (shell).
         drawcursor(v);
     }
 }
