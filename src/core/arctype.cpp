@@ -12,16 +12,6 @@ namespace {
 // included) to the end, found character by character; null when none.
 const char* extension(const char* path) { return sj_strrpbrk(path, "."); }
 
-bool same_ascii_nocase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-        if (x != y) return false;
-        if (!x) return true;
-    }
-}
-
 // The start of an executable as the signature test reads it.
 constexpr std::size_t SFX_PROBE = 128;
 constexpr std::size_t SFX_SIGNATURE = 36;  // "LHA's SFX " at bytes 36 to 45
@@ -32,15 +22,15 @@ constexpr char SFX_TEXT[] = "LHA's SFX ";
 int arctype_by_ext(const char* path) {
     const char* ext = extension(path);
     if (!ext) return ARC_NONE;
-    if (same_ascii_nocase(ext, ".LZH") || same_ascii_nocase(ext, ".LZS")) return ARC_LZH;
-    if (same_ascii_nocase(ext, ".ARC")) return ARC_PAK;
-    if (same_ascii_nocase(ext, ".ZIP")) return ARC_ZIP;
+    if (sj_sameupper(ext, ".LZH") || sj_sameupper(ext, ".LZS")) return ARC_LZH;
+    if (sj_sameupper(ext, ".ARC")) return ARC_PAK;
+    if (sj_sameupper(ext, ".ZIP")) return ARC_ZIP;
     return ARC_NONE;
 }
 
 int arctype_by_sfx(const char* path) {
     const char* ext = extension(path);
-    if (!ext || !same_ascii_nocase(ext, ".EXE")) return ARC_NONE;
+    if (!ext || !sj_sameupper(ext, ".EXE")) return ARC_NONE;
     int h = dos::services->open(path, dos::OPEN_READ);
     if (h < 0) return ARC_NONE;
     unsigned char buf[SFX_PROBE];

@@ -24,6 +24,10 @@ void cursoroff();
 void xsenter();
 void xsleave();
 void clrbox(int16_t row, int16_t col, uint8_t lines);
+// Blanks columns 1 to 73 of the bottom line (the archiver name from column
+// 74 stays) and leaves the cursor at its start; `before` is sent after the
+// first positioning, before the blanks.
+void clrbtmline(const char* before = nullptr);
 
 // Key codes every machine's keys are turned into.
 constexpr uint16_t KEY_UP = 0x0B, KEY_DOWN = 0x0A, KEY_LEFT = 0x08, KEY_RIGHT = 0x0C;

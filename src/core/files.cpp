@@ -108,9 +108,7 @@ void gotodir(const char* path) {
     std::size_t n = copy.size();
     if (copy[n - 1] == '\\' && n > 2 && copy[n - 2] != ':') copy.pop_back();
     if (copy.size() > 1 && copy[1] == ':') {
-        char letter = copy[0];
-        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-        setdrive(letter);
+        setdrive(static_cast<char>(asciiupper(static_cast<unsigned char>(copy[0]))));
     }
     chgdir(copy.c_str());
 }

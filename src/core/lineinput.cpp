@@ -33,9 +33,7 @@ static bool confirm(const char* question) {
 
 // buf: 141 bytes in mode 1 (139 typed, a backslash and the NUL), else 140.
 int inputbtmline(char* buf, int mode, uint8_t key) {
-    gobtmline();
-    for (int i = 0; i < 73; ++i) putbyte(' ');
-    gobtmline();
+    clrbtmline();
     setcolor(ColorTable[BTMKEYCOLOR]);
     putbyte(key);
     putstr("\x1b[0m");

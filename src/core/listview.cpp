@@ -314,13 +314,6 @@ void arcredraw(const ListView& v, const char* arcname) {
     drawpage(v);
 }
 
-static void blankbtmline() {
-    gobtmline();
-    putstr(RESET);
-    spaces(73);
-    gobtmline();
-}
-
 static void keyitems(const char* const* items, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         setcolor(ColorTable[BTMKEYCOLOR]);
@@ -333,7 +326,7 @@ void keyline(uint8_t& dirty) {
         "AU\x1b[0m圧縮 ", "EX\x1b[0m解凍 ", "M\x1b[0m移動圧縮 ", "TB\x1b[0m再帰圧縮 ",
         "F\x1b[0m表示形式 ", "V\x1b[0mdirec ", "L\x1b[0mwildcard\x1b[0m",
     };
-    blankbtmline();
+    clrbtmline(RESET);
     keyitems(items, std::size(items));
     dirty = 0;
 }
@@ -343,7 +336,7 @@ void arckeyline() {
         "EX\x1b[0m解凍 ", "D\x1b[0m削除 ", "F\x1b[0m表示形式 ",
         "T\x1b[0m編集 ", "L,ESC\x1b[0m戻る ", "S\x1b[0mソート\x1b[0m",
     };
-    blankbtmline();
+    clrbtmline(RESET);
     keyitems(items, std::size(items));
 }
 
@@ -363,19 +356,11 @@ void putarcname(uint8_t kind) {
     putstr(ERASEEOL);
 }
 
-static bool sameext(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
-        if (x != *b) return false;
-    }
-    return !*a && !*b;
-}
-
 int isexec(const char* name) {
     const char* dot = sj_strrpbrk(name, ".");
     if (!dot) return 0;
-    if (sameext(dot, ".EXE")) return 1;
-    if (sameext(dot, ".COM")) return 2;
-    if (sameext(dot, ".BAT")) return 3;
+    if (sj_sameupper(dot, ".EXE")) return 1;
+    if (sj_sameupper(dot, ".COM")) return 2;
+    if (sj_sameupper(dot, ".BAT")) return 3;
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "keys.h"
+#include "sjis.h"
 #include "sort.h"
 #include "startup.h"
 
@@ -93,8 +94,6 @@ constexpr int SORTKINDS = static_cast<int>(std::size(sortitems));
 static_assert(SORTKINDS == 7, "seven sort kinds");
 constexpr int REVERSEITEM = SORTKINDS;  // the cursor position of the reverse switch
 
-uint16_t upper(uint16_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint16_t>(c - 'a' + 'A') : c; }
-
 void drawsortitems(int cursor) {
     for (int k = 0; k < SORTKINDS; ++k) {
         locate(static_cast<int16_t>(11 + k), 25);
@@ -149,7 +148,7 @@ void sortpanel(uint16_t count, const Settings* s) {
     int i = kindofsort > 0 ? kindofsort - 1 : 0;
     for (;;) {
         drawsortitems(i);
-        uint16_t c = upper(Getch());
+        uint16_t c = static_cast<uint16_t>(asciiupper(Getch()));
         if (c == keytab[K_CTRLE] || c == KEY_UP || c == keytab[K_CTRLS] || c == KEY_LEFT ||
             c == keytab[K_SORTUP_E] || c == keytab[K_SORTUP_S]) {
             i = i == 0 ? REVERSEITEM : i - 1;

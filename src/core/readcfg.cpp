@@ -5,6 +5,7 @@
 
 #include "../dos/dos.h"
 #include "console.h"
+#include "sjis.h"
 #include "startup.h"
 #include "tools.h"
 
@@ -146,8 +147,7 @@ void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
         if (!value[0]) continue;
         field(text, v, v + std::strlen(v));
 
-        for (char* p = keyword; *p; ++p)
-            if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+        for (char* p = keyword; *p; ++p) *p = static_cast<char>(asciiupper(static_cast<unsigned char>(*p)));
         if (char* hash = std::strchr(text, '#')) *hash = 0;
         for (std::size_t n = std::strlen(text); n && text[n - 1] == ' ';) text[--n] = 0;
 

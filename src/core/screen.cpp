@@ -66,4 +66,11 @@ void clrbox(int16_t row, int16_t col, uint8_t lines) {
     }
 }
 
+void clrbtmline(const char* before) {
+    gobtmline();
+    putstr(before);
+    for (int i = 0; i < 73; ++i) putbyte(' ');
+    gobtmline();
+}
+
 void reset_console() { screenlines = 24; }

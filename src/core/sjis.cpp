@@ -108,3 +108,11 @@ std::size_t sj_lastchar(const char* s, std::size_t n) {
     }
     return last;
 }
+
+bool sj_sameupper(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned x = asciiupper(static_cast<unsigned char>(*a)), y = asciiupper(static_cast<unsigned char>(*b));
+        if (x != y) return false;
+        if (!x) return true;
+    }
+}

@@ -21,6 +21,13 @@ const char* sj_strpbrk(const char* s, const char* set);
 // single-byte one; a lead byte with nothing after it ends the string.
 int sj_strcmp(const char* a, const char* b);
 
+// ASCII letters upper-cased; every other value (Shift_JIS bytes, key codes)
+// unchanged.
+inline unsigned asciiupper(unsigned c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// True when a and b are equal with the case of ASCII letters ignored.
+bool sj_sameupper(const char* a, const char* b);
+
 // Offset of the last character of the first n bytes of s (0 when n is 0),
 // walking from the front.
 std::size_t sj_lastchar(const char* s, std::size_t n);

@@ -56,16 +56,14 @@ void usage() {
     dos::exit_process(0);
 }
 
-static uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 void getopt(const char* text, Settings* s) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     while (*p) {
         uint8_t c = *p++;
         if (c < 'A' || c > 'z') badoption();
-        switch (upper(c)) {
+        switch (asciiupper(c)) {
         case 'A':
-            switch (upper(*p)) {
+            switch (asciiupper(*p)) {
             case 0: return;
             case 'L': s->archiver = 0; ++p; break;
             case 'A': s->archiver = 1; ++p; break;
@@ -75,7 +73,7 @@ void getopt(const char* text, Settings* s) {
             }
             break;
         case 'K':
-            switch (upper(*p)) {
+            switch (asciiupper(*p)) {
             case 0: return;
             case 'J': s->lineset = 0; ++p; break;
             case '9': s->lineset = 1; ++p; break;

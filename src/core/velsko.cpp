@@ -12,8 +12,6 @@ uint8_t allmarked;
 
 void reset_velsko() { allmarked = 0; }
 
-static uint16_t upcase(uint16_t k) { return k >= 'a' && k <= 'z' ? static_cast<uint16_t>(k - 'a' + 'A') : k; }
-
 static bool isdir(const FileEntry* e) { return e->attr & dos::ATTR_DIR; }
 
 void togglemark(FileEntry* e, ListView& v) {
@@ -58,14 +56,8 @@ void fullredraw(uint8_t& dirty, const Settings* s, const ListView& v, const char
     redraw(v, pathbuf);
 }
 
-static void blankbtmline() {
-    gobtmline();
-    for (int i = 0; i < 73; ++i) putbyte(' ');
-    gobtmline();
-}
-
 int askwild(uint16_t* filesnum, uint32_t* filessize, char* pathbuf, Settings* s) {
-    blankbtmline();
+    clrbtmline();
     putstr("WildCard : ");
     cursoron();
     uint8_t rec[PATHBUF + 2];
@@ -113,7 +105,7 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
     fullredraw(dirty, s, v, pathbuf);
 
     for (;;) {
-        uint16_t key = upcase(Getch());
+        uint16_t key = static_cast<uint16_t>(asciiupper(Getch()));
         FileEntry* dp = curentry(v);
         if (dirty) keyline(dirty);
 

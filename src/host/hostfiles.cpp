@@ -20,8 +20,6 @@ namespace host {
 
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // A Shift_JIS string as a sequence of characters, ASCII upper-cased.
 std::vector<uint16_t> chars_upper(const std::string& s) {
     std::vector<uint16_t> v;
@@ -32,7 +30,7 @@ std::vector<uint16_t> chars_upper(const std::string& s) {
             v.push_back(static_cast<uint16_t>(c << 8 | static_cast<uint8_t>(s[i + 1])));
             i += 2;
         } else {
-            v.push_back(static_cast<uint8_t>(upper(static_cast<char>(c))));
+            v.push_back(static_cast<uint16_t>(asciiupper(c)));
             ++i;
         }
     }
@@ -193,8 +191,8 @@ void HostFiles::map_drive(char letter, const std::string& hostroot) {
     d.root = hostroot;
     while (d.root.size() > 1 && d.root.back() == '/') d.root.pop_back();
     if (d.root == "/") d.root.clear();
-    drives_[upper(letter)] = d;
-    if (!current_) current_ = upper(letter);
+    drives_[static_cast<char>(asciiupper(static_cast<unsigned char>(letter)))] = d;
+    if (!current_) current_ = static_cast<char>(asciiupper(static_cast<unsigned char>(letter)));
 }
 
 std::string HostFiles::join(const Drive& d, const std::vector<std::string>& comps) const {
@@ -230,7 +228,7 @@ bool HostFiles::split(const char* dospath, char& letter, std::vector<std::string
     const char* rest = dospath;
     letter = current_;
     if (dospath[0] && dospath[1] == ':') {
-        letter = upper(dospath[0]);
+        letter = static_cast<char>(asciiupper(static_cast<unsigned char>(dospath[0])));
         rest = dospath + 2;
     }
     auto it = drives_.find(letter);
