@@ -46,13 +46,6 @@ int letter_scan(char c) {
     }
 }
 
-int utf8_len(uint8_t c) {
-    if ((c & 0xE0) == 0xC0) return 2;
-    if ((c & 0xF0) == 0xE0) return 3;
-    if ((c & 0xF8) == 0xF0) return 4;
-    return 0;
-}
-
 }  // namespace
 
 KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& keys, bool final, bool& brk) {
@@ -135,7 +128,7 @@ KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& key
             continue;
         }
         int n = utf8_len(c);
-        if (!n) {
+        if (n < 2) {
             ++i;  // not UTF-8: dropped
             continue;
         }

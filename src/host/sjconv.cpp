@@ -5,13 +5,13 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "../core/sjis.h"
+
 namespace host {
 
 namespace {
 
 constexpr uint8_t PRIVATE_LEAD = 0xF0;
-
-bool lead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // Private code for a raw byte 0x80-0xFF: trail 0x40-0x7E, then 0x80-0xC0.
 uint8_t private_trail(uint8_t b) {
@@ -55,12 +55,10 @@ uint32_t utf8_next(const std::string& s, std::size_t i, std::size_t& len) {
     uint8_t c = s[i];
     len = 0;
     if (c < 0x80) { len = 1; return c; }
-    std::size_t n;
-    uint32_t cp, min;
-    if ((c & 0xE0) == 0xC0) { n = 2; cp = c & 0x1F; min = 0x80; }
-    else if ((c & 0xF0) == 0xE0) { n = 3; cp = c & 0x0F; min = 0x800; }
-    else if ((c & 0xF8) == 0xF0) { n = 4; cp = c & 0x07; min = 0x10000; }
-    else return 0;
+    static const uint32_t mins[] = {0, 0, 0x80, 0x800, 0x10000};
+    std::size_t n = static_cast<std::size_t>(utf8_len(c));
+    if (!n) return 0;
+    uint32_t cp = c & (0x7F >> n), min = mins[n];
     if (i + n > s.size()) return 0;
     for (std::size_t k = 1; k < n; ++k) {
         uint8_t t = s[i + k];
@@ -93,21 +91,36 @@ uint16_t unicode_to_sjis(uint32_t cp) {
 
 }  // namespace
 
-void put_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) out += static_cast<char>(cp);
-    else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | cp >> 6);
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | cp >> 12);
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | cp >> 18);
-        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+int utf8_len(uint8_t lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 0;
+}
+
+char* utf8_put(char* o, uint32_t cp) {
+    if (cp < 0x80) {
+        *o++ = static_cast<char>(cp);
+        return o;
     }
+    if (cp < 0x800) {
+        *o++ = static_cast<char>(0xC0 | cp >> 6);
+    } else if (cp < 0x10000) {
+        *o++ = static_cast<char>(0xE0 | cp >> 12);
+        *o++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    } else {
+        *o++ = static_cast<char>(0xF0 | cp >> 18);
+        *o++ = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    }
+    *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    return o;
+}
+
+void put_utf8(std::string& out, uint32_t cp) {
+    char buf[4];
+    out.append(buf, static_cast<std::size_t>(utf8_put(buf, cp) - buf));
 }
 
 uint32_t sjis_char_to_unicode(uint16_t code) {
@@ -182,7 +195,7 @@ std::string sjis_to_utf8(const std::string& sj) {
     for (std::size_t i = 0; i < sj.size();) {
         uint8_t c = sj[i];
         if (c < 0x80) { out += static_cast<char>(c); ++i; continue; }
-        if (lead(c)) {
+        if (iskanji(c)) {
             if (i + 1 >= sj.size()) { out += '?'; ++i; continue; }
             uint8_t t = sj[i + 1];
             int raw = c == PRIVATE_LEAD ? private_byte(t) : -1;

@@ -33,5 +33,10 @@ uint32_t sjis_char_to_unicode(uint16_t code);
 
 // Appends a code point as UTF-8.
 void put_utf8(std::string& out, uint32_t cp);
+// Writes a code point as UTF-8 at o (room for 4 bytes); the end of it.
+char* utf8_put(char* o, uint32_t cp);
+// Length of the UTF-8 sequence a byte begins: 1 to 4, 0 for a byte that
+// begins none.
+int utf8_len(uint8_t lead);
 
 }  // namespace host

@@ -1,12 +1,11 @@
 #include "termout.h"
 
+#include "../core/sjis.h"
 #include "sjconv.h"
 
 namespace host {
 
 namespace {
-
-bool lead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // The single-byte line codes of the DOS/V and AX screen fonts.
 uint32_t single_line(uint8_t b) {
@@ -77,7 +76,7 @@ void TermOut::put(uint8_t b, std::string& out) {
             state_ = ESC;
             return;
         }
-        if (lead(b)) {
+        if (iskanji(b)) {
             lead_ = b;
             state_ = LEAD;
             return;

@@ -77,25 +77,6 @@ char* hex(char* o, unsigned char c) {
     return o + 4;
 }
 
-char* utf8(char* o, uint32_t cp) {
-    if (cp < 0x80) {
-        *o++ = static_cast<char>(cp);
-        return o;
-    }
-    if (cp < 0x800) {
-        *o++ = static_cast<char>(0xC0 | cp >> 6);
-    } else if (cp < 0x10000) {
-        *o++ = static_cast<char>(0xE0 | cp >> 12);
-        *o++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    } else {
-        *o++ = static_cast<char>(0xF0 | cp >> 18);
-        *o++ = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-        *o++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    }
-    *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-    return o;
-}
-
 // Shift_JIS text as UTF-8, one character at a time as iconv's CP932 reads
 // it: a lead byte and the next byte form one character, other bytes stand
 // alone. What does not decode, and every control byte, is \xNN; decoding
@@ -121,7 +102,7 @@ char* text(char* o, const char* s) {
         // to it.
         if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) cp = 0;
         if (cp) {
-            o = utf8(o, cp);
+            o = host::utf8_put(o, cp);
             q += n;
         } else {
             o = hex(o, c);

@@ -2,14 +2,13 @@
 
 #include <cstdlib>
 
+#include "../../src/core/sjis.h"
 #include "../../src/host/sjconv.h"
 #include "../../src/host/termout.h"
 
 namespace sim {
 
 namespace {
-
-bool lead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 std::vector<int> params_of(const std::string& s) {
     std::vector<int> v;
@@ -196,7 +195,7 @@ void VScreen::feed(uint8_t b) {
     default: break;
     }
     if (enc_ == SJIS) {
-        if (lead(b)) {
+        if (iskanji(b)) {
             pend_ = b;
             state_ = LEAD;
             return;
