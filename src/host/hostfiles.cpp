@@ -201,13 +201,19 @@ std::string HostFiles::join(const Drive& d, const std::vector<std::string>& comp
     return p.empty() ? "/" : p;
 }
 
+// True when the host path lies at or below a drive's root ("" for "/").
+static bool under(const std::string& path, const std::string& root) {
+    return root.empty() || path == root ||
+           (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
+}
+
 bool HostFiles::set_current_host_dir(const std::string& hostdir) {
     char real[PATH_MAX];
     if (!realpath(hostdir.c_str(), real)) return false;
     std::string r = real;
     for (auto& [letter, d] : drives_) {
-        std::string root = d.root;
-        if (!(r == root || root.empty() || (r.size() > root.size() && r.compare(0, root.size(), root) == 0 && r[root.size()] == '/'))) continue;
+        const std::string& root = d.root;
+        if (!under(r, root)) continue;
         std::vector<std::string> comps;
         std::string rest = r.substr(root.size());
         std::size_t i = 0;
@@ -224,7 +230,7 @@ bool HostFiles::set_current_host_dir(const std::string& hostdir) {
     return false;
 }
 
-bool HostFiles::split(const char* dospath, char& letter, std::vector<std::string>& comps, bool) {
+bool HostFiles::split(const char* dospath, char& letter, std::vector<std::string>& comps) {
     const char* rest = dospath;
     letter = current_;
     if (dospath[0] && dospath[1] == ':') {
@@ -267,7 +273,7 @@ bool HostFiles::split(const char* dospath, char& letter, std::vector<std::string
 bool HostFiles::to_host(const char* dospath, std::string& hostpath) {
     char letter;
     std::vector<std::string> comps;
-    if (!split(dospath, letter, comps, true)) return false;
+    if (!split(dospath, letter, comps)) return false;
     hostpath = join(drives_[letter], comps);
     return true;
 }
@@ -275,9 +281,7 @@ bool HostFiles::to_host(const char* dospath, std::string& hostpath) {
 bool HostFiles::to_dos(const std::string& hostpath, std::string& dospath) {
     for (auto& [letter, d] : drives_) {
         const std::string& root = d.root;
-        if (!(hostpath == root || root.empty() ||
-              (hostpath.size() > root.size() && hostpath.compare(0, root.size(), root) == 0 && hostpath[root.size()] == '/')))
-            continue;
+        if (!under(hostpath, root)) continue;
         dospath = std::string(1, letter) + ":";
         std::string rest = hostpath.substr(root.size());
         if (rest.empty()) rest = "/";
@@ -312,15 +316,15 @@ int HostFiles::current_drive() { return current_ ? current_ - 'A' : 2; }
 int HostFiles::change_dir(const char* path) {
     char letter;
     std::vector<std::string> comps;
-    if (!path[0] || !split(path, letter, comps, true)) return 1;
+    if (!path[0] || !split(path, letter, comps)) return 1;
     Drive& d = drives_[letter];
     struct stat st;
     std::string hp = join(d, comps);
     // A directory that may not be searched cannot be entered.
     if (stat(hp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || faccessat(AT_FDCWD, hp.c_str(), X_OK, AT_EACCESS) != 0)
         return 1;
-    // Only the components that name a directory through links are kept as
-    // they are: the current directory is what the user walked into.
+    // The path as walked, links not resolved: ".." leads back the way the
+    // user came in.
     d.cwd = comps;
     return 0;
 }
@@ -344,7 +348,7 @@ int HostFiles::find_first(const char* pattern, uint8_t mask, dos::FindRec& rec) 
     std::string namepat = sep ? std::string(sep + 1) : std::string(pattern);
     char letter;
     std::vector<std::string> comps;
-    if (!split(dirpart.c_str(), letter, comps, true)) return 1;
+    if (!split(dirpart.c_str(), letter, comps)) return 1;
     auto s = std::make_shared<Search>();
     s->pattern = namepat;
     s->all = namepat == "*.*" || namepat == "*";

@@ -57,7 +57,7 @@ private:
 
     // Splits a DOS path into its drive and host components (".." and "."
     // applied); false when the drive is not mapped.
-    bool split(const char* dospath, char& letter, std::vector<std::string>& comps, bool resolve_last);
+    bool split(const char* dospath, char& letter, std::vector<std::string>& comps);
     std::string join(const Drive& d, const std::vector<std::string>& comps) const;
 };
 
