@@ -47,6 +47,11 @@ void write_all(int fd, const std::string& s) {
     }
 }
 
+std::string ascii_lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return s;
+}
+
 bool executable(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -280,8 +285,7 @@ std::string LinuxDos::host_piece(const dos::Piece& p) {
 
 std::string LinuxDos::find_program(const std::string& name) {
     if (name.find('/') != std::string::npos) return executable(name) ? name : std::string();
-    std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    std::string lower = ascii_lower(name);
     std::vector<std::string> dirs{host_cwd()};
     const char* path = ::getenv("PATH");
     std::string p = path ? path : "/usr/bin:/bin";
@@ -356,7 +360,7 @@ int LinuxDos::run_command(const dos::CmdLine& cmd) {
     std::string t = line;
     while (!t.empty() && t.back() == ' ') t.pop_back();
     while (!t.empty() && t.front() == ' ') t.erase(0, 1);
-    for (char& c : t) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    t = ascii_lower(t);
     if (t == "command.com" || t == "command") {
         const char* sh = ::getenv("SHELL");
         return run_argv({sh && *sh ? sh : "/bin/sh"}, false);
