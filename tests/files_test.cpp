@@ -5,6 +5,7 @@
 
 #include "../src/core/console.h"
 #include "../src/core/files.h"
+#include "../src/core/sjis.h"
 #include "../src/core/sort.h"
 #include "sim/fixture.h"
 
@@ -372,7 +373,9 @@ TEST_F(Files, NameinpathGetdirAndAddsep) {
     EXPECT_STREQ(full, "ABCDEFG");
 }
 
-TEST_F(Files, SetentrynameCutsTheShownName) {
+// A whole name that does not fit `name` is shown cut: the name part, 11
+// bytes and "~".
+TEST_F(Files, LongNamesAreShownCut) {
     struct Case {
         std::string whole, name;
     } cases[] = {
@@ -386,9 +389,8 @@ TEST_F(Files, SetentrynameCutsTheShownName) {
     };
     for (const Case& c : cases) {
         FileEntry e{};
-        setentryname(&e, c.whole.c_str());
+        sj_fitname(e.name, nameinpath(c.whole.c_str()), sizeof e.name);
         EXPECT_EQ(std::string(e.name), c.name) << sim::u8(c.whole);
-        EXPECT_EQ(e.whole, c.whole);
     }
 }
 

@@ -49,11 +49,6 @@ uint16_t scanlimit() {
     return n < 1 || n > ARCLIMIT ? ARCLIMIT : static_cast<uint16_t>(n);
 }
 
-void setentryname(FileEntry* e, const char* whole) {
-    e->whole = whole;
-    sj_fitname(e->name, nameinpath(whole), sizeof e->name);
-}
-
 int findfiles(uint16_t* filesnum, uint32_t* filessize, FileEntry** next, const char* pattern, uint8_t takedirs) {
     const uint16_t limit = scanlimit();
     dos::FindRec rec;

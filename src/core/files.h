@@ -50,9 +50,4 @@ void addsep(char* path, std::size_t cap = PATHBUF);
 const char* nameinpath(const char* path);
 void getdir(const char* path, char* buf);  // buf: at least 21 bytes
 
-// Sets an entry's names from its whole name (a host name, or the whole
-// stored path of an archive member): `whole` keeps it, `name` shows its
-// file-name part, cut to 11 bytes and "~" when it does not fit.
-void setentryname(FileEntry* e, const char* whole);
-
 void reset_files();
