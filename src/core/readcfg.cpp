@@ -111,6 +111,13 @@ long number(const char* s) {
     return neg ? -v : v;
 }
 
+// The colour a keyword names; null for any other keyword.
+const Color* colorof(const char* keyword) {
+    for (const Color& c : COLORS)
+        if (!std::strcmp(keyword, c.keyword)) return &c;
+    return nullptr;
+}
+
 }  // namespace
 
 char ColorTable[COLORSLOTS][10];
@@ -151,16 +158,9 @@ void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
         if (char* hash = std::strchr(text, '#')) *hash = 0;
         for (std::size_t n = std::strlen(text); n && text[n - 1] == ' ';) text[--n] = 0;
 
-        bool done = false;
-        for (const Color& c : COLORS) {
-            if (!std::strcmp(keyword, c.keyword)) {
-                setslot(ColorTable[c.slot], value);
-                done = true;
-                break;
-            }
-        }
-        if (done) continue;
-        if (!std::strcmp(keyword, "MARKCHAR")) {
+        if (const Color* c = colorof(keyword)) {
+            setslot(ColorTable[c->slot], value);
+        } else if (!std::strcmp(keyword, "MARKCHAR")) {
             markchar = value[0];
         } else if (!std::strcmp(keyword, "VSKOPTION")) {
             if (!optflag) getopt(value, s);
