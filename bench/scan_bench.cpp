@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "../src/core/core.h"
-#include "../src/core/files.h"
-#include "../src/core/sort.h"
+#include "../src/core/filelist/files.h"
+#include "../src/core/filelist/sort.h"
 #include "../src/host/linuxdos.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "../src/core/archive.h"
-#include "../src/core/bytesrc.h"
-#include "../src/core/files.h"
+#include "../src/core/archive/archive.h"
+#include "../src/core/archive/bytesrc.h"
+#include "../src/core/filelist/files.h"
 
 namespace fuzzcheck {
 

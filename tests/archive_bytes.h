@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../src/core/archive.h"
-#include "../src/core/files.h"
+#include "../src/core/archive/archive.h"
+#include "../src/core/filelist/files.h"
 
 namespace arcbytes {
 

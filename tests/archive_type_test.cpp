@@ -1,7 +1,7 @@
 // Archive type detection by name and by the self-extracting signature.
 #include <string>
 
-#include "../src/core/archive.h"
+#include "../src/core/archive/archive.h"
 #include "sim/fixture.h"
 
 namespace {

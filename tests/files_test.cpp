@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "../src/core/console.h"
-#include "../src/core/files.h"
+#include "../src/core/console/console.h"
+#include "../src/core/filelist/files.h"
 #include "../src/core/sjis.h"
-#include "../src/core/sort.h"
+#include "../src/core/filelist/sort.h"
 #include "sim/fixture.h"
 
 using sim::sj;

@@ -1,5 +1,5 @@
 // Getch: the key bytes of every machine and the codes the callers get.
-#include "../src/core/console.h"
+#include "../src/core/console/console.h"
 #include "sim/fixture.h"
 
 using sim::SimTest;

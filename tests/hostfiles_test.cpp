@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "../src/core/files.h"
+#include "../src/core/filelist/files.h"
 #include "../src/host/hostfiles.h"
 #include "sim/fixture.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "../src/core/console.h"
+#include "../src/core/console/console.h"
 #include "sim/fixture.h"
 
 using sim::sj;

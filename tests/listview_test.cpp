@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "../src/core/console.h"
-#include "../src/core/listview.h"
+#include "../src/core/console/console.h"
+#include "../src/core/filelist/listview.h"
 #include "sim/fixture.h"
 
 using sim::sj;

@@ -5,9 +5,9 @@
 #include <deque>
 #include <vector>
 
-#include "../src/core/console.h"
-#include "../src/core/files.h"
-#include "../src/core/sort.h"
+#include "../src/core/console/console.h"
+#include "../src/core/filelist/files.h"
+#include "../src/core/filelist/sort.h"
 #include "sim/fixture.h"
 
 namespace {

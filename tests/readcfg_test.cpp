@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "../src/core/console.h"
-#include "../src/core/sort.h"
-#include "../src/core/startup.h"
-#include "../src/core/tools.h"
+#include "../src/core/console/console.h"
+#include "../src/core/filelist/sort.h"
+#include "../src/core/startup/startup.h"
+#include "../src/core/programs/tools.h"
 #include "sim/fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The bytes of the screen operations.
-#include "../src/core/console.h"
+#include "../src/core/console/console.h"
 #include "sim/fixture.h"
 
 using sim::SimTest;

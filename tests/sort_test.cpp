@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "../src/core/files.h"
-#include "../src/core/sort.h"
+#include "../src/core/filelist/files.h"
+#include "../src/core/filelist/sort.h"
 #include "sim/fixture.h"
 
 using sim::sj;

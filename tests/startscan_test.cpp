@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "../src/core/console.h"
-#include "../src/core/files.h"
-#include "../src/core/startup.h"
+#include "../src/core/console/console.h"
+#include "../src/core/filelist/files.h"
+#include "../src/core/startup/startup.h"
 #include "sim/fixture.h"
 
 using sim::sj;

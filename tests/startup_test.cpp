@@ -1,10 +1,10 @@
 // Start-up: the option letters, the usage text, the refusal and the break.
 #include <cstring>
 
-#include "../src/core/console.h"
-#include "../src/core/files.h"
-#include "../src/core/sort.h"
-#include "../src/core/startup.h"
+#include "../src/core/console/console.h"
+#include "../src/core/filelist/files.h"
+#include "../src/core/filelist/sort.h"
+#include "../src/core/startup/startup.h"
 #include "sim/fixture.h"
 
 using sim::SimTest;

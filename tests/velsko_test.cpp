@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "../src/core/console.h"
-#include "../src/core/files.h"
-#include "../src/core/velsko.h"
+#include "../src/core/console/console.h"
+#include "../src/core/filelist/files.h"
+#include "../src/core/filelist/velsko.h"
 #include "sim/fixture.h"
 
 using sim::sj;

@@ -1,6 +1,6 @@
 // Framed windows: the bytes of every line set, the title gap, and the
 // frames as a UTF-8 terminal shows them through the Linux terminal driver.
-#include "../src/core/console.h"
+#include "../src/core/console/console.h"
 #include "../src/host/termout.h"
 #include "sim/fixture.h"
 

@@ -1,12 +1,12 @@
 #include "core.h"
 
 #include "../dos/dos.h"
-#include "console.h"
-#include "files.h"
-#include "sort.h"
-#include "startup.h"
-#include "tools.h"
-#include "velsko.h"
+#include "console/console.h"
+#include "filelist/files.h"
+#include "filelist/sort.h"
+#include "startup/startup.h"
+#include "programs/tools.h"
+#include "filelist/velsko.h"
 
 void reset_core() {
     reset_startup();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/startup.h"
+#include "../core/startup/startup.h"
 #include "linuxdos.h"
 #include "sjconv.h"
 

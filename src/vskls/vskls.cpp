@@ -18,8 +18,8 @@
 #include <cstring>
 #include <string>
 
-#include "../core/archive.h"
-#include "../core/files.h"
+#include "../core/archive/archive.h"
+#include "../core/filelist/files.h"
 #include "../core/sjis.h"
 #include "../host/linuxdos.h"
 #include "../host/sjconv.h"

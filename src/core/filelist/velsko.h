@@ -10,7 +10,7 @@
 
 #include "files.h"
 #include "listview.h"
-#include "startup.h"
+#include "../startup/startup.h"
 
 extern uint8_t allmarked;  // 1 after W marked every file
 

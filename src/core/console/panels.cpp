@@ -6,10 +6,10 @@
 #include <iterator>
 
 #include "console.h"
-#include "keys.h"
-#include "sjis.h"
-#include "sort.h"
-#include "startup.h"
+#include "../filelist/keys.h"
+#include "../sjis.h"
+#include "../filelist/sort.h"
+#include "../startup/startup.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "startup.h"
+#include "../startup/startup.h"
 
 extern int16_t screenlines;  // row of the bottom line
 

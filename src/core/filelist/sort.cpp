@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "../dos/dos.h"
-#include "sjis.h"
+#include "../../dos/dos.h"
+#include "../sjis.h"
 
 uint8_t kindofsort;
 uint8_t revsort;

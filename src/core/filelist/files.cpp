@@ -2,10 +2,10 @@
 #include <cstring>
 #include <string>
 
-#include "../dos/dos.h"
-#include "console.h"
+#include "../../dos/dos.h"
+#include "../console/console.h"
 #include "files.h"
-#include "sjis.h"
+#include "../sjis.h"
 #include "sort.h"
 
 FileEntry filetable[FILETABLE];

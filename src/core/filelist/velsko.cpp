@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "../dos/dos.h"
-#include "console.h"
+#include "../../dos/dos.h"
+#include "../console/console.h"
 #include "keys.h"
-#include "sjis.h"
+#include "../sjis.h"
 
 uint8_t allmarked;
 

@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../dos/dos.h"
-#include "console.h"
-#include "files.h"
-#include "sjis.h"
-#include "sort.h"
+#include "../../dos/dos.h"
+#include "../console/console.h"
+#include "../filelist/files.h"
+#include "../sjis.h"
+#include "../filelist/sort.h"
 #include "startup.h"
-#include "velsko.h"
+#include "../filelist/velsko.h"
 
 Settings settings;
 uint8_t fmrflag;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "startup.h"
+#include "../startup/startup.h"
 
 struct FileEntry {
     uint16_t time;     // DOS packed time

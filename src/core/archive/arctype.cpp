@@ -2,9 +2,9 @@
 // self-extracting executables by the signature in the file.
 #include <cstring>
 
-#include "../dos/dos.h"
+#include "../../dos/dos.h"
 #include "archive.h"
-#include "sjis.h"
+#include "../sjis.h"
 
 namespace {
 

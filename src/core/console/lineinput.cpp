@@ -3,9 +3,9 @@
 // rules and yes/no questions of the commands that ask for a line.
 #include <cstring>
 
-#include "../dos/dos.h"
+#include "../../dos/dos.h"
 #include "console.h"
-#include "files.h"
+#include "../filelist/files.h"
 
 // The DOS input record: capacity, count typed, the text and its CR.
 constexpr uint8_t LINECAP = PATHBUF;  // 139 characters and the CR

@@ -4,7 +4,7 @@
 
 #include "arcmember.h"
 #include "archive.h"
-#include "files.h"
+#include "../filelist/files.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "arcmember.h"
 #include "archive.h"
-#include "files.h"
-#include "sjis.h"
+#include "../filelist/files.h"
+#include "../sjis.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../dos/dos.h"
+#include "../../dos/dos.h"
 #include "console.h"
 
 int16_t screenlines = 24;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "files.h"
+#include "../filelist/files.h"
 
 inline uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline uint32_t le32(const unsigned char* p) {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "../dos/dos.h"
-#include "console.h"
-#include "sjis.h"
+#include "../../dos/dos.h"
+#include "../console/console.h"
+#include "../sjis.h"
 
 static const char RESET[] = "\x1b[0m";
 static const char ERASEEOL[] = "\x1b[0K";

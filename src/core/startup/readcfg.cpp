@@ -3,11 +3,11 @@
 // commands and the default option letters.
 #include <cstring>
 
-#include "../dos/dos.h"
-#include "console.h"
-#include "sjis.h"
+#include "../../dos/dos.h"
+#include "../console/console.h"
+#include "../sjis.h"
 #include "startup.h"
-#include "tools.h"
+#include "../programs/tools.h"
 
 namespace {
 

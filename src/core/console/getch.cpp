@@ -1,6 +1,6 @@
 // The one key reader: whatever a machine sends for its cursor and page
 // keys, the callers get one set of codes.
-#include "../dos/dos.h"
+#include "../../dos/dos.h"
 #include "console.h"
 
 // Second byte of an extended key (0x00, scan code).
