@@ -329,6 +329,8 @@ TEST_F(HostView, AnUnreadableDirectoryFindsNothing) {
         if (dos.find_first("C:\\LOCKED", 0x37, r) != 0 || !(r.attr & dos::ATTR_DIR)) fails |= 4;
         if (slurp("C:\\NOREAD\\inside") != "in") fails |= 8;  // an exact name still opens
         if (dos.change_dir("C:\\LOCKED") == 0) fails |= 16;
+        if (dos.change_dir("C:\\NOREAD") == 0) fails |= 32;  // its list would be empty
+        if (dos.dir_writable("C:\\NOREAD\\")) fails |= 64;
         _exit(fails);
     }
     int status = 0;
@@ -338,6 +340,44 @@ TEST_F(HostView, AnUnreadableDirectoryFindsNothing) {
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "no unprivileged user to run as";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Renames never replace, new files are made exclusively and never through
+// a link, and what is not a regular file does not open (a FIFO would block).
+TEST_F(HostView, FileServicesThatLoseNothing) {
+    put("a.txt", "A");
+    put("b.txt", "B");
+    EXPECT_NE(dos.rename("C:\\A.TXT", "C:\\B.TXT"), 0);
+    EXPECT_EQ(slurp("C:\\a.txt"), "A");
+    EXPECT_EQ(slurp("C:\\b.txt"), "B");
+    EXPECT_EQ(dos.rename("C:\\A.TXT", "C:\\c.txt"), 0);
+    EXPECT_EQ(slurp("C:\\c.txt"), "A");
+
+    EXPECT_LT(dos.open("C:\\b.txt", dos::OPEN_NEW), 0);
+    ASSERT_EQ(symlink(host("target").c_str(), host("link").c_str()), 0);
+    EXPECT_LT(dos.open("C:\\link", dos::OPEN_NEW), 0);
+    EXPECT_NE(access(host("target").c_str(), F_OK), 0);  // nothing made through the link
+    int h = dos.open("C:\\new.txt", dos::OPEN_NEW);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos.write(h, "N", 1), 1);
+    dos.close(h);
+    EXPECT_EQ(slurp("C:\\new.txt"), "N");
+
+    ASSERT_EQ(mkfifo(host("x.lzh").c_str(), 0644), 0);
+    EXPECT_LT(dos.open("C:\\x.lzh", dos::OPEN_READ), 0);
+    EXPECT_LT(dos.open("C:\\", dos::OPEN_READ), 0);
+
+    char buf[4] = {};
+    h = dos.open("C:\\c.txt", dos::OPEN_READ);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos.read_at(h, buf, 4, 0), 1);
+    EXPECT_EQ(dos.read_at(h, buf, 4, 5), 0);
+    dos.close(h);
+    EXPECT_TRUE(dos.dir_writable("C:\\"));
+
+    std::string t = dos.tempname("C:\\");
+    ASSERT_EQ(t.substr(0, 6), "C:\\VSK");
+    EXPECT_LE(t.size() - 3, 8u);
 }
 
 }  // namespace

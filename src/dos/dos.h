@@ -58,9 +58,12 @@ inline Piece text(std::string s) { return Piece{std::move(s), false}; }
 inline Piece name(std::string s) { return Piece{std::move(s), true}; }
 
 // File open modes.
-// OPEN_READ and OPEN_RDWR open an existing file; OPEN_CREATE creates it or
-// empties it and opens it for writing.
-enum OpenMode { OPEN_READ = 0, OPEN_RDWR = 1, OPEN_CREATE = 2 };
+// OPEN_READ and OPEN_RDWR open an existing regular file (anything else,
+// a directory, a FIFO or a device, fails at once, without waiting);
+// OPEN_CREATE creates it or empties it and opens it for writing; OPEN_NEW
+// creates a file that must not exist yet, never through a symbolic link,
+// and fails when the name is taken.
+enum OpenMode { OPEN_READ = 0, OPEN_RDWR = 1, OPEN_CREATE = 2, OPEN_NEW = 3 };
 // Seek origins.
 enum SeekFrom { SEEK_FROM_START = 0, SEEK_FROM_CUR = 1, SEEK_FROM_END = 2 };
 
@@ -110,13 +113,19 @@ public:
     virtual int find_first(const char* pattern, uint8_t mask, FindRec& rec) = 0;
     virtual int find_next(FindRec& rec) = 0;
 
-    virtual int rename(const char* from, const char* to) = 0;  // 56h
+    // 56h: never replaces a file: fails when `to` exists.
+    virtual int rename(const char* from, const char* to) = 0;
     virtual int remove(const char* path) = 0;                   // 41h
+    // True when files can be made in the directory `dir`.
+    virtual bool dir_writable(const char* dir) = 0;
 
     // Files: a handle (>= 0) or -1.
     virtual int open(const char* path, OpenMode mode) = 0;
     virtual long read(int handle, void* buf, std::size_t n) = 0;
     virtual long write(int handle, const void* buf, std::size_t n) = 0;
+    // Reads at an absolute offset without moving the handle; the number of
+    // bytes read (fewer only at the end), or -1.
+    virtual long read_at(int handle, void* buf, std::size_t n, uint64_t offset) = 0;
     // New position, or -1.
     virtual long seek(int handle, long offset, SeekFrom from) = 0;
     virtual void close(int handle) = 0;
@@ -124,15 +133,20 @@ public:
     // Environment lookup; paths (TMP) in DOS form. False when unset.
     virtual bool getenv(const char* name, std::string& out) = 0;
 
-    // Run a program and wait for it: the name is looked up in the current
-    // directory and along PATH. Each argument is one word of pieces. The
-    // result is the program's exit code, or -1 when it could not be run.
+    // Run a program and wait for it: the name is looked up along PATH and
+    // among the platform's own adapters for the DOS tools, never in the
+    // current directory. Each argument is one word of pieces; a name piece
+    // ending in a separator ("C:\OUT\") stays a directory with its closing
+    // separator. The result is the program's exit code, or -1 when it could
+    // not be run.
     virtual int run_program(const std::string& program, const std::vector<CmdLine>& args) = 0;
     // Run a command line through the command interpreter and wait.
     virtual int run_command(const CmdLine& cmd) = 0;
 
     // A name in `dir` (a DOS directory with its closing separator) that no
-    // file has yet; the whole path is returned.
+    // file has yet: "VSK" and a number, eight characters at most, counted
+    // up from one call to the next; the whole path is returned, or "" when
+    // none is free.
     virtual std::string tempname(const char* dir) = 0;
 
     // The break: the handler runs when the user breaks (Ctrl-C) inside a

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -207,10 +209,16 @@ static bool under(const std::string& path, const std::string& root) {
            (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
-bool HostFiles::set_current_host_dir(const std::string& hostdir) {
+bool HostFiles::set_current_host_dir(const std::string& hostdir, bool resolve) {
     char real[PATH_MAX];
-    if (!realpath(hostdir.c_str(), real)) return false;
-    std::string r = real;
+    std::string r;
+    if (resolve) {
+        if (!realpath(hostdir.c_str(), real)) return false;
+        r = real;
+    } else {
+        if (hostdir.empty() || hostdir[0] != '/') return false;
+        r = hostdir;
+    }
     for (auto& [letter, d] : drives_) {
         const std::string& root = d.root;
         if (!under(r, root)) continue;
@@ -320,8 +328,10 @@ int HostFiles::change_dir(const char* path) {
     Drive& d = drives_[letter];
     struct stat st;
     std::string hp = join(d, comps);
-    // A directory that may not be searched cannot be entered.
-    if (stat(hp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || faccessat(AT_FDCWD, hp.c_str(), X_OK, AT_EACCESS) != 0)
+    // A directory that may not be searched, or not read (its list would
+    // be empty), cannot be entered.
+    if (stat(hp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        faccessat(AT_FDCWD, hp.c_str(), R_OK | X_OK, AT_EACCESS) != 0)
         return 1;
     // The path as walked, links not resolved: ".." leads back the way the
     // user came in.
@@ -382,7 +392,28 @@ int HostFiles::find_next(dos::FindRec& rec) {
 int HostFiles::rename(const char* from, const char* to) {
     std::string a, b;
     if (!to_host(from, a) || !to_host(to, b)) return 1;
+    // DOS refuses to rename onto an existing name; so does this, so that a
+    // rename can never throw a file away.
+    if (syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != ENOSYS && errno != EINVAL) return 1;
+    // A file system without the flag: a link fails on an existing name.
+    struct stat st;
+    if (lstat(a.c_str(), &st) != 0) return 1;
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(a.c_str(), b.c_str()) != 0) return 1;
+        ::unlink(a.c_str());
+        return 0;
+    }
+    if (lstat(b.c_str(), &st) == 0) return 1;
     return ::rename(a.c_str(), b.c_str()) == 0 ? 0 : 1;
+}
+
+bool HostFiles::dir_writable(const char* dir) {
+    std::string a;
+    if (!dir[0] || !to_host(dir, a)) return false;
+    struct stat st;
+    return stat(a.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           faccessat(AT_FDCWD, a.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 int HostFiles::remove(const char* path) {
@@ -395,17 +426,25 @@ int HostFiles::open(const char* path, dos::OpenMode mode) {
     std::string a;
     if (!path[0] || !to_host(path, a)) return -1;
     int flags = O_CLOEXEC;
+    bool existing = mode == dos::OPEN_READ || mode == dos::OPEN_RDWR;
     switch (mode) {
     case dos::OPEN_READ: flags |= O_RDONLY; break;
     case dos::OPEN_RDWR: flags |= O_RDWR; break;
     case dos::OPEN_CREATE: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case dos::OPEN_NEW: flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
-    int fd = ::open(a.c_str(), flags, 0666);
+    // An existing file is opened without waiting (a FIFO would block the
+    // open until a writer comes) and must be a regular file.
+    if (existing) flags |= O_NONBLOCK;
+    int fd = ::open(a.c_str(), flags, mode == dos::OPEN_NEW ? 0600 : 0666);
     if (fd < 0) return -1;
-    struct stat st;
-    if (mode != dos::OPEN_CREATE && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return -1;
+    if (existing) {
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return -1;
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
     return fd;
 }
@@ -416,6 +455,18 @@ long HostFiles::read(int handle, void* buf, std::size_t n) {
         ssize_t r = ::read(handle, static_cast<char*>(buf) + got, n - got);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<long>(got);
+}
+
+long HostFiles::read_at(int handle, void* buf, std::size_t n, uint64_t offset) {
+    std::size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(handle, static_cast<char*>(buf) + got, n - got, static_cast<off_t>(offset + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return got ? static_cast<long>(got) : -1;
+        if (r == 0) break;
         got += static_cast<std::size_t>(r);
     }
     return static_cast<long>(got);
@@ -443,17 +494,18 @@ void HostFiles::close(int handle) {
 }
 
 std::string HostFiles::tempname(const char* dir) {
-    static unsigned counter = static_cast<unsigned>(getpid()) * 7u;
+    static unsigned counter = static_cast<unsigned>(getpid()) % 100000u;
     for (int tries = 0; tries < 100000; ++tries) {
         char name[16];
-        std::snprintf(name, sizeof name, "VSK%05u.TMP", counter++ % 100000u);
+        std::snprintf(name, sizeof name, "VSK%u", counter);
+        counter = (counter + 1) % 100000u;
         std::string dospath = std::string(dir) + name;
         std::string hp;
         struct stat st;
-        if (!to_host(dospath.c_str(), hp)) return dospath;
-        if (lstat(hp.c_str(), &st) != 0) return dospath;
+        if (!to_host(dospath.c_str(), hp)) return std::string();
+        if (lstat(hp.c_str(), &st) != 0 && errno == ENOENT) return dospath;
     }
-    return std::string(dir) + "VSK00000.TMP";
+    return std::string();
 }
 
 }  // namespace host

@@ -19,8 +19,9 @@ public:
     // mapped becomes current; its current directory is its root.
     void map_drive(char letter, const std::string& hostroot);
     // Makes the host directory `hostdir` current when it lies on a mapped
-    // drive; false otherwise.
-    bool set_current_host_dir(const std::string& hostdir);
+    // drive; false otherwise. `resolve` false takes the absolute path as it
+    // stands, for a directory that no longer exists.
+    bool set_current_host_dir(const std::string& hostdir, bool resolve = true);
 
     // A DOS path as a host path; false when it names no mapped drive. Each
     // component is resolved case-insensitively when the exact name does
@@ -40,8 +41,10 @@ public:
     int find_next(dos::FindRec& rec) override;
     int rename(const char* from, const char* to) override;
     int remove(const char* path) override;
+    bool dir_writable(const char* dir) override;
     int open(const char* path, dos::OpenMode mode) override;
     long read(int handle, void* buf, std::size_t n) override;
+    long read_at(int handle, void* buf, std::size_t n, uint64_t offset) override;
     long write(int handle, const void* buf, std::size_t n) override;
     long seek(int handle, long offset, dos::SeekFrom from) override;
     void close(int handle) override;

@@ -73,7 +73,13 @@ LinuxDos::LinuxDos() {
     std::atexit(restore_at_exit);
     map_drive('C', "/");
     char cwd[4096];
+    // A start directory that was deleted has no path any more: the shell's
+    // PWD names it, so that the scan finds nothing there instead of
+    // listing another directory.
     if (getcwd(cwd, sizeof cwd)) set_current_host_dir(cwd);
+    else if (const char* pwd = ::getenv("PWD"); pwd && pwd[0] == '/') set_current_host_dir(pwd, false);
+    else set_current_host_dir("/nonexistent/start-directory-gone", false);
+    start_writable_ = access(".", W_OK | X_OK) == 0;
 }
 
 LinuxDos::~LinuxDos() {
@@ -269,6 +275,13 @@ void LinuxDos::std_out(const char* bytes, std::size_t n) {
 
 bool LinuxDos::getenv(const char* name, std::string& out) {
     const char* v = ::getenv(name);
+    // The work directory: Linux names it TMPDIR; with neither set and a
+    // start directory that cannot be written, /tmp.
+    if (!std::strcmp(name, "TMP") && (!v || !*v)) {
+        v = ::getenv("TMPDIR");
+        if ((!v || !*v) && !start_writable_) v = "/tmp";
+        if (v && !*v) v = nullptr;
+    }
     if (!v) return false;
     std::string s = v;
     if (!s.empty() && s[0] == '/' && to_dos(s, out)) return true;
@@ -279,30 +292,41 @@ bool LinuxDos::getenv(const char* name, std::string& out) {
 std::string LinuxDos::host_piece(const dos::Piece& p) {
     if (!p.name) return sjis_to_utf8(p.text);
     std::string hp;
-    if (!p.text.empty() && to_host(p.text.c_str(), hp)) return hp;
-    return sjis_to_utf8(p.text);
+    if (p.text.empty() || !to_host(p.text.c_str(), hp)) return sjis_to_utf8(p.text);
+    // A directory written with its closing separator ("C:\OUT\", "A:")
+    // keeps it, so that a program still tells it for a directory.
+    char last = p.text.back();
+    bool dirform = last == '/' || last == ':' ||
+                   (last == '\\' && sj_lastchar(p.text.data(), p.text.size()) == p.text.size() - 1);
+    if (dirform && hp.back() != '/') hp += '/';
+    return hp;
 }
 
 std::string LinuxDos::find_program(const std::string& name) {
     if (name.find('/') != std::string::npos) return executable(name) ? name : std::string();
-    std::string lower = ascii_lower(name);
-    std::vector<std::string> dirs{host_cwd()};
-    const char* path = ::getenv("PATH");
-    std::string p = path ? path : "/usr/bin:/bin";
+    // Never the current directory, nor a relative PATH entry: a browsed
+    // directory or an extracted archive may hold a file named LHA.
+    std::vector<std::string> path;
+    const char* env = ::getenv("PATH");
+    std::string p = env ? env : "/usr/bin:/bin";
     std::size_t i = 0;
     while (i <= p.size()) {
         std::size_t j = p.find(':', i);
         if (j == std::string::npos) j = p.size();
-        dirs.push_back(j > i ? p.substr(i, j - i) : ".");
+        if (j > i && p[i] == '/') path.push_back(p.substr(i, j - i));
         i = j + 1;
     }
-    if (!adapters_.empty()) dirs.push_back(adapters_);
-    for (const std::string& n : {name, lower})
+    auto look = [](const std::vector<std::string>& dirs, const std::string& n) {
         for (const std::string& d : dirs) {
             std::string cand = d + "/" + n;
             if (executable(cand)) return cand;
         }
-    return std::string();
+        return std::string();
+    };
+    std::string found = look(path, name);
+    if (found.empty() && !adapters_.empty()) found = look({adapters_}, name);
+    if (found.empty()) found = look(path, ascii_lower(name));
+    return found;
 }
 
 int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
@@ -326,6 +350,13 @@ int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
             // The directory went away: the program runs where Velsko is.
         }
         if (prog.empty()) _exit(127);
+        // The DOS words of the tool table and of user commands (LHA, LESS,
+        // VZ) resolve from a shell line too.
+        if (!adapters_.empty()) {
+            const char* path = ::getenv("PATH");
+            std::string p = path && *path ? std::string(path) + ":" + adapters_ : adapters_;
+            setenv("PATH", p.c_str(), 1);
+        }
         std::vector<char*> av;
         for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
         av.push_back(nullptr);

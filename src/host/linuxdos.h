@@ -54,6 +54,7 @@ private:
     struct termios saved_{};
     void (*brk_)() = nullptr;
     std::string adapters_;
+    bool start_writable_ = true;  // the start directory can take work files
 
     void raw_on();
     // Reads more key bytes; waits up to timeout_ms (-1: until a key).

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     std::string self = n > 0 ? std::string(exe, static_cast<std::size_t>(n)) : std::string(argv[0]);
     std::string dir = self.substr(0, self.rfind('/') + 1);
-    dos_on_linux.set_adapter_dir(dir + "../tools");
+    dos_on_linux.set_adapter_dir(dir + "adapters");
     std::string dosself;
     if (!dos_on_linux.to_dos(self, dosself)) dosself = host::utf8_to_sjis(self, true);
     std::size_t base = dosself.find_last_of("\\:");

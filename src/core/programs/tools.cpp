@@ -1,11 +1,75 @@
+// The tool name table, the work directory and the run steps that every
+// archiver command shares.
 #include "tools.h"
 
 #include <cstring>
 
+#include "../console/console.h"
+#include "../filelist/listview.h"
+
+const char TOOL_LHA[] = "LHA ";
+const char TOOL_PKUNPAK[] = "PKUNPAK ";
+const char TOOL_PAK[] = "PAK ";
+const char TOOL_PKZIP[] = "PKZIP ";
+const char TOOL_PKUNZIP[] = "PKUNZIP ";
+const char TOOL_VIEWER[] = "KEPO ";
 char pagerword[10] = "LESS ";
 char editorword[10] = "VZ ";
+
+static bool unwritable_said;  // the unwritable work directory was reported
 
 void reset_tools() {
     std::strcpy(pagerword, "LESS ");
     std::strcpy(editorword, "VZ ");
+    unwritable_said = false;
+}
+
+bool workdir(char* buf) {
+    std::string tmp;
+    if (dos::services->getenv("TMP", tmp) && !tmp.empty()) {
+        if (tmp.size() >= PATHBUF - 1) return false;
+        std::memcpy(buf, tmp.c_str(), tmp.size() + 1);
+    } else {
+        std::memcpy(buf, startdir, std::strlen(startdir) + 1);
+    }
+    if (!buf[0]) return false;
+    addsep(buf);
+    if (!unwritable_said && !dos::services->dir_writable(buf)) {
+        unwritable_said = true;
+        clrbtmline();
+        putstr("work directory cannot be written: ");
+        putname(buf);
+        putbyte(0x07);
+    }
+    return true;
+}
+
+// An argument as the echo shows it: its pieces' texts, control bytes as "?".
+static void echoarg(const dos::CmdLine& arg) {
+    for (const dos::Piece& p : arg) putname(p.text.c_str());
+}
+
+void runtool(const char* entry, const std::vector<dos::CmdLine>& args, bool extrablank) {
+    xsleave();
+    gobtmline();
+    putstr("\r\n\r\n");
+    putstr(entry);
+    if (extrablank) putbyte(' ');
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i) putbyte(' ');
+        echoarg(args[i]);
+    }
+    std::string program(entry);
+    while (!program.empty() && program.back() == ' ') program.pop_back();
+    dos::services->run_program(program, args);
+    xsenter();
+}
+
+void hitanykey() {
+    putstr("\r\n");
+    putstr("please hit any key ");
+    cursoron();
+    Getch();
+    cursoroff();
+    putstr("\x1b[2J");
 }

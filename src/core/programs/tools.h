@@ -1,10 +1,71 @@
-// Outside programs: the tool name table, the work directory, response
-// files and the archiver command lines.
+// Outside programs: the tool name table, the work directory, the run steps
+// and echo of an archiver command, response files, the archiver command
+// lines, the member operations (extract one member, view, run, edit and
+// store back), the pager and editor, user commands and the shell.
+//
+// Every program is started through the DOS services: archivers with the
+// run-a-program service, the pager, editor, user commands and members
+// through the command interpreter. File and member names always travel as
+// name pieces (dos::name), never as text, so the platform quotes them.
+//
+// The globals here are the pager and editor words, set only by the
+// configuration file; reset_tools() gives tests a clean start.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "../../dos/dos.h"
+#include "../filelist/files.h"
+#include "../startup/startup.h"
+
+// The tool name table: each entry is a command word ending in one blank.
+extern const char TOOL_LHA[];
+extern const char TOOL_PKUNPAK[];
+extern const char TOOL_PAK[];
+extern const char TOOL_PKZIP[];
+extern const char TOOL_PKUNZIP[];
+extern const char TOOL_VIEWER[];
 // The pager and editor command words of the tool name table, set from the
 // configuration file (VSKPAGER, VSKEDITOR).
 extern char pagerword[10];
 extern char editorword[10];
+
+// The work directory into buf (PATHBUF bytes): TMP when it is set, else
+// the start directory, with its closing separator. False when it is
+// empty or does not fit; a work directory that cannot be written is said
+// once on the bottom line, with the bell.
+bool workdir(char* buf);
+
+// Run steps 1 to 5 of an archiver command: xsleave, the bottom line, the
+// echo ("\r\n\r\n", the entry as stored, one more blank when `extrablank`,
+// the arguments separated by blanks), the program (the entry without its
+// blank) with the arguments, waited for, xsenter.
+void runtool(const char* entry, const std::vector<dos::CmdLine>& args, bool extrablank = false);
+// Run step 7: "please hit any key ", a key, and the screen cleared.
+void hitanykey();
+
+// Response files and the archiver command lines.
+const char* mkresp(char* buf, const FileEntry* cursor, uint16_t filesnum);
+char* respname(char* buf);
+int arcextract(const char* archive, const char* names, uint8_t key, uint8_t kind);
+int arcpack(uint8_t key, uint8_t kind, uint16_t filesnum);
+void arclist(const char* archive, uint8_t kind);
+void arcviewer(const char* archive, uint8_t kind);
+
+// Single members (work files in the work directory).
+int arcget(const char* archive, const FileEntry* e, const char* workdir, uint8_t kind);
+int arcview(const char* archive, const char* cmd, const FileEntry* e, char* workfile, uint8_t kind);
+int arcexec(const char* archive, const FileEntry* e, char* workfile, uint8_t kind);
+int arcedit(const char* archive, const FileEntry* e, char* workfile, uint8_t kind);
+int arcstore(const char* archive, const char* workfile, uint8_t kind);
+void pager(const char* file);
+void runeditor(const char* file);
+void tmprename(const char* workdir, const char* from, const char* to);
+
+// User commands and the shell.
+int noextlen(const char* path);
+int usercmd(const char* pname, const char* fname);
+int shellrescan(uint16_t* filesnum, uint32_t* filessize, char* pathbuf, Settings* s);
 
 void reset_tools();
