@@ -118,6 +118,9 @@ public:
     virtual int remove(const char* path) = 0;                   // 41h
     // True when files can be made in the directory `dir`.
     virtual bool dir_writable(const char* dir) = 0;
+    // True when the file can be started as a program on this platform (a
+    // DOS .EXE cannot on Linux).
+    virtual bool can_run(const char* path) = 0;
 
     // Files: a handle (>= 0) or -1.
     virtual int open(const char* path, OpenMode mode) = 0;

@@ -416,6 +416,21 @@ bool HostFiles::dir_writable(const char* dir) {
            faccessat(AT_FDCWD, a.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+bool HostFiles::can_run(const char* path) {
+    std::string a;
+    if (!path[0] || !to_host(path, a)) return false;
+    struct stat st;
+    if (stat(a.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || faccessat(AT_FDCWD, a.c_str(), X_OK, AT_EACCESS) != 0)
+        return false;
+    // An executable the kernel can start: ELF, or a script with "#!".
+    int fd = ::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    char head[4] = {};
+    ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    return (n >= 4 && !std::memcmp(head, "\x7f" "ELF", 4)) || (n >= 2 && head[0] == '#' && head[1] == '!');
+}
+
 int HostFiles::remove(const char* path) {
     std::string a;
     if (!to_host(path, a)) return 1;
