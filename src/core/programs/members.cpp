@@ -1,12 +1,347 @@
 // Single members of an archive: extracted into the work directory, viewed,
 // run, edited and stored back; the pager and the editor.
+//
+// A member is extracted flat: the work file is the work directory and the
+// last component of the member's whole stored path. A file that already
+// has that name in the work directory is set aside under a "VSK" name for
+// the time of the operation and gets its name back on every way out, so
+// nothing that was there before is lost; an edit that could not be stored
+// back is kept too, and the bottom line says where.
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "../console/console.h"
+#include "../filelist/listview.h"
+#include "../sjis.h"
 #include "tools.h"
 
-int arcget(const char*, const FileEntry*, const char*, uint8_t) { return 1; }
-int arcview(const char*, const char*, const FileEntry*, char*, uint8_t) { return 1; }
-int arcexec(const char*, const FileEntry*, char*, uint8_t) { return 1; }
-int arcedit(const char*, const FileEntry*, char*, uint8_t) { return 1; }
-int arcstore(const char*, const char*, uint8_t) { return 1; }
-void pager(const char*) {}
-void runeditor(const char*) {}
-void tmprename(const char*, const char*, const char*) {}
+namespace {
+
+constexpr uint8_t FINDALL = 0x37;  // files, directories, hidden and system entries
+
+// One file moved out of the work file's way: its exact name and the name
+// it has meanwhile.
+struct Aside {
+    std::string name;
+    std::string tmp;
+};
+
+// The state of one member operation.
+struct Work {
+    char dir[PATHBUF];         // the work directory, with its separator
+    const char* last;          // the work file's name, within the member's path
+    std::string path;          // the member's whole stored path
+    std::vector<Aside> aside;  // files set aside, in the order they were moved
+};
+
+// The member's whole stored path; entries made without one (a directory
+// listing) have their `dir` and `name`.
+std::string memberpath(const FileEntry* e) {
+    if (!e->whole.empty()) return e->whole;
+    return std::string(e->dir) + e->name;
+}
+
+// The work directory and the work file into `workfile` (PATHBUF bytes).
+// Fails for a member that cannot name a file of its own: an empty last
+// component, "." or ".." (nameinpath leaves no separator in what it
+// returns), and for a work file too long for the buffer.
+bool prepare(const FileEntry* e, char* workfile, Work& w) {
+    w.path = memberpath(e);
+    w.last = nameinpath(w.path.c_str());
+    if (!w.last[0] || !std::strcmp(w.last, ".") || !std::strcmp(w.last, "..")) return false;
+    if (!workdir(w.dir)) return false;
+    std::size_t d = std::strlen(w.dir), n = std::strlen(w.last);
+    if (d + n >= static_cast<std::size_t>(PATHBUF)) return false;
+    std::memcpy(workfile, w.dir, d);
+    std::memcpy(workfile + d, w.last, n + 1);
+    return true;
+}
+
+// The names of the entries of `dir` that are `name` with the case of
+// ASCII letters ignored. The host finds a name in any case, so every one
+// of them stands in the work file's way.
+std::vector<std::string> samenames(const char* dir, const char* name) {
+    std::vector<std::string> found;
+    dos::FindRec rec;
+    std::string pattern = std::string(dir) + name;
+    for (int r = dos::services->find_first(pattern.c_str(), FINDALL, rec); r == 0;
+         r = dos::services->find_next(rec)) {
+        const std::string& n = rec.whole.empty() ? std::string(rec.name) : rec.whole;
+        if (sj_sameupper(n.c_str(), name)) found.push_back(std::string(dir) + n);
+    }
+    return found;
+}
+
+bool present(const Work& w) { return !samenames(w.dir, w.last).empty(); }
+
+// Renames with both names in full; 0 when it was done. The rename never
+// replaces a file.
+int renamefull(const char* from, const char* to) { return dos::services->rename(from, to); }
+
+// Gives the set-aside files their names back. One whose name has been
+// taken meanwhile keeps its VSK name, and the bottom line says so until a
+// key.
+void putback(Work& w) {
+    bool said = false;
+    for (auto it = w.aside.rbegin(); it != w.aside.rend(); ++it) {
+        if (renamefull(it->tmp.c_str(), it->name.c_str()) == 0) continue;
+        if (!said) clrbtmline();
+        said = true;
+        putname(it->name.c_str());
+        putstr(" is taken: the earlier file is ");
+        putname(it->tmp.c_str());
+        putstr("  ");
+    }
+    w.aside.clear();
+    if (said) {
+        putbyte(0x07);
+        Getch();
+    }
+}
+
+// Moves every file in the work file's way to a VSK name. Fails, with
+// whatever was moved already back in place, when no name is free or a
+// rename fails.
+bool setaside(Work& w) {
+    for (const std::string& n : samenames(w.dir, w.last)) {
+        std::string tmp = dos::services->tempname(w.dir);
+        if (tmp.empty() || renamefull(n.c_str(), tmp.c_str()) != 0) {
+            putback(w);
+            return false;
+        }
+        w.aside.push_back(Aside{n, tmp});
+    }
+    return true;
+}
+
+// After an archiver run that left no work file: the set-aside files back
+// first (a key read may end the program), then the archiver's own message
+// stays on the screen until a key.
+int notextracted(Work& w) {
+    putback(w);
+    hitanykey();
+    return 1;
+}
+
+// A fingerprint of a file's bytes (FNV-1a over them, and their number),
+// to tell an edited work file from one the editor left alone. Empty when
+// the file cannot be read.
+std::string fingerprint(const char* path) {
+    int h = dos::services->open(path, dos::OPEN_READ);
+    if (h < 0) return std::string();
+    uint64_t hash = 14695981039346656037ull, size = 0;
+    unsigned char buf[8192];
+    long n;
+    while ((n = dos::services->read(h, buf, sizeof buf)) > 0) {
+        for (long i = 0; i < n; ++i) hash = (hash ^ buf[i]) * 1099511628211ull;
+        size += static_cast<uint64_t>(n);
+    }
+    dos::services->close(h);
+    if (n < 0) return std::string();
+    return std::to_string(hash) + ":" + std::to_string(size);
+}
+
+// A one-line response file in the work directory naming the member, for
+// a member path that the archiver would take for a switch ("-") or a
+// response file ("@"). Its name, or "" when none could be made.
+std::string memberlist(const char* dir, const std::string& path) {
+    for (int n = 0; n < 1000; ++n) {
+        std::string name = std::string(dir) + "Velsko." + std::to_string(n);
+        int h = dos::services->open(name.c_str(), dos::OPEN_NEW);
+        if (h < 0) continue;
+        std::string line = path + "\r\n";
+        long wrote = dos::services->write(h, line.data(), line.size());
+        dos::services->close(h);
+        if (wrote == static_cast<long>(line.size())) return name;
+        dos::services->remove(name.c_str());
+        return std::string();
+    }
+    return std::string();
+}
+
+// The command in `envs` order: the first variable that is set and not
+// empty, else the tool table's word.
+std::string command(std::initializer_list<const char*> envs, const char* word) {
+    std::string v;
+    for (const char* e : envs)
+        if (dos::services->getenv(e, v) && !v.empty()) return v;
+    return word;
+}
+
+// Clears the screen, runs "command file" through the command interpreter
+// and hides the cursor again.
+void runon(const std::string& cmd, const char* file) {
+    putstr("\x1b[2J");
+    dos::services->run_command(dos::CmdLine{dos::text(cmd + " "), dos::name(file)});
+    cursoroff();
+}
+
+}  // namespace
+
+int arcget(const char* archive, const FileEntry* e, const char* wd, uint8_t kind) {
+    const char* program;
+    std::vector<dos::CmdLine> args;
+    switch (kind) {
+    case 0:
+    case 1:
+    case 10:
+        program = TOOL_LHA;
+        args = {{dos::text("e")}, {dos::text("-r2p1")}};
+        break;
+    case 2:
+        program = TOOL_PKUNPAK;
+        args = {{dos::text("-n")}};
+        break;
+    case 3:
+        program = TOOL_PKUNZIP;
+        args = {{dos::text("-n")}};
+        break;
+    default:
+        return 1;
+    }
+    args.push_back({dos::name(archive)});
+    args.push_back({dos::name(wd)});
+    std::string path = memberpath(e);
+    std::string list;
+    if (path[0] == '-' || path[0] == '@') {
+        list = memberlist(wd, path);
+        if (list.empty()) return 1;
+        args.push_back({dos::text("@"), dos::name(list)});
+    } else {
+        args.push_back({dos::text(path)});
+    }
+    runtool(program, args);
+    if (!list.empty()) dos::services->remove(list.c_str());
+    return 0;
+}
+
+int arcview(const char* archive, const char* cmd, const FileEntry* e, char* workfile, uint8_t kind) {
+    Work w;
+    if (!prepare(e, workfile, w) || !setaside(w)) return 1;
+    if (arcget(archive, e, w.dir, kind)) {
+        putback(w);
+        return 1;
+    }
+    if (!present(w)) return notextracted(w);
+    if (!cmd || !cmd[0]) pager(workfile);
+    else usercmd(cmd, workfile);
+    dos::services->remove(workfile);
+    putback(w);
+    return 0;
+}
+
+int arcexec(const char* archive, const FileEntry* e, char* workfile, uint8_t kind) {
+    Work w;
+    if (!prepare(e, workfile, w)) return 1;
+    // The options are asked before anything is moved, so that a break at
+    // the prompt leaves the work directory as it was.
+    char parmbuf[PATHBUF] = "";
+    if (inputbtmline(parmbuf, 3, '?')) return 1;
+    if (!setaside(w)) return 1;
+    if (arcget(archive, e, w.dir, kind)) {
+        putback(w);
+        return 1;
+    }
+    if (!present(w)) return notextracted(w);
+    if (!dos::services->can_run(workfile)) {
+        putstr("\r\n");
+        putname(workfile);
+        putstr(" cannot be run on this system");
+        dos::services->remove(workfile);
+        putback(w);
+        hitanykey();
+        return 1;
+    }
+    dos::services->run_command(dos::CmdLine{dos::name(workfile), dos::text(" "), dos::text(parmbuf)});
+    dos::services->remove(workfile);
+    putback(w);
+    return 0;
+}
+
+int arcedit(const char* archive, const FileEntry* e, char* workfile, uint8_t kind) {
+    Work w;
+    if (!prepare(e, workfile, w)) return 1;
+    if (e->dir[0]) {
+        putstr("\x1b[2J");
+        setcolor(ColorTable[OTHERRVCOLOR]);
+        putstr(" アーカイブ内のファイル編集上の注意  \x1b[0m\r\n\r\n");
+        putname(e->name);
+        putstr(" のファイルはディレクトリ付きです。\r\n\r\n");
+        putstr("従ってこのファイルは編集終了後、\r\n");
+        putstr("正しく格納する事が出来ません。\r\n\r\n");
+        gobtmline();
+        putstr("編集しますか？  YES=> \"Yy SPACE CR\" 中断する=> その他のkey : ");
+        uint16_t k = Getch();
+        if (k != 'Y' && k != 'y' && k != 13 && k != 32) return 1;
+    }
+    if (!setaside(w)) return 1;
+    if (arcget(archive, e, w.dir, kind)) {
+        putback(w);
+        return 1;
+    }
+    if (!present(w)) return notextracted(w);
+    std::string before = fingerprint(workfile);
+    runeditor(workfile);
+    std::string after = fingerprint(workfile);
+    arcstore(archive, workfile, kind);
+    if (present(w)) {
+        // The archiver's move left the work file. One the editor did not
+        // change holds nothing new; an edited one stays where it is, and so
+        // does every set-aside file, under its VSK name.
+        if (!before.empty() && before == after && fingerprint(workfile) == before) {
+            dos::services->remove(workfile);
+        } else {
+            clrbtmline();
+            putstr("not stored back: the edit is in ");
+            putname(workfile);
+            for (const Aside& a : w.aside) {
+                putstr("  the earlier file is ");
+                putname(a.tmp.c_str());
+            }
+            putbyte(0x07);
+            Getch();
+            return 1;
+        }
+    }
+    putback(w);
+    return 0;
+}
+
+int arcstore(const char* archive, const char* workfile, uint8_t kind) {
+    const char* program;
+    std::vector<dos::CmdLine> args;
+    switch (kind) {
+    case 0:
+    case 1:
+    case 10:
+        program = TOOL_LHA;
+        args = {{dos::text("m")}, {dos::text("-a1m1")}};
+        break;
+    case 2:
+        program = TOOL_PAK;
+        args = {{dos::text("-u")}, {dos::text("/m /s")}};
+        break;
+    case 3:
+        program = TOOL_PKZIP;
+        args = {{dos::text("-mu")}};
+        break;
+    default:
+        return 1;
+    }
+    args.push_back({dos::name(archive)});
+    args.push_back({dos::name(workfile)});
+    runtool(program, args);
+    return 0;
+}
+
+void pager(const char* file) { runon(command({"PAGER"}, pagerword), file); }
+
+void runeditor(const char* file) { runon(command({"EDITOR", "EDIT"}, editorword), file); }
+
+void tmprename(const char*, const char* from, const char* to) {
+    // Both names are given in full, so the rename does not depend on the
+    // current directory, which stays as it is.
+    renamefull(from, to);
+}
