@@ -386,15 +386,24 @@ TEST_F(Members, TheWorkFileIsNamedFromTheWholeStoredPath) {
 }
 
 TEST_F(Members, AMemberThatLooksLikeASwitchOrAListGoesByAList) {
-    for (const char* whole : {"-rf", "@list"}) {
-        SCOPED_TRACE(whole);
+    struct Case {
+        const char* whole;
+        const char* work;
+        const char* list;
+    } cases[] = {
+        {"-rf", "-rf", "Velsko.0"},
+        {"@list", "@list", "Velsko.0"},
+        {"-x\\velsko.0", "velsko.0", "Velsko.1"},  // the list never takes the work file's name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.whole);
         dos.runs.clear();
         archiver("bytes");
-        FileEntry e = member(whole);
+        FileEntry e = member(c.whole);
         char buf[PATHBUF];
         EXPECT_EQ(arcview("A.LZH", "", &e, buf, 0), 0);
-        EXPECT_EQ(dos.runs[0].args.back(), "@[C:\\TMP\\Velsko.0]");
-        EXPECT_EQ(dos.lines.back(), std::string("LESS  [C:\\TMP\\") + whole + "]");
+        EXPECT_EQ(dos.runs[0].args.back(), std::string("@[C:\\TMP\\") + c.list + "]");
+        EXPECT_EQ(dos.lines.back(), std::string("LESS  [C:\\TMP\\") + c.work + "]");
         EXPECT_TRUE(dos.names("TMP").empty());  // the list and the work file are gone
     }
 }

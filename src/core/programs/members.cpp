@@ -145,10 +145,14 @@ std::string fingerprint(const char* path) {
 
 // A one-line response file in the work directory naming the member, for
 // a member path that the archiver would take for a switch ("-") or a
-// response file ("@"). Its name, or "" when none could be made.
+// response file ("@"). Its name, or "" when none could be made. It never
+// takes the work file's own name.
 std::string memberlist(const char* dir, const std::string& path) {
+    const char* last = nameinpath(path.c_str());
     for (int n = 0; n < 1000; ++n) {
-        std::string name = std::string(dir) + "Velsko." + std::to_string(n);
+        std::string base = "Velsko." + std::to_string(n);
+        if (sj_sameupper(base.c_str(), last)) continue;
+        std::string name = std::string(dir) + base;
         int h = dos::services->open(name.c_str(), dos::OPEN_NEW);
         if (h < 0) continue;
         std::string line = path + "\r\n";
