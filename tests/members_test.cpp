@@ -279,6 +279,26 @@ TEST_F(Members, AnEditThatWasNotStoredBackStaysAndTheBottomLineSaysWhere) {
     EXPECT_GE(dos.screen.bells(), 1);
 }
 
+TEST_F(Members, AFileInTheWayWhoseNameWasTakenKeepsItsVskNameAndIsSaid) {
+    dos.put(WORK, "mine");
+    archiver("member");
+    // The user command leaves a directory where the work file was.
+    dos.oncommand = [this](const std::string&) {
+        dos.remove(WORK);
+        dos.make_dir('C', "TMP/MAIN.C");
+    };
+    FileEntry e = member("MAIN.C");
+    char buf[PATHBUF];
+    dos.keys("k");
+    EXPECT_EQ(arcview("A.LZH", "MKDIR", &e, buf, 0), 0);
+    EXPECT_EQ(dos.keys_left(), 0u);
+    std::vector<std::string> now = dos.names("TMP");
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(dos.slurp("C:\\TMP\\" + now[1]), "mine");
+    EXPECT_NE(dos.out.find("C:\\TMP\\MAIN.C is taken: the earlier file of that name is now C:\\TMP\\" + now[1]),
+              std::string::npos);
+}
+
 TEST_F(Members, AnUnchangedFileThatTheArchiverLeftIsRemoved) {
     dos.put(WORK, "mine");
     archiver("line 1\n", false);

@@ -6,7 +6,7 @@
 // has that name in the work directory is set aside under a "VSK" name for
 // the time of the operation and gets its name back on every way out, so
 // nothing that was there before is lost; an edit that could not be stored
-// back is kept too, and the bottom line says where.
+// back is kept too, and the screen says where until a key.
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -81,23 +81,21 @@ bool present(const Work& w) { return !samenames(w.dir, w.last).empty(); }
 int renamefull(const char* from, const char* to) { return dos::services->rename(from, to); }
 
 // Gives the set-aside files their names back. One whose name has been
-// taken meanwhile keeps its VSK name, and the bottom line says so until a
-// key.
+// taken meanwhile keeps its VSK name, and the screen says so until a key.
 void putback(Work& w) {
     bool said = false;
     for (auto it = w.aside.rbegin(); it != w.aside.rend(); ++it) {
         if (renamefull(it->tmp.c_str(), it->name.c_str()) == 0) continue;
-        if (!said) clrbtmline();
         said = true;
+        putstr("\r\n");
         putname(it->name.c_str());
-        putstr(" is taken: the earlier file is ");
+        putstr(" is taken: the earlier file of that name is now ");
         putname(it->tmp.c_str());
-        putstr("  ");
     }
     w.aside.clear();
     if (said) {
         putbyte(0x07);
-        Getch();
+        hitanykey();
     }
 }
 
@@ -297,15 +295,14 @@ int arcedit(const char* archive, const FileEntry* e, char* workfile, uint8_t kin
         if (!before.empty() && before == after && fingerprint(workfile) == before) {
             dos::services->remove(workfile);
         } else {
-            clrbtmline();
-            putstr("not stored back: the edit is in ");
+            putstr("\r\nnot stored back: the edited file stays as ");
             putname(workfile);
             for (const Aside& a : w.aside) {
-                putstr("  the earlier file is ");
+                putstr("\r\nthe earlier file of that name is now ");
                 putname(a.tmp.c_str());
             }
             putbyte(0x07);
-            Getch();
+            hitanykey();
             return 1;
         }
     }
