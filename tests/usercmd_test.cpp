@@ -67,7 +67,7 @@ TEST_F(UserCmd, PlaceholdersMakeTheCommandLine) {
 TEST_F(UserCmd, TheShellRunsAndTheDirectoryIsRescanned) {
     dos.make_file('C', "OLD.TXT", "x");
     xscriptflag = 1;
-    dos.oncommand = [this](const std::string&) {
+    dos.onprogram = [this](const progtest::ProgRun&) {
         EXPECT_TRUE(dos.screen.cursor_visible());
         dos.make_file('C', "NEW.TXT", "made at the prompt");
     };
@@ -75,9 +75,10 @@ TEST_F(UserCmd, TheShellRunsAndTheDirectoryIsRescanned) {
     uint32_t total = 0;
     std::strcpy(pathbuf, "*.TXT");
     EXPECT_EQ(shellrescan(&n, &total, pathbuf, &settings), 0);
-    ASSERT_EQ(dos.lines.size(), 1u);
-    EXPECT_EQ(dos.lines[0], "command.com");
-    EXPECT_TRUE(dos.runs.empty());
+    ASSERT_EQ(dos.runs.size(), 1u);
+    EXPECT_EQ(dos.runs[0].program, "command.com");
+    EXPECT_TRUE(dos.runs[0].args.empty());
+    EXPECT_TRUE(dos.lines.empty());
     EXPECT_EQ(n, 2u);
     EXPECT_EQ(total, 19u);
     EXPECT_EQ(dos.out.substr(0, 2), "\x1b" "1");
@@ -86,7 +87,7 @@ TEST_F(UserCmd, TheShellRunsAndTheDirectoryIsRescanned) {
     EXPECT_FALSE(dos.screen.cursor_visible());
 
     // Everything removed at the prompt: nothing to list.
-    dos.oncommand = [this](const std::string&) {
+    dos.onprogram = [this](const progtest::ProgRun&) {
         dos.remove("C:\\OLD.TXT");
         dos.remove("C:\\NEW.TXT");
     };

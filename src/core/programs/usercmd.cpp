@@ -59,9 +59,9 @@ int shellrescan(uint16_t* filesnum, uint32_t* filessize, char* pathbuf, Settings
     xsleave();
     cursoron();
     putstr("\x1b[2J");
-    // "command.com" with nothing after it is the interactive command
-    // interpreter; COMSPEC is not consulted.
-    dos::services->run_command(dos::CmdLine{dos::text("command.com")});
+    // The command interpreter as a program, with no arguments at all:
+    // COMSPEC is not consulted.
+    dos::services->run_program("command.com", {});
     cursoroff();
     xsenter();
     return path2f(filesnum, filessize, pathbuf, s) ? 1 : 0;
