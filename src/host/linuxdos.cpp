@@ -41,7 +41,7 @@ volatile sig_atomic_t g_restore_slot = 0;
 
 void set_restore_sequence(int rows) {
     int slot = 1 - g_restore_slot;
-    int n = std::snprintf(g_restore[slot], sizeof g_restore[slot], "\x1b[0m\x1b[?25h\x1b[%d;1H\r\n", rows);
+    int n = std::snprintf(g_restore[slot], sizeof g_restore[slot], "\x1b[0m\x1b[?25h\x1b[%d;1H\n", rows);
     g_restore_len[slot] = n > 0 ? n : 0;
     g_restore_slot = slot;
 }
@@ -220,7 +220,7 @@ void LinuxDos::screen_start() {
         raw_on();
         write_all(2, "\r\xe2\x97\x8b\x1b[6n\r\x1b[K");
         probe_pending_ = true;
-        probe_deadline_ = now_ms() + 150;
+        probe_deadline_ = now_ms() + 200;
     }
     g_screen = 1;
     update_size(false);
@@ -246,7 +246,7 @@ void LinuxDos::update_size(bool redraw) {
 void LinuxDos::show_small() {
     outbuf_.clear();
     char msg[160];
-    std::snprintf(msg, sizeof msg, "Velsko needs a terminal of at least 80x%d; this one is %dx%d.",
+    std::snprintf(msg, sizeof msg, "Velsko needs at least 80x%d; the terminal is %dx%d.",
                   mirror_.need_rows(), term_cols_, term_rows_);
     std::string m = msg;
     if (static_cast<int>(m.size()) > term_cols_) m.resize(static_cast<std::size_t>(term_cols_));
@@ -395,10 +395,9 @@ void LinuxDos::fill(int timeout_ms) {
         int wait = timeout_ms;
         bool probe_wait = false;
         if (probe_pending_) {
-            long long left = probe_deadline_ - now_ms();
-            if (left <= 0) {
-                probe_pending_ = false;
-            } else if (wait < 0 || wait > left) {
+            // Past the time, an answer that is already there is still taken.
+            long long left = std::max(0LL, probe_deadline_ - now_ms());
+            if (wait < 0 || wait > left) {
                 wait = static_cast<int>(left);
                 probe_wait = true;
             }

@@ -126,10 +126,55 @@ bool is_wide(uint32_t cp) {
     return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0x303E) || (cp >= 0x3041 && cp <= 0x33FF) ||
            (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xA000 && cp <= 0xA4CF) ||
            (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
-           (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x20000 && cp <= 0x3FFFD);
+           (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x1F300 && cp <= 0x1F64F) ||
+           (cp >= 0x1F680 && cp <= 0x1F6FF) || (cp >= 0x1F900 && cp <= 0x1F9FF) || (cp >= 0x20000 && cp <= 0x3FFFD);
+}
+
+int TermOut::width(uint32_t cp) const { return is_wide(cp) || (ambiguous_wide_ && is_ambiguous(cp)) ? 2 : 1; }
+
+void TermOut::flush_private(std::string& out) {
+    // Bytes that spell no character: each code as "?" in its two columns.
+    for (std::size_t i = 0; i < priv_.size(); ++i) out += "? ";
+    priv_.clear();
+}
+
+void TermOut::private_byte(char b, std::string& out) {
+    uint8_t u = static_cast<uint8_t>(b);
+    if (u < 0x80) {
+        // A backslash or colon of a host name: itself.
+        flush_private(out);
+        out += b;
+        out += ' ';
+        return;
+    }
+    bool lead = (u & 0xC0) != 0x80;
+    if (!priv_.empty() && lead) flush_private(out);
+    if (priv_.empty() && !lead) {
+        out += "? ";
+        return;
+    }
+    priv_ += b;
+    std::size_t n = static_cast<std::size_t>(utf8_len(static_cast<uint8_t>(priv_[0])));
+    if (n < 2) {
+        flush_private(out);
+        return;
+    }
+    if (priv_.size() < n) return;
+    uint32_t cp = static_cast<uint8_t>(priv_[0]) & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<uint8_t>(priv_[k]) & 0x3F);
+    static const uint32_t mins[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < mins[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0x80 && cp < 0xA0)) {
+        flush_private(out);
+        return;
+    }
+    // The character, then blanks to the two columns of each code.
+    put_utf8(out, cp);
+    out.append(2 * n - static_cast<std::size_t>(width(cp)), ' ');
+    priv_.clear();
 }
 
 void TermOut::put(uint8_t b, std::string& out) {
+    if (!priv_.empty() && state_ == NORMAL && b != 0xF0) flush_private(out);
     switch (state_) {
     case NORMAL:
         if (b == 0x1B) {
@@ -157,11 +202,20 @@ void TermOut::put(uint8_t b, std::string& out) {
     case LEAD: {
         state_ = NORMAL;
         if (b < 0x40 || b == 0x7F || b > 0xFC) {
+            flush_private(out);
             out += '?';  // a lead byte without its second byte
             put(b, out);
             return;
         }
         uint16_t code = static_cast<uint16_t>(lead_ << 8 | b);
+        if (lead_ == 0xF0) {
+            std::string raw = sjis_to_utf8(std::string{static_cast<char>(lead_), static_cast<char>(b)});
+            if (raw.size() == 1) {
+                private_byte(raw[0], out);
+                return;
+            }
+        }
+        flush_private(out);
         uint32_t cp = screen_char(code);
         if (!cp) {
             out += "??";
@@ -170,7 +224,7 @@ void TermOut::put(uint8_t b, std::string& out) {
         put_utf8(out, cp);
         // Two columns on the program's screen: a character the terminal
         // shows one column wide gets its second column here.
-        if (!is_wide(cp) && !(ambiguous_wide_ && is_ambiguous(cp))) put_utf8(out, continuation(cp));
+        if (width(cp) == 1) put_utf8(out, continuation(cp));
         return;
     }
     case ESC:
@@ -205,6 +259,7 @@ void TermOut::csi_done(std::string& out) {
 }
 
 void TermOut::finish(std::string& out) {
+    flush_private(out);
     if (state_ == LEAD) out += '?';
     else if (state_ == CSI) out += seq_;
     state_ = NORMAL;

@@ -32,7 +32,13 @@ private:
     uint8_t lead_ = 0;
     std::string seq_;
     bool ambiguous_wide_ = false;
+    // The bytes of the host's private codes met so far (typed characters
+    // that Shift_JIS lacks), shown as the character they spell once whole.
+    std::string priv_;
     void csi_done(std::string& out);
+    void private_byte(char b, std::string& out);
+    void flush_private(std::string& out);
+    int width(uint32_t cp) const;
 };
 
 // The Unicode character the program's screen shows for a byte (below
