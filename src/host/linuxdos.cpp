@@ -371,12 +371,11 @@ void LinuxDos::fill(int timeout_ms) {
     for (;;) {
         handle_signals();
         if (eof_) {
-            if (!raw_.empty()) {
+            while (!raw_.empty()) {
                 dec_.decode(raw_, keys_, true, ev);
                 act(ev);
-                if (!keys_.empty()) return;
-                if (!raw_.empty()) continue;
             }
+            if (!keys_.empty()) return;
             do_break();  // the end of the keys is the break
         }
         struct pollfd pfd{0, POLLIN, 0};
@@ -416,10 +415,9 @@ void LinuxDos::fill(int timeout_ms) {
                 if (timeout_ms < 0) continue;
             }
             // Nothing more came: what is pending is complete as it stands.
-            if (!raw_.empty()) {
+            while (!raw_.empty()) {
                 dec_.decode(raw_, keys_, true, ev);
                 act(ev);
-                if (!raw_.empty()) continue;
             }
             return;
         }
@@ -435,9 +433,11 @@ void LinuxDos::fill(int timeout_ms) {
             take_probe_reply();
             if (raw_.empty()) continue;
         }
-        KeyDecoder::Result res = dec_.decode(raw_, keys_, false, ev);
-        act(ev);
-        if (ev != KeyDecoder::NONE && !raw_.empty()) continue;  // keys after the Ctrl-Z
+        KeyDecoder::Result res;
+        do {  // the keys after a Ctrl-Z too
+            res = dec_.decode(raw_, keys_, false, ev);
+            act(ev);
+        } while (ev != KeyDecoder::NONE && !raw_.empty());
         if (res == KeyDecoder::NEED_MORE) {
             timeout_ms = 30;  // a lone ESC is told from a sequence by this wait
             continue;
@@ -645,9 +645,18 @@ int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
         _exit(127);
     }
     int status = -1;
-    if (pid > 0) {
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (pid > 0) {
+        pid_t w = waitpid(pid, &status, WUNTRACED);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            break;
         }
+        if (!WIFSTOPPED(status)) break;
+        // The program stopped itself (a pager on Ctrl-Z): Velsko stops
+        // with it, so that the shell sees the job stopped; once continued,
+        // so is the program.
+        raise(SIGTSTP);
+        kill(pid, SIGCONT);
     }
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);

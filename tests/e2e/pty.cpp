@@ -36,6 +36,8 @@ PtyRun::PtyRun(const std::vector<std::string>& argv, const std::string& cwd, con
     ws.ws_col = static_cast<unsigned short>(cols);
     if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) std::abort();
     before_ = stty();
+    before_t_ = new struct termios;
+    tcgetattr(slave_, before_t_);
     std::vector<std::string> envs = {"TERM=xterm", "LANG=C.UTF-8", "HOME=" + cwd,
                                      std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
     envs.insert(envs.end(), env.begin(), env.end());
@@ -66,7 +68,10 @@ PtyRun::~PtyRun() {
     }
     if (master_ >= 0) close(master_);
     if (slave_ >= 0) close(slave_);
+    delete before_t_;
 }
+
+void PtyRun::restore_settings() { tcsetattr(slave_, TCSANOW, before_t_); }
 
 void PtyRun::send(const std::string& bytes) {
     std::size_t off = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <functional>
 #include <string>
@@ -50,6 +51,9 @@ public:
     // The terminal's settings in the form of `stty -g`.
     std::string stty() const;
     const std::string& settings_before() const { return before_; }
+    // Puts the terminal's settings back as they were before the start, as
+    // a shell does when it takes the terminal back.
+    void restore_settings();
 
     sim::VScreen screen;
     std::string raw;  // every byte the program wrote
@@ -60,6 +64,7 @@ private:
     int status_ = -1;
     bool exited_ = false;
     std::string before_;
+    struct termios* before_t_ = nullptr;
     std::string tail_;  // bytes that may begin a split ESC [ 6 n
     bool reap(bool block);
     void take(const std::string& bytes);

@@ -137,6 +137,27 @@ TEST(TerminalE2E, CtrlZAndSigtstpSuspendAndFgRedrawsInRawMode) {
     }
 }
 
+TEST(TerminalE2E, ContinuedAfterAStopFromOutsideItTakesTheTerminalBack) {
+    Dir d;
+    PtyRun run({VSK_BIN}, d.t.path);
+    ASSERT_TRUE(run.wait_text("FILE01.TXT"));
+    run.pump(100);
+    std::string raw_mode = run.stty();
+    run.kill(SIGSTOP);
+    run.pump(100);
+    run.restore_settings();  // what a shell does while the job is stopped
+    run.screen.clear();
+    run.kill(SIGCONT);
+    EXPECT_TRUE(run.wait_for([](const sim::VScreen& s) {
+        return title_shown(s) && s.row_text(24).find("LHA") != std::string::npos;
+    })) << run.screen.dump();
+    EXPECT_EQ(run.stty(), raw_mode);
+    EXPECT_FALSE(run.screen.cursor_visible());
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_EQ(run.stty(), run.settings_before());
+}
+
 TEST(TerminalE2E, ResizeRedrawsAndATooSmallTerminalShowsOneLine) {
     Dir d;
     PtyRun run({VSK_BIN}, d.t.path);
