@@ -151,6 +151,31 @@ std::string ascii_lower(std::string s) {
     return s;
 }
 
+// The byte a private code at s[i] stands for (a typed character that
+// Shift_JIS lacks spells its UTF-8 bytes so), or -1.
+int private_raw(const std::string& s, std::size_t i) {
+    if (i + 1 >= s.size() || static_cast<uint8_t>(s[i]) != 0xF0) return -1;
+    std::string r = sjis_to_utf8(s.substr(i, 2));
+    return r.size() == 1 ? static_cast<uint8_t>(r[0]) : -1;
+}
+
+// Where the last character of a typed line begins: the private codes of
+// one character go together.
+std::size_t last_unit(const std::string& line) {
+    std::size_t start = sj_lastchar(line.data(), line.size());
+    int b = private_raw(line, start);
+    if (b < 0x80 || b >= 0xC0) return start;
+    std::size_t p = start;
+    while (p > 0) {
+        std::size_t q = sj_lastchar(line.data(), p);
+        int rb = private_raw(line, q);
+        if (rb < 0x80) break;
+        p = q;
+        if (rb >= 0xC0) break;
+    }
+    return p;
+}
+
 bool executable(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -510,11 +535,11 @@ void LinuxDos::line_input(uint8_t* record) {
         }
         if (c == 0x08) {
             if (line.empty()) continue;
-            std::size_t last = sj_lastchar(line.data(), line.size());
-            bool wide = line.size() - last == 2;
+            std::size_t last = last_unit(line);
+            std::size_t w = line.size() - last;
             line.erase(last);
-            if (static_cast<int>(line.size()) + (wide ? 2 : 1) <= room) {
-                out(wide ? "\b\b  \b\b" : "\b \b");
+            if (static_cast<int>(line.size() + w) <= room) {
+                out(std::string(w, '\b') + std::string(w, ' ') + std::string(w, '\b'));
                 drawn = static_cast<int>(line.size());
             } else {
                 redraw();
@@ -524,6 +549,12 @@ void LinuxDos::line_input(uint8_t* record) {
         std::string ch(1, static_cast<char>(c));
         if (iskanji(c)) ch += static_cast<char>(con_in());
         else if (c < 0x20) continue;
+        // A character spelt in private codes is typed, refused or erased whole.
+        int lead = private_raw(ch, 0);
+        for (int k = lead >= 0xC0 ? utf8_len(static_cast<uint8_t>(lead)) : 1; k > 1 && !keys_.empty() && keys_.front() == 0xF0; --k) {
+            ch += static_cast<char>(con_in());
+            ch += static_cast<char>(con_in());
+        }
         if (line.size() + ch.size() > cap) {
             con_out(0x07);
             continue;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -242,6 +243,43 @@ TEST(TerminalE2E, TheLinePromptScrollsWithinTheBottomLine) {
         << run.screen.row_text(24);
     run.send("\x1b");
     EXPECT_TRUE(run.wait_text("31files."));
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
+TEST(TerminalE2E, TypedCharactersThatShiftJisLacksMatchThemselves) {
+    TempDir t;
+    for (const char* n : {"caf\xC3\xA9.txt", "cafe.txt", "x\xF0\x9F\x98\x80.txt", "xa.txt", "xemoji.txt"}) t.file(n, "1");
+    PtyRun run({VSK_BIN}, t.path);
+    ASSERT_TRUE(run.wait_text("5files."));
+    // Shown as typed, each private code in its two columns; a backspace
+    // takes the whole character.
+    run.send("L");
+    ASSERT_TRUE(run.wait_text("WildCard : "));
+    run.send("\xC3\xA9\xF0\x9F\x98\x80z");
+    EXPECT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.text(24, 12, 13) == "\xC3\xA9   \xF0\x9F\x98\x80      z"; }))
+        << run.screen.row_text(24);
+    run.send("\x7f\x7f");
+    EXPECT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.text(24, 12, 14) == "\xC3\xA9" + std::string(13, ' '); }))
+        << run.screen.row_text(24);
+    run.send("\x7f\x7f");
+    EXPECT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.text(24, 12, 4) == "    "; }));
+    // "caf\xC3\xA9*" and "x\xF0\x9F\x98\x80*" find their one file each, not every file
+    // as a "?" would.
+    struct Case {
+        const char *pat, *found;
+    } cases[] = {{"caf\xC3\xA9*", "caf?.txt"}, {"x\xF0\x9F\x98\x80*", "x?.txt"}};
+    for (const Case& c : cases) {
+        run.send(std::string(c.pat) + "\r");
+        EXPECT_TRUE(run.wait_for([&](const sim::VScreen& s) {
+            return s.row_text(1).find("1files.") != std::string::npos && s.text(2, 2, 12) == std::string(c.found) + std::string(12 - std::strlen(c.found), ' ') &&
+                   s.row_text(24).find("LHA") != std::string::npos;
+        })) << c.pat << "\n" << run.screen.dump();
+        run.send("L");
+        ASSERT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.row_text(24).find("WildCard :  ") == 0; }));
+    }
+    run.send("\x1b");
+    EXPECT_TRUE(run.wait_text("5files."));
     run.send("q");
     EXPECT_EQ(run.wait_exit(), 0);
 }
