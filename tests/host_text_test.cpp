@@ -156,7 +156,8 @@ TEST(ScreenMirror, RepaintDrawsWhatTheProgramDrew) {
         for (int r = 1; r <= 24; ++r) {
             EXPECT_EQ(again.row_text(r), direct.row_text(r)) << "row " << r << " of " << testing::PrintToString(c);
             for (int col = 1; col <= 80; ++col)
-                EXPECT_EQ(again.at(r, col).attr, direct.at(r, col).attr) << r << "," << col << " of " << testing::PrintToString(c);
+                EXPECT_EQ(again.at(r, col).attr, direct.at(r, col).attr)
+                    << r << "," << col << " of " << testing::PrintToString(c);
         }
         EXPECT_EQ(again.cur_row(), direct.cur_row());
         EXPECT_EQ(again.cur_col(), direct.cur_col());

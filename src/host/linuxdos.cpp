@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <time.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -314,7 +314,10 @@ void LinuxDos::take_probe_reply() {
 
 void LinuxDos::suspend(bool group) {
     con_flush();
-    if (started_ && g_screen) write_all(2, std::string(g_restore[g_restore_slot], static_cast<std::size_t>(g_restore_len[g_restore_slot])));
+    if (started_ && g_screen) {
+        int slot = g_restore_slot;
+        write_all(2, std::string(g_restore[slot], static_cast<std::size_t>(g_restore_len[slot])));
+    }
     restore_terminal();
     g_screen = 0;
     struct sigaction dfl{}, old{};
@@ -551,7 +554,8 @@ void LinuxDos::line_input(uint8_t* record) {
         else if (c < 0x20) continue;
         // A character spelt in private codes is typed, refused or erased whole.
         int lead = private_raw(ch, 0);
-        for (int k = lead >= 0xC0 ? utf8_len(static_cast<uint8_t>(lead)) : 1; k > 1 && !keys_.empty() && keys_.front() == 0xF0; --k) {
+        int more = lead >= 0xC0 ? utf8_len(static_cast<uint8_t>(lead)) - 1 : 0;
+        for (; more > 0 && !keys_.empty() && keys_.front() == 0xF0; --more) {
             ch += static_cast<char>(con_in());
             ch += static_cast<char>(con_in());
         }

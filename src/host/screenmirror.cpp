@@ -50,8 +50,10 @@ void ScreenMirror::resize(int rows, int cols) {
     cols = std::min(std::max(cols, 80), MAX_SIZE);
     if (rows == rows_ && cols == cols_) return;
     std::vector<Cell> g(static_cast<std::size_t>(rows * cols));
-    for (int r = 1; r <= std::min(rows, rows_); ++r)
-        for (int c = 1; c <= std::min(cols, cols_); ++c) g[static_cast<std::size_t>((r - 1) * cols + (c - 1))] = cell(r, c);
+    for (int r = 1; r <= std::min(rows, rows_); ++r) {
+        for (int c = 1; c <= std::min(cols, cols_); ++c)
+            g[static_cast<std::size_t>((r - 1) * cols + (c - 1))] = cell(r, c);
+    }
     grid_.swap(g);
     rows_ = rows;
     cols_ = cols;

@@ -107,9 +107,10 @@ void PtyRun::take(const std::string& bytes) {
         std::size_t at = s.find(dsr, from);
         if (at == std::string::npos) break;
         screen.feed(s.substr(from, at - from));
-        if (answer_dsr) {
-            send(dsr_reply.empty() ? "\x1b[" + std::to_string(screen.cur_row()) + ";" + std::to_string(screen.cur_col()) + "R"
-                                   : dsr_reply);
+        if (answer_dsr && !dsr_reply.empty()) {
+            send(dsr_reply);
+        } else if (answer_dsr) {
+            send("\x1b[" + std::to_string(screen.cur_row()) + ";" + std::to_string(screen.cur_col()) + "R");
         }
         from = at + dsr.size();
     }

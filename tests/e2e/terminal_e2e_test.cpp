@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -87,7 +86,8 @@ struct ShellRun {
     TempDir home;
     PtyRun run;
     explicit ShellRun(const std::string& dir)
-        : run({"/bin/bash", "--norc", "--noprofile", "-i"}, dir, {"PS1=$ ", "HOME=" + home.path, "HISTFILE=/dev/null"}) {
+        : run({"/bin/bash", "--norc", "--noprofile", "-i"}, dir,
+              {"PS1=$ ", "HOME=" + home.path, "HISTFILE=/dev/null"}) {
         run.wait_for([](const sim::VScreen& s) { return s.row_text(1).find("$ ") == 0; });
     }
     // The pid of the shell's child (Velsko), from /proc.
@@ -239,8 +239,9 @@ TEST(TerminalE2E, TheLinePromptScrollsWithinTheBottomLine) {
     run.send(std::string(19 + 34 * 1, '\x7f'));  // 19 letters and 34 double-byte characters
     std::string left;
     for (int i = 0; i < 26; ++i) left += "表";
-    EXPECT_TRUE(run.wait_for([&](const sim::VScreen& s) { return s.text(24, 1, 80).find("WildCard : " + left + " ") == 0; }))
-        << run.screen.row_text(24);
+    EXPECT_TRUE(run.wait_for([&](const sim::VScreen& s) {
+        return s.text(24, 1, 80).find("WildCard : " + left + " ") == 0;
+    })) << run.screen.row_text(24);
     run.send("\x1b");
     EXPECT_TRUE(run.wait_text("31files."));
     run.send("q");
@@ -249,30 +250,30 @@ TEST(TerminalE2E, TheLinePromptScrollsWithinTheBottomLine) {
 
 TEST(TerminalE2E, TypedCharactersThatShiftJisLacksMatchThemselves) {
     TempDir t;
-    for (const char* n : {"caf\xC3\xA9.txt", "cafe.txt", "x\xF0\x9F\x98\x80.txt", "xa.txt", "xemoji.txt"}) t.file(n, "1");
+    for (const char* n : {"café.txt", "cafe.txt", "x😀.txt", "xa.txt", "xemoji.txt"}) t.file(n, "1");
     PtyRun run({VSK_BIN}, t.path);
     ASSERT_TRUE(run.wait_text("5files."));
     // Shown as typed, each private code in its two columns; a backspace
     // takes the whole character.
     run.send("L");
     ASSERT_TRUE(run.wait_text("WildCard : "));
-    run.send("\xC3\xA9\xF0\x9F\x98\x80z");
-    EXPECT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.text(24, 12, 13) == "\xC3\xA9   \xF0\x9F\x98\x80      z"; }))
+    run.send("é😀z");
+    EXPECT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.text(24, 12, 13) == "é   😀      z"; }))
         << run.screen.row_text(24);
     run.send("\x7f\x7f");
-    EXPECT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.text(24, 12, 14) == "\xC3\xA9" + std::string(13, ' '); }))
+    EXPECT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.text(24, 12, 14) == "é" + std::string(13, ' '); }))
         << run.screen.row_text(24);
     run.send("\x7f\x7f");
     EXPECT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.text(24, 12, 4) == "    "; }));
-    // "caf\xC3\xA9*" and "x\xF0\x9F\x98\x80*" find their one file each, not every file
-    // as a "?" would.
+    // "café*" and "x😀*" find their one file each, not every file as a "?"
+    // would.
     struct Case {
         const char *pat, *found;
-    } cases[] = {{"caf\xC3\xA9*", "caf?.txt"}, {"x\xF0\x9F\x98\x80*", "x?.txt"}};
+    } cases[] = {{"café*", "caf?.txt    "}, {"x😀*", "x?.txt      "}};
     for (const Case& c : cases) {
         run.send(std::string(c.pat) + "\r");
         EXPECT_TRUE(run.wait_for([&](const sim::VScreen& s) {
-            return s.row_text(1).find("1files.") != std::string::npos && s.text(2, 2, 12) == std::string(c.found) + std::string(12 - std::strlen(c.found), ' ') &&
+            return s.row_text(1).find("1files.") != std::string::npos && s.text(2, 2, 12) == c.found &&
                    s.row_text(24).find("LHA") != std::string::npos;
         })) << c.pat << "\n" << run.screen.dump();
         run.send("L");
