@@ -233,7 +233,7 @@ void ScreenMirror::put(uint8_t b) {
             wrap_ = false;
             linefeed();
         } else if (b == 0x08) {
-            if (col_ > 1 && !wrap_) --col_;
+            if (col_ > 1) --col_;
             wrap_ = false;
         } else if (b == '\t') {
             col_ = std::min(cols_, (col_ - 1) / 8 * 8 + 9);
