@@ -89,7 +89,7 @@ TEST_F(Velsko, SpaceAndTabMarkAndMove) {
     EXPECT_EQ(mark(1, 3), ' ');
     EXPECT_TRUE(highlighted(1, 1));
     // TAB unmarks without moving.
-    EXPECT_EQ(run("  \x13\ttq"), 0);
+    EXPECT_EQ(run("  \x13\tq"), 0);
     EXPECT_NE(title().find("     100(1)"), std::string::npos);
     EXPECT_TRUE(highlighted(1, 2));
     // TAB on a directory does nothing.

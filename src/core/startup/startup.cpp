@@ -2,7 +2,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include <string>
+
 #include "../../dos/dos.h"
+#include "../archive/arcbrowse.h"
+#include "../archive/archive.h"
 #include "../console/console.h"
 #include "../filelist/files.h"
 #include "../sjis.h"
@@ -163,6 +167,9 @@ int vsk_main(int argc, char** argv) {
     }
 
     getcurdir(0, startdir);
+    // The name as given: setpath keeps only a pattern of 12 bytes at most,
+    // and an archive's whole name may be longer.
+    std::string given = nameinpath(pathbuf);
     setpath(pathbuf);  // from here on the target directory is current
 
     UserCmds userpr;
@@ -171,6 +178,16 @@ int vsk_main(int argc, char** argv) {
     nowreading();
 
     // The archive named on the command line is browsed here first.
+    std::string arcname = std::strlen(given.c_str()) > 12 ? given : std::string(pathbuf);
+    if (int type = arctype_of(arcname.c_str())) {
+        settings.archiver = static_cast<uint8_t>(archiver_for_arctype(type));
+        if (arcbrowse(arcname.c_str(), userpr, settings) == 2) {
+            quitproc();
+            return 0;
+        }
+        settings.archiver = 0;
+        std::strcpy(pathbuf, "*.*");
+    }
 
     uint16_t filesnum;
     uint32_t filessize;
