@@ -97,8 +97,10 @@ const char* mkresp(char* buf, const FileEntry* cursor, uint16_t filesnum) {
     buf[0] = '@';
     std::memcpy(buf + 1, dir, std::strlen(dir) + 1);
     std::size_t len = std::strlen(buf);
-    // The name is made exclusively; one taken between the search and the
-    // creation sends the search on to the next number.
+    bool canwrite = dos::services->dir_writable(dir);
+    // The name is made exclusively, never through a symbolic link: a name
+    // taken between the search and the creation (or held by a link that
+    // the search does not show) sends the search on to the next number.
     for (int n = freename(buf, 0); n >= 0; n = freename(buf, n + 1)) {
         int h = dos::services->open(buf + 1, dos::OPEN_NEW);
         if (h >= 0) {
@@ -108,8 +110,8 @@ const char* mkresp(char* buf, const FileEntry* cursor, uint16_t filesnum) {
             dos::services->remove(buf + 1);
             break;
         }
-        if (!taken(buf + 1)) break;  // free, yet it cannot be made
         buf[len] = 0;
+        if (!canwrite) break;  // no number will do
     }
     buf[len] = 0;
     bell();
