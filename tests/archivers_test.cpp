@@ -15,51 +15,14 @@
 #include "../src/core/console/console.h"
 #include "../src/core/filelist/files.h"
 #include "../src/core/programs/tools.h"
+#include "recorder.h"
 #include "sim/fixture.h"
 
 using sim::sj;
 
 namespace {
 
-// A run as the platform got it: each argument's pieces with their kind
-// ("n:" a name piece, "t:" a text piece), and the response file's bytes
-// while the program ran.
-struct Seen {
-    std::string program;
-    std::vector<std::string> args;     // pieces joined
-    std::vector<std::string> kinds;    // "t:LHA" "n:C:\OUT\" ...
-    std::string resp;                  // the response file's bytes, if one was named
-    bool respexisted = false;
-};
-
-class Recorder : public sim::SimDos {
-public:
-    std::vector<Seen> seen;
-    int run_program(const std::string& program, const std::vector<dos::CmdLine>& args) override {
-        Seen s{program, {}, {}, {}, false};
-        for (const dos::CmdLine& w : args) {
-            std::string a, k;
-            for (const dos::Piece& p : w) {
-                a += p.text;
-                k += (p.name ? "n:" : "t:") + p.text + "|";
-            }
-            s.args.push_back(a);
-            s.kinds.push_back(k);
-            if (a.size() > 1 && a[0] == '@') {
-                std::string host;
-                if (to_host(a.c_str() + 1, host)) {
-                    std::ifstream f(host, std::ios::binary);
-                    s.respexisted = static_cast<bool>(f);
-                    std::ostringstream o;
-                    o << f.rdbuf();
-                    s.resp = o.str();
-                }
-            }
-        }
-        seen.push_back(s);
-        return sim::SimDos::run_program(program, args);
-    }
-};
+using sim::Recorder;
 
 class Archivers : public ::testing::Test {
 protected:
