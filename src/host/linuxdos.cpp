@@ -375,6 +375,9 @@ int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
 }
 
 int LinuxDos::run_program(const std::string& program, const std::vector<dos::CmdLine>& args) {
+    // The command interpreter run as a program (the "!" keys): the user's
+    // shell, as the interpreter starts it.
+    if (args.empty() && ascii_lower(program) == "command.com") return run_command({dos::text(program)});
     std::vector<std::string> argv{sjis_to_utf8(program)};
     for (const dos::CmdLine& word : args) {
         std::string a;
