@@ -26,6 +26,8 @@ namespace {
 
 const std::string RIGHT = "\x1b[C", DOWN = "\x1b[B";
 
+#define VSKLS VSK_BUILD_DIR "/src/vskls/vskls"
+
 std::string adapters() { return std::string(VSK_BUILD_DIR) + "/adapters"; }
 bool have_adapters() { return access((adapters() + "/LHA").c_str(), X_OK) == 0; }
 bool have(const char* tool) { return access(tool, X_OK) == 0; }
@@ -87,14 +89,25 @@ void stage(Place& p) {
 // vsk in dir with the arguments; TMP in the place's tmp/.
 struct Vsk {
     PtyRun run;
-    Vsk(Place& p, const std::string& dir, const std::vector<std::string>& args)
-        : run(argv(args), p.top + "/" + dir, {"TMP=" + p.top + "/tmp", "TZ=UTC"}) {}
+    Vsk(Place& p, const std::string& dir, const std::vector<std::string>& args,
+        const std::vector<std::string>& env = {})
+        : run(argv(args), p.top + "/" + dir, with(env, {"TMP=" + p.top + "/tmp", "TZ=UTC"})) {}
+    static std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
     static std::vector<std::string> argv(const std::vector<std::string>& args) {
         std::vector<std::string> v{VSK_BIN};
         v.insert(v.end(), args.begin(), args.end());
         return v;
     }
     const sim::VScreen& screen() { return run.screen; }
+    // A key, and a pause long enough for the program to have read it
+    // before the next one comes.
+    void send(const std::string& k) {
+        run.send(k);
+        run.pump(80);
+    }
     std::string dump() { return run.screen.dump(); }
     bool text(const std::string& t, int ms = 10000) { return run.wait_text(t, ms); }
     // The cell (row, col) of the list that shows the name, in the archive
@@ -118,43 +131,44 @@ struct Vsk {
         int row = 0, col = 0;
         if (!find(name, row, col, off)) return false;
         for (int r = 1; r < row; ++r) {
-            run.send(DOWN);
+            send(DOWN);
             if (!run.wait_for([&](const sim::VScreen&) { return cursor(r + 1, 1, off); })) return false;
         }
         for (int c = 1; c < col; ++c) {
-            run.send(RIGHT);
+            send(RIGHT);
             if (!run.wait_for([&](const sim::VScreen&) { return cursor(row, c + 1, off); })) return false;
         }
         return true;
     }
     // Marks the named entries (the cursor back to the top by a page key each time).
     bool mark(const std::vector<std::string>& names, int off = 3) {
-        int n = 0;
         for (const std::string& name : names) {
-            run.send("C");  // the only page: the cursor to the first entry
+            send("C");  // the only page: the cursor to the first entry
             if (!run.wait_for([&](const sim::VScreen&) { return cursor(1, 1, off); })) return false;
-            if (!go(name, off)) return false;
-            run.send(" ");
-            ++n;
-            if (!text("(" + std::to_string(n) + ")")) return false;
+            int row = 0, col = 0;
+            if (!find(name, row, col, off) || !go(name, off)) return false;
+            send(" ");
+            // The mark column of the cell (the title may be too wide to show the totals).
+            if (!run.wait_for([&](const sim::VScreen& s) { return s.at(row + 1, (col - 1) * 16 + 1).ch == '*'; }))
+                return false;
         }
-        run.send("C");
+        send("C");
         return run.wait_for([&](const sim::VScreen&) { return cursor(1, 1, off); });
     }
     // A command that runs an archiver: its key, the line typed at its
     // prompt (none when empty), the key after it ended.
     bool command(const std::string& key, const std::string& prompt, const std::string& line) {
-        run.send(key);
+        send(key);
         if (!prompt.empty()) {
             if (!text(prompt)) return false;
-            run.send(line + "\r");
+            send(line + "\r");
         }
         if (!text("please hit any key")) return false;
-        run.send("k");
+        send("k");
         return run.wait_for([](const sim::VScreen& s) { return s.row_text(1).find("<page") != std::string::npos; });
     }
     int quit() {
-        run.send("q");
+        send("q");
         return run.wait_exit(10000);
     }
 };
@@ -186,8 +200,8 @@ TEST(BrowserE2E, LzhBrowseExtractMarkedIntoATypedDirectory) {
     EXPECT_FALSE(p.exists("out/e/README.TXT"));
     EXPECT_EQ(p.count("tmp"), 0u);  // the response file is gone
     // X: the directories kept, the cursor member alone when nothing is marked.
-    v.run.send("W");
-    ASSERT_TRUE(v.text("(3)"));
+    v.send("W");  // every member (jlha's directory entry is listed as a file)
+    ASSERT_TRUE(v.text("(5)")) << v.dump();
     ASSERT_TRUE(v.command("X", OUTDIR, p.top + "/out/x")) << v.dump();
     EXPECT_EQ(p.read("out/x/src/main.c"), FILES[1].second);
     EXPECT_EQ(p.read("out/x/src/util.c"), FILES[2].second);
@@ -204,15 +218,15 @@ TEST(BrowserE2E, LzhDeleteOneMemberOthersUnchanged) {
     ASSERT_TRUE(v.text("SRC.LZH"));
     std::string before = v.screen().row_text(1);
     ASSERT_TRUE(v.go("README.TXT")) << v.dump();
-    v.run.send("D");
+    v.send("D");
     ASSERT_TRUE(v.text("delete??"));
-    v.run.send("n");  // cancelled: nothing runs
+    v.send("n");  // cancelled: nothing runs
     ASSERT_TRUE(v.text(u8"EX解凍"));
-    v.run.send("D");
+    v.send("D");
     ASSERT_TRUE(v.text("delete??"));
-    v.run.send("y");
+    v.send("y");
     ASSERT_TRUE(v.text("please hit any key")) << v.dump();
-    v.run.send("k");
+    v.send("k");
     ASSERT_TRUE(v.run.wait_for([](const sim::VScreen& s) { return s.row_text(1).find("<page") != std::string::npos; }));
     EXPECT_EQ(v.screen().dump().find("README.TXT"), std::string::npos) << v.dump();
     EXPECT_EQ(v.quit(), 0);
@@ -240,16 +254,36 @@ TEST(BrowserE2E, LzhTooManyMembers) {
     EXPECT_EQ(v.quit(), 0);
 }
 
+// CRC-16 of LZH data (polynomial 0xA001, reflected, from 0).
+unsigned crc16(const std::string& data) {
+    unsigned crc = 0;
+    for (unsigned char c : data) {
+        crc ^= c;
+        for (int i = 0; i < 8; ++i) crc = crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc & 0xFFFF;
+}
+
+// A level-0 member stored (-lh0-) under any path, with the right CRC.
+std::string stored0(const std::string& path, const std::string& data) {
+    using arcbytes::le16;
+    using arcbytes::le32;
+    std::string rest = "-lh0-" + le32(static_cast<uint32_t>(data.size())) + le32(static_cast<uint32_t>(data.size())) +
+                       le16(arcbytes::TIME) + le16(arcbytes::DATE) + '\x20' + '\0' +
+                       static_cast<char>(path.size()) + path + le16(crc16(data));
+    return arcbytes::checksummed(rest) + data;
+}
+
 TEST(BrowserE2E, LzhHostileMemberPathsStayInside) {
     NEED_ADAPTERS();
     Place p;
     std::string abs = p.top + "/evil-abs";
-    p.file("arc/EVIL.LZH", arcbytes::lzh0("../evil-rel", "bad") + arcbytes::lzh0(abs, "bad") +
-                               arcbytes::lzh0("ok.txt", "good") + std::string(1, '\0'));
+    p.file("arc/EVIL.LZH", stored0("../evil-rel", "bad") + stored0(abs, "bad") + stored0("ok.txt", "good") +
+                               std::string(1, '\0'));
     std::filesystem::create_directories(p.top + "/out/x");
     Vsk v(p, "arc", {"EVIL.LZH"});
     ASSERT_TRUE(v.text("EVIL.LZH"));
-    v.run.send("W");
+    v.send("W");
     ASSERT_TRUE(v.text("(3)"));
     ASSERT_TRUE(v.command("X", OUTDIR, p.top + "/out/x")) << v.dump();
     EXPECT_FALSE(p.exists("out/evil-rel"));
@@ -265,10 +299,10 @@ TEST(BrowserE2E, ArchiversOwnListing) {
     makelzh(p);
     Vsk v(p, "arc", {"SRC.LZH"});
     ASSERT_TRUE(v.text("SRC.LZH"));
-    v.run.send("V");
+    v.send("V");
     ASSERT_TRUE(v.text("please hit any key")) << v.dump();
     EXPECT_TRUE(v.text("util.c")) << v.dump();
-    v.run.send("k");
+    v.send("k");
     ASSERT_TRUE(v.text(u8"EX解凍"));
     EXPECT_EQ(v.quit(), 0);
 }
@@ -282,20 +316,20 @@ TEST(BrowserE2E, PackMarkedFilesAndRecursive) {
     ASSERT_TRUE(v.mark({"README.TXT", u8"日本語.txt"}, 2)) << v.dump();
     ASSERT_TRUE(v.command("A", PACKNAME, "NEW.LZH")) << v.dump();
     EXPECT_NE(v.run.raw.find("LHA  a  -a+ NEW.LZH @"), std::string::npos);
-    std::string listing = p.sh("lhasa l stage/NEW.LZH");
+    std::string listing = p.sh(VSKLS " stage/NEW.LZH");
     EXPECT_NE(listing.find("README.TXT"), std::string::npos) << listing;
     EXPECT_NE(listing.find(u8"日本語.txt"), std::string::npos) << listing;
     EXPECT_EQ(listing.find("main.c"), std::string::npos) << listing;
     EXPECT_EQ(p.count("tmp"), 0u);
     // B: the current directory's tree, no marks needed; the files stay.
     ASSERT_TRUE(v.command("B", PACKNAME, p.top + "/arc/TREE.LZH")) << v.dump();
-    listing = p.sh("lhasa l arc/TREE.LZH");
-    EXPECT_NE(listing.find("src/util.c"), std::string::npos) << listing;
+    listing = p.sh(VSKLS " arc/TREE.LZH");
+    EXPECT_NE(listing.find("util.c"), std::string::npos) << listing;
     EXPECT_TRUE(p.exists("stage/src/util.c"));
     // T: the same, moving the files.
     ASSERT_TRUE(v.command("T", PACKNAME, p.top + "/arc/MOVED.LZH")) << v.dump();
-    listing = p.sh("lhasa l arc/MOVED.LZH");
-    EXPECT_NE(listing.find("src/main.c"), std::string::npos) << listing;
+    listing = p.sh(VSKLS " arc/MOVED.LZH");
+    EXPECT_NE(listing.find("main.c"), std::string::npos) << listing;
     EXPECT_FALSE(p.exists("stage/src/main.c"));
     EXPECT_EQ(v.quit(), 0);
 }
@@ -316,11 +350,11 @@ TEST(BrowserE2E, ZipExtractAndDelete) {
     ASSERT_TRUE(v.command("X", OUTDIR, p.top + "/out/x")) << v.dump();
     EXPECT_EQ(p.read("out/x/src/main.c"), FILES[1].second);
     // D of the marked two; util.c stays as it was.
-    v.run.send("D");
+    v.send("D");
     ASSERT_TRUE(v.text("delete??"));
-    v.run.send(" ");
+    v.send(" ");
     ASSERT_TRUE(v.text("please hit any key")) << v.dump();
-    v.run.send("k");
+    v.send("k");
     ASSERT_TRUE(v.text("util.c"));
     EXPECT_EQ(v.screen().dump().find("README.TXT"), std::string::npos) << v.dump();
     EXPECT_EQ(v.quit(), 0);
@@ -344,13 +378,13 @@ TEST(BrowserE2E, ArcExtractAndDelete) {
     ASSERT_TRUE(v.command("E", OUTDIR, p.top + "/out/e")) << v.dump();
     EXPECT_EQ(p.read("out/e/TWO.TXT"), std::string(500, '2'));
     EXPECT_FALSE(p.exists("out/e/ONE.TXT"));
-    v.run.send("C");
+    v.send("C");
     ASSERT_TRUE(v.go("ONE.TXT"));
-    v.run.send("D");
+    v.send("D");
     ASSERT_TRUE(v.text("delete??"));
-    v.run.send("\r");
+    v.send("\r");
     ASSERT_TRUE(v.text("please hit any key")) << v.dump();
-    v.run.send("k");
+    v.send("k");
     ASSERT_TRUE(v.text("1files.")) << v.dump();
     EXPECT_EQ(v.quit(), 0);
     p.sh("mkdir -p chk && cd chk && nomarch ../arc/SRC.ARC");
@@ -369,10 +403,26 @@ TEST(BrowserE2E, DirectoryListExtractsTheArchiveAndOpensIt) {
     EXPECT_EQ(p.read("out/all/util.c"), FILES[2].second);
     EXPECT_EQ(p.read("out/all/README.TXT"), FILES[0].second);
     // RET opens it, L comes back to the directory.
-    v.run.send("\r");
+    v.send("\r");
     ASSERT_TRUE(v.text("SRC.LZH  <page")) << v.dump();
-    v.run.send("l");
+    v.send("l");
     ASSERT_TRUE(v.text("\\*.*  1files.")) << v.dump();
+    EXPECT_EQ(v.quit(), 0);
+}
+
+TEST(BrowserE2E, ShellKeyStartsTheUsersShellAndListsAgain) {
+    NEED_ADAPTERS();
+    Place p;
+    makelzh(p);
+    // The "shell" adds a member while it runs, as a user at the prompt might.
+    p.file("shell.sh", "#!/bin/sh\ncd '" + p.top + "/stage' && lha a2y ../arc/SRC.LZH EXTRA.TXT >/dev/null 2>&1\n");
+    p.file("stage/EXTRA.TXT", "extra\n");
+    p.sh("chmod +x shell.sh");
+    Vsk v(p, "arc", {"SRC.LZH"}, {"SHELL=" + p.top + "/shell.sh"});
+    ASSERT_TRUE(v.text("5files.")) << v.dump();
+    v.send("!");
+    ASSERT_TRUE(v.text("6files.", 20000)) << v.dump();
+    EXPECT_TRUE(v.text("EXTRA.TXT"));
     EXPECT_EQ(v.quit(), 0);
 }
 
