@@ -182,7 +182,10 @@ TEST_F(Files, SetpathMakesTheDirectoryCurrentAndKeepsThePattern) {
         {"C:\\DOS", "\\", "C:\\", "*.*"},
         {"C:\\", "D:\\WORK", "D:\\WORK\\", "*.*"},
         {"C:\\", "d:\\work\\*.c", "D:\\WORK\\", "*.c"},
-        {"C:\\", "SUB\\ABCDEFGHIJKLM.TXT", "C:\\Sub\\", "*.*"},
+        // A name longer than a DOS name is kept as the pattern.
+        {"C:\\", "SUB\\ABCDEFGHIJKLM.TXT", "C:\\Sub\\", "ABCDEFGHIJKLM.TXT"},
+        {"C:\\", "averyverylon*", "C:\\", "averyverylon*"},
+        {"C:\\", "Sub\\averyverylongfilename.txt", "C:\\Sub\\", "averyverylongfilename.txt"},
         {"C:\\", "SUB\\*.C", "C:\\Sub\\", "*.C"},
         {"C:\\", "sub/x.c", "C:\\Sub\\", "x.c"},
         {"C:\\", "NODIR\\*.*", "C:\\", "*.*"},
@@ -225,7 +228,7 @@ TEST_F(Files, FixwildTurnsATypedPathIntoAPattern) {
         {"FILE.TXT", "FILE.TXT"},
         {"NOTHING", "NOTHING"},
         {HYO, HYO + "\\*.*"},
-        {NOU, NOU + "*.*"},          // the last-byte test takes its trail byte 0x5C for a backslash
+        {NOU, NOU},                  // a file whose name ends in the trail byte 0x5C
         {HYO + "\\?", HYO + "\\?"},
         {a + "\\" + b134, a + "\\" + b134 + "\\*.*"},
         {a + "\\" + b135, a + "\\" + b135},  // no room for "\*.*": left as it is
@@ -338,12 +341,12 @@ TEST_F(Files, NameinpathGetdirAndAddsep) {
         {"A/B\\C", "A/B\\"},
         {"ABCDEFGHIJ/KLMNOPQRSTUV/X.C", "ABCDEFGHIJ/KLMNOPQRS"},
         {"PART1.TXT", "-"},
-        // The scan looks at single bytes: the trail byte 0x5C of a
-        // double-byte character counts as a backslash, and the cut may
-        // fall inside a character.
-        {NOU + ".TXT", NOU},
-        {"DIR\\" + NOU, "DIR\\" + NOU},
-        {std::string(19, 'a') + HYO + "/X", std::string(19, 'a') + "\x95"},
+        // The trail byte 0x5C of a double-byte character is no separator,
+        // and the cut at 20 bytes never splits a character.
+        {NOU + ".TXT", "-"},
+        {"DIR\\" + NOU, "DIR\\"},
+        {std::string(19, 'a') + HYO + "/X", std::string(19, 'a')},
+        {std::string(18, 'a') + HYO + "/X", std::string(18, 'a') + HYO},
     };
     for (const Dir& c : dirs) {
         char buf[32];
@@ -360,7 +363,7 @@ TEST_F(Files, NameinpathGetdirAndAddsep) {
         {"C:\\", "C:\\"},
         {"C:\\TMP", "C:\\TMP\\"},
         {"TMP\\", "TMP\\"},
-        {"C:\\" + HYO, "C:\\" + HYO},  // its last byte, 0x5C, reads as a backslash
+        {"C:\\" + HYO, "C:\\" + HYO + "\\"},  // its last byte, 0x5C, is no backslash
     };
     for (const Sep& c : seps) {
         char buf[PATHBUF];
@@ -371,6 +374,70 @@ TEST_F(Files, NameinpathGetdirAndAddsep) {
     char full[8] = "ABCDEFG";
     addsep(full, sizeof full);
     EXPECT_STREQ(full, "ABCDEFG");
+}
+
+// Everyday characters whose second byte is 0x5C, the backslash: a path that
+// ends in one of them does not end in a separator, and a separator after
+// one of them is found.
+TEST_F(Files, PathsEndingInATrailByteOfBackslash) {
+    const std::string SHIRYO = sj("資料"), JI = sj("示");
+    for (const char* u : {"表", "能", "ソ", "十", "予"}) {
+        const std::string k = sj(u);
+        ASSERT_EQ(k.size(), 2u);
+        ASSERT_EQ(k[1], '\\') << u;
+        dos.make_dir('C', std::string("tmp/") + u);
+        dos.make_dir('C', std::string("tmp/") + u + "/" + u);
+        dos.make_file('C', std::string("tmp/F") + u);
+
+        struct Dir {
+            std::string path, dir;  // "-" for an untouched buffer
+        } dirs[] = {
+            {SHIRYO + "\\" + k + JI + ".txt", SHIRYO + "\\"},
+            {k + JI + ".txt", "-"},
+            {k + "\\" + k + ".txt", k + "\\"},
+            {"a/" + k, "a/"},
+            {k + "/" + k + "\\", k + "/" + k + "\\"},
+        };
+        for (const Dir& c : dirs) {
+            char buf[32];
+            std::strcpy(buf, "-");
+            getdir(c.path.c_str(), buf);
+            EXPECT_EQ(std::string(buf), c.dir) << sim::u8(c.path);
+        }
+
+        struct Edit {
+            std::string in, addsep, fixwild;
+        } edits[] = {
+            {"C:\\tmp\\" + k, "C:\\tmp\\" + k + "\\", "C:\\tmp\\" + k + "\\*.*"},
+            {"C:\\tmp\\" + k + "\\", "C:\\tmp\\" + k + "\\", "C:\\tmp\\" + k + "\\*.*"},
+            {"C:\\tmp\\F" + k, "C:\\tmp\\F" + k + "\\", "C:\\tmp\\F" + k},  // a file
+            {"C:\\tmp\\X" + k, "C:\\tmp\\X" + k + "\\", "C:\\tmp\\X" + k},  // names nothing
+            {"C:\\tmp\\" + k + "\\" + k, "C:\\tmp\\" + k + "\\" + k + "\\", "C:\\tmp\\" + k + "\\" + k + "\\*.*"},
+        };
+        for (const Edit& c : edits) {
+            char buf[PATHBUF];
+            std::strcpy(buf, c.in.c_str());
+            addsep(buf);
+            EXPECT_EQ(std::string(buf), c.addsep) << sim::u8(c.in);
+            std::strcpy(buf, c.in.c_str());
+            fixwild(buf);
+            EXPECT_EQ(std::string(buf), c.fixwild) << sim::u8(c.in);
+        }
+
+        struct Go {
+            std::string path, dir;
+        } gos[] = {
+            {"\\tmp\\" + k + "\\X.C", "C:\\tmp\\" + k + "\\"},
+            {"\\tmp\\" + k + "\\" + k + "\\", "C:\\tmp\\" + k + "\\" + k + "\\"},
+            {"\\tmp\\" + k, "C:\\tmp\\"},
+        };
+        for (const Go& c : gos) {
+            chgdir("\\");
+            gotodir(c.path.c_str());
+            EXPECT_EQ(curdir(), c.dir) << sim::u8(c.path);
+        }
+        chgdir("\\");
+    }
 }
 
 // A whole name that does not fit `name` is shown cut: the name part, 11

@@ -5,6 +5,7 @@
 
 #include "../src/core/console/console.h"
 #include "../src/core/filelist/listview.h"
+#include "../src/core/filelist/velsko.h"
 #include "sim/fixture.h"
 
 using sim::sj;
@@ -322,6 +323,147 @@ TEST_F(ListViewTest, TitleLines) {
     // Names from outside never reach the terminal as sequences.
     arctitleline(v, "X\x1b]0;t\x07.LZH");
     EXPECT_EQ(dos.take_out().find("\x1b]"), std::string::npos);
+}
+
+// Titles in directories of many lengths, with the mark totals they can
+// reach: the title stays on row 1 (row 2 is never written), the drive and
+// the end of the directory stay, and the room for the directory does not
+// change while entries are marked.
+TEST_F(ListViewTest, TitlesFitOneRowWithTheirLargestMarkTotals) {
+    const std::string longdir = "home/user/projects/some-project-with-long-name/lib";
+    const std::string kana = "あいうえおかきくけこ";  // the cut falls inside a character
+    struct Case {
+        std::string dir;     // below C:\, UTF-8
+        int files;
+        uint32_t size;       // of each file
+        std::string tail;    // pattern, or archive name for the archive title
+        bool arc;
+        std::string shown;   // directory and tail as the title shows them
+        std::string marks;   // the totals with every file marked
+    } cases[] = {
+        {"SUB", 111, 10, "*.C", false, "C:\\SUB\\*.C", "    1110(111)"},
+        {"", 3, 10, "*.*", false, "C:\\*.*", "      30(3)"},
+        // Room for 19 columns: a directory of 16 and "*.*" fit exactly.
+        {"ABCDEFGHIJKL", 111, 10, "*.*", false, "C:\\ABCDEFGHIJKL\\*.*", "    1110(111)"},
+        {"ABCDEFGHIJKLM", 111, 10, "*.*", false, "C:\\...EFGHIJKLM\\*.*", "    1110(111)"},
+        {kana, 111, 10, "*.*", false, "C:\\...きくけこ\\*.*", "    1110(111)"},
+        {longdir, 121, 10, "*.*", false, "C:\\...-name\\lib\\*.*", "    1210(121)"},
+        {"tmp/vsklist12345678", 121, 10, "*.*", false, "C:\\...t12345678\\*.*", "    1210(121)"},
+        {longdir, 1098, 10, "*.*", false, "C:\\...me\\lib\\*.*", "   10980(1098)"},
+        // Totals past 32 bits are shown whole, up to twelve digits, then
+        // as the largest twelve-digit figure.
+        {longdir, 2, 0xFFFFFFFFu, "*.*", false, "C:\\...ng-name\\lib\\*.*", "8589934590(2)"},
+        {longdir, 1098, 0xFFFFFFFFu, "*.*", false, "C:\\...ib\\*.*", "999999999999(1098)"},
+        // A pattern too long to stand beside the drive is cut at its end.
+        {longdir, 121, 10, "averyverylongfilename.txt", false, "C:\\...averyveryl...", "    1210(121)"},
+        {"SUB", 121, 10, std::string(60, 'p') + "*", false, "C:\\..." + std::string(10, 'p') + "...",
+         "    1210(121)"},
+        {"", 121, 10, std::string(60, 'p') + "*", false, "C:\\" + std::string(13, 'p') + "...", "    1210(121)"},
+        // The archive title has no version text: more room.
+        {longdir, 121, 10, "SRC.LZH", true, "C:\\...ct-with-long-name\\lib\\SRC.LZH", "    1210(121)"},
+        {"SUB", 121, 10, "SRC.LZH", true, "C:\\SUB\\SRC.LZH", "    1210(121)"},
+    };
+    for (const Case& c : cases) {
+        if (!c.dir.empty()) dos.make_dir('C', c.dir);
+        std::string dosdir = "\\" + sj(c.dir);
+        for (char& ch : dosdir)
+            if (ch == '/') ch = '\\';
+        chgdir(dosdir.c_str());
+        for (int i = 0; i < c.files; ++i) {
+            char name[13];
+            std::snprintf(name, sizeof name, "F%04d.TXT", i + 1);
+            filetable[i] = mk(name, dos::ATTR_ARCH, c.size);
+        }
+        ListView v = view(static_cast<uint16_t>(c.files), 0, c.arc ? ARCLIST : DIRLIST);
+        std::string tail = sj(c.tail);
+        redraw(v, "*.*");
+        const std::string row2 = dos.screen.row_text(2);
+        std::string firstshown;
+        // No marks, one mark, every file marked.
+        for (int marks = 0; marks < 3; ++marks) {
+            if (marks == 1) togglemark(&filetable[0], v);
+            if (marks == 2) markall(v);
+            locate(1, 1);
+            if (c.arc) arctitleline(v, tail.c_str());
+            else titleline(v, tail.c_str());
+            const std::string what = c.dir + " " + c.tail + " marks " + std::to_string(marks);
+            EXPECT_EQ(dos.screen.cur_row(), 1) << what;
+            EXPECT_LE(dos.screen.cur_col(), 81) << what;
+            EXPECT_EQ(dos.screen.row_text(2), row2) << what;
+            std::string title = dos.screen.row_text(1);
+            title.erase(title.find_last_not_of(' ') + 1);
+            std::size_t at = title.find(" " + c.shown + " ");
+            EXPECT_NE(at, std::string::npos) << what << "\n" << title;
+            if (marks == 0) {
+                firstshown = title.substr(0, title.find("files."));
+            } else {
+                EXPECT_EQ(title.substr(0, title.find("files.")), firstshown) << what;
+            }
+            if (marks == 1) {
+                EXPECT_NE(title.find(std::to_string(c.size) + "(1)"), std::string::npos) << title;
+            }
+            if (marks == 2) {
+                EXPECT_EQ(title.substr(title.find("'H'ELP ") + 7), c.marks) << what;
+            }
+        }
+        allmarked = 0;
+        chgdir("\\");
+    }
+}
+
+TEST_F(ListViewTest, TitlePathCutsAtWholeCharacters) {
+    struct Case {
+        std::string dir, tail;
+        int room;
+        std::string shown, shtail;
+    } cases[] = {
+        {"C:\\A\\", "*.*", 20, "C:\\A\\", "*.*"},
+        {"C:\\ABCDEFG\\", "*.*", 14, "C:\\ABCDEFG\\", "*.*"},
+        {"C:\\ABCDEFG\\", "*.*", 13, "C:\\...EFG\\", "*.*"},
+        {"C:\\ABCDEFG\\", "*.*", 12, "C:\\...FG\\", "*.*"},
+        {"C:\\ABCDEFG\\", "*.*", 9, "C:\\...", "*.*"},
+        {"C:\\ABC表示\\", "*.*", 13, "C:\\...示\\", "*.*"},  // 4 bytes of room: never half of 表
+        {"C:\\ABC表示\\", "*.*", 12, "C:\\...示\\", "*.*"},
+        {"C:\\", "averyverylongname", 10, "C:\\", "aver..."},  // the tail alone is cut
+        {"C:\\", "averyverylongname", 14, "C:\\", "averyver..."},
+        {"C:\\", "averyverylongname", 5, "C:\\", "av"},
+        {"C:\\ABCDEFG\\", "表表表表表表", 14, "C:\\...", "表表..."},
+        {"C:\\ABCDEFG\\", "表表表表表表", 12, "C:\\...", "表..."},  // never half of the second 表
+        {"C:\\ABCDEFG\\", "*", 0, "C:\\...", ""},
+    };
+    for (const Case& c : cases) {
+        std::string shown, shtail;
+        titlepath(sj(c.dir), sj(c.tail), c.room, shown, shtail);
+        EXPECT_EQ(sim::u8(shown), c.shown) << c.dir << " " << c.tail << " " << c.room;
+        EXPECT_EQ(sim::u8(shtail), c.shtail) << c.dir << " " << c.tail << " " << c.room;
+    }
+}
+
+// Totals of marks never wrap at 2^32: sizes of 3 GiB and of a file past
+// 4 GiB (its size shown as the largest 32-bit figure).
+TEST_F(ListViewTest, MarkTotalsDoNotWrap) {
+    filetable[0] = mk("THREE.BIN", dos::ATTR_ARCH, 3221225472u);
+    filetable[1] = mk("FIVE.BIN", dos::ATTR_ARCH, 0xFFFFFFFFu);
+    filetable[2] = mk("DIR", dos::ATTR_DIR, 0);
+    ListView v = view(3);
+    v.filessize = 0xFFFFFFFFu;  // the scan's own total stops there
+    markall(v);
+    EXPECT_EQ(v.markednum, 2);
+    EXPECT_EQ(v.markedsize, 3221225472ull + 0xFFFFFFFFull);
+    togglemark(&filetable[0], v);
+    EXPECT_EQ(v.markedsize, 0xFFFFFFFFull);
+    togglemark(&filetable[1], v);
+    EXPECT_EQ(v.markedsize, 0u);
+    EXPECT_EQ(v.markednum, 0);
+    togglemark(&filetable[1], v);
+    togglemark(&filetable[0], v);
+    EXPECT_EQ(v.markedsize, 7516192767ull);
+    locate(1, 1);
+    titleline(v, "*.*");
+    EXPECT_NE(dos.screen.row_text(1).find("7516192767(2)"), std::string::npos) << dos.screen.row_text(1);
+    markall(v);  // the W after: every mark cleared
+    EXPECT_EQ(v.markedsize, 0u);
+    allmarked = 0;
 }
 
 TEST_F(ListViewTest, KeyLinesAndArchiverName) {

@@ -70,9 +70,20 @@ TEST_F(Config, LinesAndTheValuesTheyGive) {
         uint8_t optflag;
         const char *what, *want;
     } cases[] = {
+        // A line ends in CR LF, in LF alone, or at the end of the file.
         {"CURSORCOLOR=7;44\r\n", 0, "CURSORCOLOR", "7;44"},
-        {"CURSORCOLOR=7;44\n", 0, "CURSORCOLOR", "7;4"},           // LF alone: a value byte is lost
-        {"CURSORCOLOR=7;44", 0, "CURSORCOLOR", "7;"},              // no line end: two bytes lost
+        {"CURSORCOLOR=7;44\n", 0, "CURSORCOLOR", "7;44"},
+        {"CURSORCOLOR=7;44", 0, "CURSORCOLOR", "7;44"},
+        {"MARKCHAR=+\r\nCURSORCOLOR=7;44", 0, "CURSORCOLOR", "7;44"},
+        {"MARKCHAR=+\nCURSORCOLOR=7;44\n", 0, "MARKCHAR", "+"},
+        {"MARKCHAR=+\nCURSORCOLOR=7;44\r\nBTMLINE=40\n", 0, "BTMLINE", "40"},
+        {"VSKUSER1=less %%F\n", 0, "VSKUSER1", "less %%F"},
+        {"\n\n;x\nMARKCHAR=+\n", 0, "MARKCHAR", "+"},
+        // A CR not followed by LF is a character of the line.
+        {"VSKUSER1=A\rB\n", 0, "VSKUSER1", "A\rB"},
+        {"VSKUSER1=A\rB\r\n", 0, "VSKUSER1", "A\rB"},
+        {"MARKCHAR=\r+\r\n", 0, "MARKCHAR", "\r"},
+        {"CURSORCOLOR=7\r\r\n", 0, "CURSORCOLOR", "7\r"},
         {"cursorcolor=7;44\r\n", 0, "CURSORCOLOR", "7;44"},
         {"CursorColor=7;44\r\n", 0, "CURSORCOLOR", "7;44"},
         {"CURSORCOLOR =7;44\r\n", 0, "CURSORCOLOR", "7;46"},       // blank before "="
@@ -118,6 +129,7 @@ TEST_F(Config, LinesAndTheValuesTheyGive) {
         // A line over 199 bytes arrives in two pieces, each taken as a line.
         {longline, 0, "CURSORCOLOR", "1"},
         {longline, 0, "MARKCHAR", "+"},
+        {"CURSORCOLOR=1" + std::string(186, ' ') + "MARKCHAR=+\n", 0, "MARKCHAR", "+"},
         {std::string(90, 'X') + "=1\r\n", 0, "CURSORCOLOR", "7;46"},
         {std::string("CURSORCOLOR=1\0", 14) + "2\r\n", 0, "CURSORCOLOR", "7;46"},  // NUL ends the line early
     };

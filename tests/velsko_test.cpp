@@ -303,7 +303,8 @@ TEST_F(Velsko, ReturnEntersADirectory) {
     settings.showdir = 1;
     // The entry shows the cut name; the whole name is the one entered.
     EXPECT_EQ(run("\x0c\rq"), 0);
-    EXPECT_NE(title().find("C:\\a long directory name\\*.*  3files."), std::string::npos) << title();
+    // The directory is shortened so that the title keeps room for the mark totals.
+    EXPECT_NE(title().find("C:\\...irectory name\\*.*  3files."), std::string::npos) << title();
     EXPECT_EQ(cell(1, 1), ".\\          ");
     EXPECT_EQ(cell(1, 2), "..\\         ");
     EXPECT_EQ(cell(1, 3), "INSIDE.TXT  ");

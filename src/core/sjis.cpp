@@ -66,9 +66,7 @@ int sj_strcmp(const char* a, const char* b) {
     }
 }
 
-// Length of the longest prefix of s, at most max bytes, that ends on a
-// character boundary.
-static std::size_t sj_prefix(const char* s, std::size_t max) {
+std::size_t sj_prefix(const char* s, std::size_t max) {
     std::size_t i = 0;
     while (s[i]) {
         std::size_t w = iskanji(static_cast<unsigned char>(s[i])) && s[i + 1] ? 2 : 1;
@@ -115,4 +113,15 @@ bool sj_sameupper(const char* a, const char* b) {
         if (x != y) return false;
         if (!x) return true;
     }
+}
+
+bool sj_endsin(const char* s, const char* set) {
+    std::size_t n = std::strlen(s);
+    return n && sj_lastchar(s, n) == n - 1 && inset(set, static_cast<unsigned char>(s[n - 1]));
+}
+
+std::size_t sj_tailstart(const char* s, std::size_t n, std::size_t max) {
+    std::size_t i = 0;
+    while (n - i > max) i += iskanji(static_cast<unsigned char>(s[i])) && i + 1 < n ? 2 : 1;
+    return i;
 }

@@ -32,6 +32,19 @@ bool sj_sameupper(const char* a, const char* b);
 // walking from the front.
 std::size_t sj_lastchar(const char* s, std::size_t n);
 
+// True when the last character of `s` is one of the single-byte characters
+// of `set`: a path that ends in a double-byte character whose second byte
+// is 0x5C does not end in a backslash.
+bool sj_endsin(const char* s, const char* set);
+
+// Length of the longest prefix of `s`, at most `max` bytes, that ends on a
+// character boundary.
+std::size_t sj_prefix(const char* s, std::size_t max);
+
+// Offset of the longest tail of the first n bytes of `s`, at most `max`
+// bytes, that begins on a character boundary.
+std::size_t sj_tailstart(const char* s, std::size_t n, std::size_t max);
+
 // Copies `src` into `dst` (room for `cap` bytes, NUL included), cutting it
 // at the last whole character that fits.
 void sj_strlcpy(char* dst, const char* src, std::size_t cap);

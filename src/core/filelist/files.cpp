@@ -22,6 +22,16 @@ void chgdir(const char* path) { dos::services->change_dir(path); }
 
 int getdrive() { return dos::services->current_drive(); }
 
+std::string wholecurdir(int drive) {
+    char letter = static_cast<char>(drive > 0 ? 'A' + drive - 1 : 'A' + getdrive());
+    std::string dir;
+    dos::services->current_dir(drive, dir);
+    std::string out{letter, ':', '\\'};
+    out += dir;
+    if (!dir.empty()) out += '\\';
+    return out;
+}
+
 void getcurdir(int drive, char* buf) {
     char letter = static_cast<char>(drive > 0 ? 'A' + drive - 1 : 'A' + getdrive());
     std::string dir;
@@ -34,14 +44,6 @@ void getcurdir(int drive, char* buf) {
     std::size_t n = std::strlen(buf);
     if (!dir.empty()) buf[n++] = '\\';
     buf[n] = 0;
-}
-
-// True when the last byte of s is one of the bytes of set. It looks at the
-// byte alone, as DOS programs did: the second byte 0x5C of a double-byte
-// character reads as a backslash here.
-static bool endsin(const char* s, const char* set) {
-    std::size_t n = std::strlen(s);
-    return n && std::strchr(set, s[n - 1]);
 }
 
 uint16_t scanlimit() {
@@ -101,7 +103,7 @@ void gotodir(const char* path) {
     if (!cut) return;
     std::string copy(path, cut + 1);
     std::size_t n = copy.size();
-    if (copy[n - 1] == '\\' && n > 2 && copy[n - 2] != ':') copy.pop_back();
+    if (n > 2 && sj_endsin(copy.c_str(), "\\") && copy[n - 2] != ':') copy.pop_back();
     if (copy.size() > 1 && copy[1] == ':') {
         setdrive(static_cast<char>(asciiupper(static_cast<unsigned char>(copy[0]))));
     }
@@ -128,7 +130,7 @@ void fixwild(char* path) {
     if (std::strlen(path) + 4 >= PATHBUF) return;
     dos::FindRec rec;
     if (dos::services->find_first(path, SEARCHMASK, rec) == 0 && (rec.attr & dos::ATTR_DIR)) append(path, "\\");
-    if (endsin(path, "\\:")) append(path, "*.*");
+    if (sj_endsin(path, "\\:")) append(path, "*.*");
 }
 
 void setpath(char* path) {
@@ -138,16 +140,14 @@ void setpath(char* path) {
     }
     fixwild(path);
     gotodir(path);
+    // The file-name part is the pattern, also when it is longer than a DOS
+    // name: host names are matched whole.
     const char* name = nameinpath(path);
-    if (std::strlen(name) > 12) {
-        std::strcpy(path, "*.*");
-        return;
-    }
     std::memmove(path, name, std::strlen(name) + 1);
 }
 
 void addsep(char* path, std::size_t cap) {
-    if (!path[0] || endsin(path, "\\:")) return;
+    if (!path[0] || sj_endsin(path, "\\:")) return;
     std::size_t n = std::strlen(path);
     if (n + 1 >= cap) return;
     path[n] = '\\';
@@ -163,11 +163,13 @@ const char* nameinpath(const char* path) {
 }
 
 void getdir(const char* path, char* buf) {
-    const char* p = path + std::strlen(path);
-    while (p > path && p[-1] != '\\' && p[-1] != '/') --p;
-    if (p == path) return;
-    std::size_t n = static_cast<std::size_t>(p - path);
-    if (n > 20) n = 20;
+    if (!std::strpbrk(path, "\\/")) return;
+    const char* sep = sj_strrpbrk(path, "\\/");
+    if (!sep) return;
+    // Up to and including the separator, at most 20 bytes, never half a
+    // character.
+    std::size_t n = static_cast<std::size_t>(sep - path) + 1;
+    if (n > 20) n = sj_prefix(path, 20);
     std::memcpy(buf, path, n);
     buf[n] = 0;
 }

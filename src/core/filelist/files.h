@@ -41,6 +41,8 @@ void setdrive(char letter);
 void chgdir(const char* path);
 int getdrive();
 void getcurdir(int drive, char* buf);  // buf: at least STARTDIR bytes
+// The same directory whole, however deep: what the title shows.
+std::string wholecurdir(int drive);
 void gotodir(const char* path);
 void fixwild(char* path);              // path: a buffer of PATHBUF bytes
 void setpath(char* path);              // path: a buffer of PATHBUF bytes

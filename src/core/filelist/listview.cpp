@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "../../dos/dos.h"
 #include "../console/console.h"
@@ -56,13 +57,22 @@ static void spaces(int n) {
     while (n-- > 0) putbyte(' ');
 }
 
-// An unsigned 32-bit count right-aligned in a field, printed whole when it
-// is wider.
-static void putulnum(uint32_t v, int width) {
-    char buf[16];
-    int n = std::snprintf(buf, sizeof buf, "%lu", static_cast<unsigned long>(v));
+// An unsigned count right-aligned in a field, printed whole when it is
+// wider.
+static void putulnum(uint64_t v, int width) {
+    char buf[24];
+    int n = std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(v));
     spaces(width - n);
     putstr(buf);
+}
+
+static int digits(uint64_t v) {
+    int n = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++n;
+    }
+    return n;
 }
 
 static void markcolumn(const FileEntry* e) {
@@ -246,10 +256,61 @@ void movecursor(ListView& v, uint16_t code) {
     }
 }
 
-static void curdir() {
-    char dir[STARTDIR];
-    getcurdir(0, dir);
-    putname(dir);
+// The title line. Its parts are one row of 80 columns: the page counter,
+// the entry count and the mark totals are shown whole, and the directory
+// (with the pattern or archive name after it) is shortened to the room
+// they leave, so that the title never runs into the list below it.
+
+// The largest mark total shown; a larger one shows as this figure.
+static constexpr uint64_t MAXTOTAL = 999999999999ULL;
+static constexpr int TITLEWIDTH = 80;
+static const char CUTMARK[] = "...";
+
+static uint64_t showntotal(uint64_t total) { return total > MAXTOTAL ? MAXTOTAL : total; }
+
+static int pagecountwidth(const ListView& v) { return 7 + digits(v.page) + 1 + digits(Allpage(v)) + 2; }
+
+static int filescountwidth(const ListView& v) { return 1 + digits(v.filesnum) + 14; }
+
+// The widest mark totals this list can show: every entry marked. The room
+// for the directory does not change while entries are marked.
+static int markswidth(const ListView& v) {
+    uint64_t all = 0;
+    for (uint16_t i = 0; i < v.filesnum && i < FILETABLE; ++i) all += filetable[i].size;
+    int size = digits(showntotal(all));
+    return (size < 8 ? 8 : size) + 1 + digits(v.filesnum) + 1;
+}
+
+void titlepath(const std::string& dir, const std::string& tail, int room, std::string& shown, std::string& shtail) {
+    shown = dir;
+    shtail = tail;
+    if (room < 0) room = 0;
+    std::size_t r = static_cast<std::size_t>(room);
+    if (dir.size() + tail.size() <= r) return;
+    // The drive and the last characters of the directory, behind the mark.
+    const std::size_t head = dir.size() < 3 ? dir.size() : 3, mark = sizeof CUTMARK - 1;
+    if (dir.size() > head + mark && head + mark + tail.size() <= r) {
+        std::size_t keep = r - tail.size() - head - mark;
+        const char* rest = dir.c_str() + head;
+        std::size_t from = sj_tailstart(rest, dir.size() - head, keep);
+        shown = dir.substr(0, head) + CUTMARK + (rest + from);
+        return;
+    }
+    // Not even the text fits beside the drive and the mark: the text is
+    // cut too, its beginning kept and the mark after it.
+    if (dir.size() > head + mark) shown = dir.substr(0, head) + CUTMARK;
+    std::size_t left = r > shown.size() ? r - shown.size() : 0;
+    if (tail.size() <= left) return;
+    if (left > mark) shtail = tail.substr(0, sj_prefix(tail.c_str(), left - mark)) + CUTMARK;
+    else shtail = tail.substr(0, sj_prefix(tail.c_str(), left));
+}
+
+// The current directory and the text after it, in the room left.
+static void pathandtail(const char* tail, int room) {
+    std::string dir, t;
+    titlepath(wholecurdir(0), tail, room, dir, t);
+    putname(dir.c_str());
+    putname(t.c_str());
 }
 
 // The page counter, the entry count and the mark totals, shared by both
@@ -271,7 +332,7 @@ static void filescount(const ListView& v) {
     putstr(RESET);
     putstr(ERASEEOL);
     if (v.markednum) {
-        putulnum(v.markedsize, 8);
+        putulnum(showntotal(v.markedsize), 8);
         putbyte('(');
         putnum(static_cast<int16_t>(v.markednum));
         putbyte(')');
@@ -286,8 +347,7 @@ void titleline(const ListView& v, const char* pattern) {
     pagecount(v);
     setcolor(ColorTable[CDIRCOLOR]);
     putbyte(' ');
-    curdir();
-    putname(pattern);
+    pathandtail(pattern, TITLEWIDTH - 16 - pagecountwidth(v) - 2 - filescountwidth(v) - markswidth(v));
     putbyte(' ');
     filescount(v);
 }
@@ -295,8 +355,7 @@ void titleline(const ListView& v, const char* pattern) {
 void arctitleline(const ListView& v, const char* arcname) {
     setcolor(ColorTable[LZHFILECOLOR]);
     putbyte(' ');
-    curdir();
-    putname(arcname);
+    pathandtail(arcname, TITLEWIDTH - 2 - pagecountwidth(v) - filescountwidth(v) - markswidth(v));
     putbyte(' ');
     pagecount(v);
     filescount(v);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "files.h"
 
@@ -21,7 +22,7 @@ struct ListView {
     uint32_t filessize;   // byte total of all entries
     uint16_t listkind;    // 0: directory list; 1: archive member list
     uint16_t markednum;   // marked entries
-    uint32_t markedsize;  // byte total of the marked entries
+    uint64_t markedsize;  // byte total of the marked entries, never wrapped
 };
 
 constexpr uint16_t DIRLIST = 0, ARCLIST = 1;
@@ -41,6 +42,8 @@ void drawentry(const ListView& v, const FileEntry* e, bool highlight);
 void drawpage(const ListView& v);
 void drawcursor(const ListView& v);
 void movecursor(ListView& v, uint16_t code);
+// The title lines fit one row of 80 columns, with the widest mark totals
+// the list can reach: only the directory as shown is shortened.
 void titleline(const ListView& v, const char* pattern);
 void arctitleline(const ListView& v, const char* arcname);
 void redraw(const ListView& v, const char* pattern);
@@ -51,6 +54,13 @@ void putarcname(uint8_t kind);
 
 // 1 for ".EXE", 2 for ".COM", 3 for ".BAT", 0 for anything else.
 int isexec(const char* name);
+
+// The directory `dir` (drive first) and the text after it as the title
+// shows them in `room` columns: when both do not fit, the drive, "..." and
+// as much of the end of the directory as fits, cut at a whole character;
+// when even the text does not fit beside the drive, the text is cut at
+// its end behind "...".
+void titlepath(const std::string& dir, const std::string& tail, int room, std::string& shown, std::string& shtail);
 
 // Text from outside (names, directories, patterns) with every byte below
 // 0x20, and 0x7F, shown as "?"; returns the number of bytes drawn.

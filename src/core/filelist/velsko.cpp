@@ -38,6 +38,10 @@ int anymarked(uint16_t n) {
 
 void markall(ListView& v) {
     uint16_t count = 0;
+    // The total of the files marked, added up here: the table's own total
+    // stops at the largest 32-bit figure, and unmarking must give back
+    // exactly what marking added.
+    uint64_t total = 0;
     for (uint16_t i = 0; i < v.filesnum; ++i) {
         FileEntry& e = filetable[i];
         if (isdir(&e)) continue;
@@ -46,11 +50,11 @@ void markall(ListView& v) {
         } else {
             e.attr |= MARKBIT;
             ++count;
+            total += e.size;
         }
     }
     v.markednum = count;
-    // Directories count 0 bytes, so the total of the files is the total of all.
-    v.markedsize = allmarked ? 0 : v.filessize;
+    v.markedsize = total;
     allmarked = !allmarked;
 }
 

@@ -54,10 +54,12 @@ constexpr std::size_t SLOTTEXT = 9;
 
 // The lines of the file as fgets with a buffer of LINEBUF bytes gives
 // them: up to and including a line feed, at most LINEBUF - 1 bytes.
+// `atend` tells that the piece read ends at the end of the file.
 struct Lines {
     int handle;
     char chunk[4096];
     long pos = 0, len = 0;
+    bool atend = false;
     explicit Lines(int h) : handle(h) {}
     ~Lines() { dos::services->close(handle); }  // also when an option ends the process
 
@@ -74,9 +76,13 @@ struct Lines {
     }
     bool get(char* buf) {
         int n = 0;
+        atend = false;
         while (n < LINEBUF - 1) {
             int c = next();
-            if (c < 0) break;
+            if (c < 0) {
+                atend = true;
+                break;
+            }
             buf[n++] = static_cast<char>(c);
             if (c == '\n') break;
         }
@@ -138,8 +144,13 @@ void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
     char buf[LINEBUF];
     while (lines.get(buf)) {
         if (buf[0] == ';') continue;
-        // The last two characters are the line's end, whatever they are.
-        int len = static_cast<int>(std::strlen(buf)) - 2;
+        // The line's end: CR LF, LF alone, or the end of the file. A piece
+        // of a longer line (or a line cut short by a NUL byte) loses its
+        // last two characters, as a CR LF end would.
+        int len = static_cast<int>(std::strlen(buf));
+        if (len >= 2 && buf[len - 2] == '\r' && buf[len - 1] == '\n') len -= 2;
+        else if (len >= 1 && buf[len - 1] == '\n') len -= 1;
+        else if (!lines.atend) len -= 2;
         if (len <= 0) continue;
         buf[len] = 0;
 

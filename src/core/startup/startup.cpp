@@ -1,6 +1,7 @@
 // The program's entry and way out, and the option letters.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <string>
 
@@ -53,6 +54,26 @@ void usage() {
         "         ：KI IBM系全角罫線を使用する          \n",
     };
     for (const char* l : lines) stdout_str(l);
+}
+
+// True when an argument beginning with "/" names a file or a directory that
+// exists (/usr/include, /tmp/x.lzh, / itself): it is a path then, not a
+// group of option letters such as /V or /KJ, which name nothing. A wildcard
+// in its first component (/?, /*) keeps it an option group: it would match
+// whatever the root holds.
+static bool namesthing(const char* arg) {
+    const char* first = arg + 1;
+    const char* end = sj_strpbrk(first, "\\/");
+    std::string head(first, end ? end : first + std::strlen(first));
+    if (sj_strpbrk(head.c_str(), "*?")) return false;
+    const uint8_t mask = dos::ATTR_RDONLY | dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIR | dos::ATTR_ARCH;
+    dos::FindRec rec;
+    if (dos::services->find_first(arg, mask, rec) == 0) return true;
+    // A directory, also one written with a closing separator: its entries.
+    std::string inside = arg;
+    if (!sj_endsin(arg, "\\/")) inside += '\\';
+    inside += "*.*";
+    return dos::services->find_first(inside.c_str(), mask, rec) == 0;
 }
 
 [[noreturn]] static void badoption() {
@@ -158,7 +179,7 @@ int vsk_main(int argc, char** argv) {
 
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (a[0] == '/' || a[0] == '-') {
+        if ((a[0] == '/' && !namesthing(a)) || a[0] == '-') {
             getopt(a + 1, &settings);
             optflag = 1;
         } else {
