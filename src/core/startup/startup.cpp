@@ -3,8 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include <string>
-
 #include "../../dos/dos.h"
 #include "../archive/arcbrowse.h"
 #include "../archive/archive.h"
@@ -188,9 +186,6 @@ int vsk_main(int argc, char** argv) {
     }
 
     getcurdir(0, startdir);
-    // The name as given: setpath keeps only a pattern of 12 bytes at most,
-    // and an archive's whole name may be longer.
-    std::string given = nameinpath(pathbuf);
     setpath(pathbuf);  // from here on the target directory is current
 
     UserCmds userpr;
@@ -198,11 +193,11 @@ int vsk_main(int argc, char** argv) {
     readcfg(cfgfile, userpr, &settings);
     nowreading();
 
-    // The archive named on the command line is browsed here first.
-    std::string arcname = std::strlen(given.c_str()) > 12 ? given : std::string(pathbuf);
-    if (int type = arctype_of(arcname.c_str())) {
+    // The archive named on the command line is browsed here first (its
+    // name, a long one too, is what setpath left of the path).
+    if (int type = arctype_of(pathbuf)) {
         settings.archiver = static_cast<uint8_t>(archiver_for_arctype(type));
-        if (arcbrowse(arcname.c_str(), userpr, settings) == 2) {
+        if (arcbrowse(pathbuf, userpr, settings) == 2) {
             quitproc();
             return 0;
         }
