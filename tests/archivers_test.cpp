@@ -343,6 +343,12 @@ TEST_F(Archivers, ListingAndViewer) {
     dos.seen.clear();
     for (uint8_t kind : {2, 3, 4}) arcviewer("X.ZIP", kind);
     EXPECT_TRUE(dos.seen.empty());
+    // A viewer that failed (or was not found): its message stays until a key.
+    dos.exitcode = 127;
+    dos.keys("k");
+    arcviewer("X.LZH", 0);
+    EXPECT_EQ(dos.take_out(), "\r\nplease hit any key ");
+    EXPECT_EQ(dos.keys_left(), 0u);
 }
 
 TEST_F(Archivers, ControlBytesInTheEchoAreShownAsQuestionMarks) {

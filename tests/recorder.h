@@ -25,6 +25,7 @@ class Recorder : public SimDos {
 public:
     using SimDos::SimDos;
     std::vector<Seen> seen;
+    int exitcode = 0;  // what every program run ends with
     int run_program(const std::string& program, const std::vector<dos::CmdLine>& args) override {
         Seen s{program, {}, {}, {}, false};
         for (const dos::CmdLine& w : args) {
@@ -45,7 +46,8 @@ public:
             }
         }
         seen.push_back(s);
-        return SimDos::run_program(program, args);
+        SimDos::run_program(program, args);
+        return exitcode;
     }
 };
 

@@ -307,6 +307,23 @@ TEST(BrowserE2E, ArchiversOwnListing) {
     EXPECT_EQ(v.quit(), 0);
 }
 
+TEST(BrowserE2E, ViewerShowsTheListingInThePager) {
+    NEED_ADAPTERS();
+    if (!have("/usr/bin/less")) GTEST_SKIP() << "no less";
+    Place p;
+    makelzh(p);
+    Vsk v(p, "arc", {"SRC.LZH"});
+    ASSERT_TRUE(v.text("SRC.LZH  <page"));
+    v.send("M");
+    ASSERT_TRUE(v.run.wait_for([](const sim::VScreen& s) { return s.row_text(1).find("<page") == std::string::npos; }))
+        << v.dump();
+    EXPECT_TRUE(v.text("util.c")) << v.dump();
+    v.send("q");  // out of the pager
+    ASSERT_TRUE(v.text("SRC.LZH  <page")) << v.dump();
+    EXPECT_FALSE(v.screen().cursor_visible());
+    EXPECT_EQ(v.quit(), 0);
+}
+
 TEST(BrowserE2E, PackMarkedFilesAndRecursive) {
     NEED_ADAPTERS();
     Place p;

@@ -229,5 +229,10 @@ void arcviewer(const char* archive, uint8_t kind) {
     if (!lhakind(kind)) return;
     std::string program(TOOL_VIEWER);
     program.pop_back();
-    dos::services->run_program(program, {word("-NA"), namearg(archive)});
+    // A viewer that could not run, or failed, has said why on the screen:
+    // that stays until a key, instead of vanishing under the list at once.
+    if (dos::services->run_program(program, {word("-NA"), namearg(archive)}) != 0) {
+        putstr("\r\nplease hit any key ");
+        Getch();
+    }
 }
