@@ -443,4 +443,26 @@ TEST(BrowserE2E, ShellKeyStartsTheUsersShellAndListsAgain) {
     EXPECT_EQ(v.quit(), 0);
 }
 
+TEST(BrowserE2E, DeepStartDirectoryPutsResponseFilesIntoTmp) {
+    Place p;
+    // Deeper than the program's start-directory buffer: the work directory
+    // is /tmp (TMP and TMPDIR unset), never a cut path.
+    std::string deep = "stage/" + std::string(40, 'd') + "/" + std::string(40, 'e');
+    p.file(deep + "/A.TXT", "a");
+    PtyRun run({VSK_BIN}, p.top + "/" + deep);
+    ASSERT_TRUE(run.wait_text("A.TXT"));
+    run.send("W");
+    ASSERT_TRUE(run.wait_text("(1)"));
+    run.send("P");
+    ASSERT_TRUE(run.wait_text(u8"を出力しました")) << run.screen.dump();
+    std::string line = run.screen.row_text(24);
+    std::size_t a = line.find("C:\\tmp\\Velsko."), b = line.find(' ', a);
+    ASSERT_NE(a, std::string::npos) << line;
+    std::string file = "/tmp/" + line.substr(a + 7, b - a - 7);
+    EXPECT_EQ(slurp(file), "A.TXT\r\n");
+    std::remove(file.c_str());
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
 }  // namespace
