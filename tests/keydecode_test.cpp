@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../src/host/keydecode.h"
+#include "../src/host/sjconv.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ std::string S(const char* s, std::size_t n) { return std::string(s, n); }
 struct Decoded {
     std::string keys;
     host::KeyDecoder::Result res;
-    bool brk;
+    host::KeyDecoder::Event ev;
     std::string left;
 };
 
@@ -18,11 +19,11 @@ Decoded decode(const std::string& in, bool final) {
     host::KeyDecoder d;
     std::string raw = in;
     std::deque<uint8_t> keys;
-    bool brk = true;
+    host::KeyDecoder::Event ev = host::KeyDecoder::BREAK;
     Decoded r;
-    r.res = d.decode(raw, keys, final, brk);
+    r.res = d.decode(raw, keys, final, ev);
     r.keys.assign(keys.begin(), keys.end());
-    r.brk = brk;
+    r.ev = ev;
     r.left = raw;
     return r;
 }
@@ -43,37 +44,47 @@ TEST(KeyDecoder, CompleteInput) {
         {"\x1bOC", S("\0\x4d", 2)},
         {"\x1bOD", S("\0\x4b", 2)},
         {"\x1b[1;5A", S("\0\x48", 2)},
-        // Page, Home, End, Insert, Delete.
+        {"\x1b[1;2D", S("\0\x4b", 2)},
+        // The page keys.
         {"\x1b[5~", S("\0\x49", 2)},
         {"\x1b[6~", S("\0\x51", 2)},
-        {"\x1b[H", S("\0\x47", 2)},
-        {"\x1bOH", S("\0\x47", 2)},
-        {"\x1b[1~", S("\0\x47", 2)},
-        {"\x1b[7~", S("\0\x47", 2)},
-        {"\x1b[F", S("\0\x4f", 2)},
-        {"\x1bOF", S("\0\x4f", 2)},
-        {"\x1b[4~", S("\0\x4f", 2)},
-        {"\x1b[8~", S("\0\x4f", 2)},
-        {"\x1b[2~", S("\0\x52", 2)},
-        {"\x1b[3~", S("\0\x53", 2)},
-        // F1 to F10: SS3, VT CSI n ~ and the Linux console's ESC [ [ x.
-        {"\x1bOP", S("\0\x3b", 2)},
-        {"\x1bOQ", S("\0\x3c", 2)},
-        {"\x1bOR", S("\0\x3d", 2)},
-        {"\x1bOS", S("\0\x3e", 2)},
-        {"\x1b[11~", S("\0\x3b", 2)},
-        {"\x1b[12~", S("\0\x3c", 2)},
-        {"\x1b[13~", S("\0\x3d", 2)},
-        {"\x1b[14~", S("\0\x3e", 2)},
-        {"\x1b[15~", S("\0\x3f", 2)},
-        {"\x1b[17~", S("\0\x40", 2)},
-        {"\x1b[18~", S("\0\x41", 2)},
-        {"\x1b[19~", S("\0\x42", 2)},
-        {"\x1b[20~", S("\0\x43", 2)},
-        {"\x1b[21~", S("\0\x44", 2)},
-        {"\x1b[15;2~", S("\0\x3f", 2)},
-        {"\x1b[[A", S("\0\x3b", 2)},
-        {"\x1b[[E", S("\0\x3f", 2)},
+        {"\x1b[5;5~", S("\0\x49", 2)},
+        // Every other special key is dropped: as its DOS scan code it would
+        // read as a letter (Delete 0x53 "S", Insert 0x52 "R", F5 0x3F "?").
+        {"\x1b[H", ""},       // Home
+        {"\x1bOH", ""},
+        {"\x1b[1~", ""},
+        {"\x1b[7~", ""},
+        {"\x1b[F", ""},       // End
+        {"\x1bOF", ""},
+        {"\x1b[4~", ""},
+        {"\x1b[8~", ""},
+        {"\x1b[2~", ""},      // Insert
+        {"\x1b[3~", ""},      // Delete
+        {"\x1b[3;5~", ""},
+        {"\x1bOP", ""},       // F1 to F4, SS3 and CSI forms
+        {"\x1bOQ", ""},
+        {"\x1bOR", ""},
+        {"\x1bOS", ""},
+        {"\x1b[1;2P", ""},
+        {"\x1b[11~", ""},     // F1 to F12, VT forms
+        {"\x1b[12~", ""},
+        {"\x1b[13~", ""},
+        {"\x1b[14~", ""},
+        {"\x1b[15~", ""},
+        {"\x1b[17~", ""},
+        {"\x1b[18~", ""},
+        {"\x1b[19~", ""},
+        {"\x1b[20~", ""},
+        {"\x1b[21~", ""},
+        {"\x1b[23~", ""},
+        {"\x1b[24~", ""},
+        {"\x1b[15;2~", ""},
+        {"\x1b[[A", ""},      // the Linux console's F1 and F5
+        {"\x1b[[E", ""},
+        {"\x1bOM", ""},       // keypad Enter and digits in application mode
+        {"\x1bOp", ""},
+        {"\x1b[3~q", "q"},    // the key after a dropped one is kept
         // Unknown sequences are dropped whole, nothing of them typed.
         {"\x1b[99~", ""},
         {"\x1b[Z", ""},
@@ -93,8 +104,10 @@ TEST(KeyDecoder, CompleteInput) {
         {"表", "\x95\x5c"},
         {"ｶ", "\xb6"},
         {"a表b", "a\x95\x5c" "b"},
-        {"\xc3\xa9", "?"},          // é: not in CP932
-        {"\xf0\x9f\x98\x80", "?"},  // outside the BMP
+        // Characters that CP932 lacks: the host's private codes, never "?"
+        // (a wildcard), as in host names.
+        {"\xc3\xa9", "\xf0\x84\xf0\x69"},                      // é
+        {"\xf0\x9f\x98\x80", "\xf0\xb1\xf0\x5f\xf0\x58\xf0\x40"},  // 😀
         {"\xff" "a", "a"},          // not UTF-8: dropped
         {"\x80" "a", "a"},
     };
@@ -103,7 +116,7 @@ TEST(KeyDecoder, CompleteInput) {
             Decoded d = decode(c.in, final);
             EXPECT_EQ(d.keys, c.keys) << testing::PrintToString(c.in) << " final " << final;
             EXPECT_EQ(d.res, host::KeyDecoder::DONE) << testing::PrintToString(c.in);
-            EXPECT_FALSE(d.brk);
+            EXPECT_EQ(d.ev, host::KeyDecoder::NONE);
             EXPECT_EQ(d.left, "");
         }
     }
@@ -140,16 +153,28 @@ TEST(KeyDecoder, SequenceSplitAcrossReads) {
     host::KeyDecoder d;
     std::string raw = "\x1b[";
     std::deque<uint8_t> keys;
-    bool brk;
-    EXPECT_EQ(d.decode(raw, keys, false, brk), host::KeyDecoder::NEED_MORE);
+    host::KeyDecoder::Event ev;
+    EXPECT_EQ(d.decode(raw, keys, false, ev), host::KeyDecoder::NEED_MORE);
     raw += "6~";
-    EXPECT_EQ(d.decode(raw, keys, false, brk), host::KeyDecoder::DONE);
+    EXPECT_EQ(d.decode(raw, keys, false, ev), host::KeyDecoder::DONE);
     EXPECT_EQ(std::string(keys.begin(), keys.end()), S("\0\x51", 2));
 }
 
-TEST(KeyDecoder, CtrlCIsTheBreakAndStopsThere) {
+TEST(KeyDecoder, CtrlCAndCtrlZStopTheDecodingThere) {
     Decoded d = decode("ab\x03" "cd", false);
-    EXPECT_TRUE(d.brk);
+    EXPECT_EQ(d.ev, host::KeyDecoder::BREAK);
     EXPECT_EQ(d.keys, "ab");
     EXPECT_EQ(d.left, "cd");
+    d = decode("x\x1a" "\x1b[A", false);
+    EXPECT_EQ(d.ev, host::KeyDecoder::SUSPEND);
+    EXPECT_EQ(d.keys, "x");
+    EXPECT_EQ(d.left, "\x1b[A");
+}
+
+TEST(KeyDecoder, PrivateCodesOfTypedTextComeBackAsTheCharacter) {
+    for (std::string s : {"\xc3\xa9", "\xf0\x9f\x98\x80", "na\xc3\xafve"}) {
+        Decoded d = decode(s, false);
+        EXPECT_EQ(d.keys.find('?'), std::string::npos);
+        EXPECT_EQ(host::sjis_to_utf8(d.keys), s);
+    }
 }

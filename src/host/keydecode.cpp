@@ -6,55 +6,36 @@ namespace host {
 
 namespace {
 
-// DOS scan codes of the keys the terminal sends as CSI n ~.
+// The DOS scan codes of the keys the program gives a meaning, sent as
+// CSI n ~ (PgUp, PgDn); 0 for the rest, which are dropped.
 int tilde_scan(int n) {
     switch (n) {
-    case 1: case 7: return 0x47;   // Home
-    case 2: return 0x52;           // Insert
-    case 3: return 0x53;           // Delete
-    case 4: case 8: return 0x4F;   // End
-    case 5: return 0x49;           // PgUp
-    case 6: return 0x51;           // PgDn
-    case 11: return 0x3B;          // F1
-    case 12: return 0x3C;
-    case 13: return 0x3D;
-    case 14: return 0x3E;
-    case 15: return 0x3F;          // F5
-    case 17: return 0x40;
-    case 18: return 0x41;
-    case 19: return 0x42;
-    case 20: return 0x43;
-    case 21: return 0x44;          // F10
+    case 5: return 0x49;  // PgUp
+    case 6: return 0x51;  // PgDn
     default: return 0;
     }
 }
 
-// Scan codes of the keys sent as CSI letter or SS3 letter.
+// The same for the keys sent as CSI letter or SS3 letter (the arrows).
 int letter_scan(char c) {
     switch (c) {
     case 'A': return 0x48;  // up
     case 'B': return 0x50;  // down
     case 'C': return 0x4D;  // right
     case 'D': return 0x4B;  // left
-    case 'H': return 0x47;  // Home
-    case 'F': return 0x4F;  // End
-    case 'P': return 0x3B;  // F1 to F4
-    case 'Q': return 0x3C;
-    case 'R': return 0x3D;
-    case 'S': return 0x3E;
     default: return 0;
     }
 }
 
 }  // namespace
 
-KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& keys, bool final, bool& brk) {
-    brk = false;
+KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& keys, bool final, Event& ev) {
+    ev = NONE;
     std::size_t i = 0;
     while (i < raw.size()) {
         uint8_t c = raw[i];
-        if (c == 0x03) {
-            brk = true;
+        if (c == 0x03 || c == 0x1A) {
+            ev = c == 0x03 ? BREAK : SUSPEND;
             raw.erase(0, i + 1);
             return DONE;
         }
@@ -67,17 +48,13 @@ KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& key
             }
             char k = raw[i + 1];
             if (k == '[' && i + 2 < raw.size() && raw[i + 2] == '[') {
-                // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
+                // The Linux console's F1 to F5, ESC [ [ A to ESC [ [ E:
+                // dropped like every function key.
                 if (i + 3 >= raw.size()) {
                     if (!final) break;
                     keys.push_back(0x1B);
                     ++i;
                     continue;
-                }
-                char f = raw[i + 3];
-                if (f >= 'A' && f <= 'E') {
-                    keys.push_back(0x00);
-                    keys.push_back(static_cast<uint8_t>(0x3B + (f - 'A')));
                 }
                 i += 4;
                 continue;
@@ -137,7 +114,9 @@ KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& key
             i = raw.size();
             continue;
         }
-        std::string sj = utf8_to_sjis(raw.substr(i, static_cast<std::size_t>(n)), false);
+        // A character that Shift_JIS lacks becomes the host's private codes,
+        // as in host names, never "?", which a pattern reads as a wildcard.
+        std::string sj = utf8_to_sjis(raw.substr(i, static_cast<std::size_t>(n)), true);
         for (char s : sj) keys.push_back(static_cast<uint8_t>(s));
         i += static_cast<std::size_t>(n);
     }

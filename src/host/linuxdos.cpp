@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,13 +23,108 @@ namespace host {
 
 namespace {
 
-volatile sig_atomic_t g_signal = 0;
+// Signals noted by the handlers and acted on in the next console input.
+volatile sig_atomic_t g_signal = 0;  // SIGINT, SIGTERM, SIGHUP: the break
+volatile sig_atomic_t g_tstp = 0, g_cont = 0, g_winch = 0;
 LinuxDos* g_self = nullptr;
+
+// What the handler of a signal that ends the process puts back: the
+// terminal's settings (while they are changed) and, while the screen is
+// Velsko's, the sequence that resets the attributes, shows the cursor and
+// leaves it below the screen. The sequence is written into the slot not in
+// use and then published, so that a handler never reads half of one.
+volatile sig_atomic_t g_raw = 0;
+volatile sig_atomic_t g_screen = 0;
+struct termios g_saved;
+char g_restore[2][64];
+volatile sig_atomic_t g_restore_len[2] = {0, 0};
+volatile sig_atomic_t g_restore_slot = 0;
+
+void set_restore_sequence(int rows) {
+    int slot = 1 - g_restore_slot;
+    int n = std::snprintf(g_restore[slot], sizeof g_restore[slot], "\x1b[0m\x1b[?25h\x1b[%d;1H\n", rows);
+    g_restore_len[slot] = n > 0 ? n : 0;
+    g_restore_slot = slot;
+}
 
 void on_signal(int sig) { g_signal = sig; }
 
 void restore_at_exit() {
     if (g_self) g_self->restore_terminal();
+}
+
+void on_flag(int sig) {
+    if (sig == SIGTSTP) g_tstp = 1;
+    else if (sig == SIGCONT) g_cont = 1;
+    else if (sig == SIGWINCH) g_winch = 1;
+}
+
+// A signal that ends the process: the terminal back, then the signal's own
+// end (its default action, a core dump included). Async-signal-safe only.
+void on_fatal(int sig) {
+    if (g_raw) tcsetattr(0, TCSANOW, &g_saved);
+    if (g_screen) {
+        int slot = g_restore_slot;
+        ssize_t r = ::write(2, g_restore[slot], static_cast<std::size_t>(g_restore_len[slot]));
+        (void)r;
+    }
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    sigprocmask(SIG_UNBLOCK, &one, nullptr);
+    raise(sig);
+}
+
+// The signals whose default action ends the process, beyond the break
+// signals and SIGPIPE (ignored: a closed pipe is a failed write).
+const int fatal_signals[] = {SIGQUIT, SIGILL,    SIGTRAP,   SIGABRT, SIGBUS, SIGFPE, SIGUSR1,
+                             SIGSEGV, SIGUSR2,   SIGALRM,   SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                             SIGPROF, SIGIO,     SIGPWR,    SIGSYS};
+
+void install(int sig, void (*handler)(int), int flags = 0) {
+    struct sigaction old{};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) return;  // ignored by whoever started us: stays so
+    struct sigaction sa{};
+    sa.sa_handler = handler;
+    sa.sa_flags = flags;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+}
+
+void install_fatal_handlers() {
+    // A stack of its own, so that a stack overflow still restores the terminal.
+    static char altstack[64 * 1024];
+    stack_t ss{};
+    ss.ss_sp = altstack;
+    ss.ss_size = sizeof altstack;
+    sigaltstack(&ss, nullptr);
+    for (int sig : fatal_signals) install(sig, on_fatal, SA_ONSTACK);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, on_fatal, SA_ONSTACK);
+}
+
+long long now_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+bool same_terminal(int a, int b) {
+    struct stat sa, sb;
+    return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+}
+
+// The break signals and those acted on in the console input, held while
+// the flags are looked at and released only inside the wait.
+sigset_t console_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&set, sig);
+    return set;
 }
 
 std::string quote(const std::string& s) {
@@ -53,6 +152,31 @@ std::string ascii_lower(std::string s) {
     return s;
 }
 
+// The byte a private code at s[i] stands for (a typed character that
+// Shift_JIS lacks spells its UTF-8 bytes so), or -1.
+int private_raw(const std::string& s, std::size_t i) {
+    if (i + 1 >= s.size() || static_cast<uint8_t>(s[i]) != 0xF0) return -1;
+    std::string r = sjis_to_utf8(s.substr(i, 2));
+    return r.size() == 1 ? static_cast<uint8_t>(r[0]) : -1;
+}
+
+// Where the last character of a typed line begins: the private codes of
+// one character go together.
+std::size_t last_unit(const std::string& line) {
+    std::size_t start = sj_lastchar(line.data(), line.size());
+    int b = private_raw(line, start);
+    if (b < 0x80 || b >= 0xC0) return start;
+    std::size_t p = start;
+    while (p > 0) {
+        std::size_t q = sj_lastchar(line.data(), p);
+        int rb = private_raw(line, q);
+        if (rb < 0x80) break;
+        p = q;
+        if (rb >= 0xC0) break;
+    }
+    return p;
+}
+
 bool executable(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -64,12 +188,10 @@ LinuxDos::LinuxDos() {
     g_self = this;
     tty_in_ = isatty(0);
     if (tty_in_ && tcgetattr(0, &saved_) == 0) have_termios_ = true;
-    struct sigaction sa{};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
+    g_saved = saved_;
+    install(SIGINT, on_signal);
+    install(SIGTERM, on_signal);
+    install(SIGHUP, on_signal);
     signal(SIGPIPE, SIG_IGN);
     std::atexit(restore_at_exit);
     map_drive('C', "/");
@@ -98,16 +220,140 @@ void LinuxDos::restore_terminal() {
     if (!outbuf_.empty()) con_flush();
     if (raw_mode_ && have_termios_) tcsetattr(0, TCSAFLUSH, &saved_);
     raw_mode_ = false;
+    g_raw = 0;
 }
 
-void LinuxDos::raw_on() {
-    if (raw_mode_ || !have_termios_) return;
+void LinuxDos::raw_on(bool force) {
+    if ((raw_mode_ && !force) || !have_termios_) return;
     struct termios t = saved_;
     t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
     t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
+    g_raw = 1;
     if (tcsetattr(0, TCSANOW, &t) == 0) raw_mode_ = true;
+    else g_raw = 0;
+}
+
+void LinuxDos::screen_start() {
+    started_ = true;
+    install(SIGTSTP, on_flag);
+    install(SIGCONT, on_flag);
+    install(SIGWINCH, on_flag);
+    install_fatal_handlers();
+    // How wide the terminal draws ambiguous-width characters: the setting,
+    // else the terminal's answer to where the cursor stands after one ○.
+    // The answer is taken at the first key wait, so that the first screen
+    // is not held up; should it be two columns, the screen is drawn again.
+    const char* aw = ::getenv("VSK_AMBIWIDTH");
+    if (aw && (!std::strcmp(aw, "1") || !std::strcmp(aw, "2"))) {
+        term_.set_ambiguous_wide(aw[0] == '2');
+    } else if (tty_in_ && have_termios_ && same_terminal(0, 2)) {
+        raw_on();
+        write_all(2, "\r\xe2\x97\x8b\x1b[6n\r\x1b[K");
+        probe_pending_ = true;
+        probe_deadline_ = now_ms() + 200;
+    }
+    g_screen = 1;
+    update_size(false);
+}
+
+void LinuxDos::update_size(bool redraw) {
+    struct winsize ws{};
+    if (ioctl(2, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        term_rows_ = ws.ws_row;
+        term_cols_ = ws.ws_col;
+    }
+    set_restore_sequence(term_rows_);
+    mirror_.resize(std::max(term_rows_, mirror_.need_rows()), term_cols_);
+    if (term_cols_ < 80 || term_rows_ < mirror_.need_rows()) {
+        small_ = true;
+        show_small();
+    } else if (small_ || redraw) {
+        small_ = false;
+        repaint();
+    }
+}
+
+void LinuxDos::show_small() {
+    outbuf_.clear();
+    char msg[160];
+    std::snprintf(msg, sizeof msg, "Velsko needs at least 80x%d; the terminal is %dx%d.",
+                  mirror_.need_rows(), term_cols_, term_rows_);
+    std::string m = msg;
+    if (static_cast<int>(m.size()) > term_cols_) m.resize(static_cast<std::size_t>(term_cols_));
+    write_all(2, "\x1b[0m\x1b[?25l\x1b[2J\x1b[H" + m);
+    small_shown_ = true;
+}
+
+void LinuxDos::repaint() {
+    outbuf_.clear();  // all of it is in the mirror
+    TermOut t;
+    t.set_ambiguous_wide(term_.ambiguous_wide());
+    std::string out = "\x1b[?25l";
+    for (char c : mirror_.repaint()) t.put(static_cast<uint8_t>(c), out);
+    t.finish(out);
+    write_all(2, out);
+    small_shown_ = false;
+}
+
+void LinuxDos::take_probe_reply() {
+    // ESC [ row ; column R
+    for (std::size_t i = raw_.find("\x1b["); i != std::string::npos; i = raw_.find("\x1b[", i + 1)) {
+        std::size_t j = i + 2;
+        while (j < raw_.size() && raw_[j] >= '0' && raw_[j] <= '9') ++j;
+        if (j == i + 2 || j >= raw_.size() || raw_[j] != ';') continue;
+        std::size_t k = ++j;
+        int col = 0;
+        while (k < raw_.size() && raw_[k] >= '0' && raw_[k] <= '9') col = std::min(col * 10 + (raw_[k++] - '0'), 1000);
+        if (k == j || k >= raw_.size() || raw_[k] != 'R') continue;
+        raw_.erase(i, k + 1 - i);
+        probe_pending_ = false;
+        // The ○ was written in column 1: the cursor stands in column 3 when
+        // the terminal drew it two columns wide.
+        if (col == 3 && !term_.ambiguous_wide()) {
+            term_.set_ambiguous_wide(true);
+            if (!small_) repaint();
+        }
+        return;
+    }
+}
+
+void LinuxDos::suspend(bool group) {
+    con_flush();
+    if (started_ && g_screen) {
+        int slot = g_restore_slot;
+        write_all(2, std::string(g_restore[slot], static_cast<std::size_t>(g_restore_len[slot])));
+    }
+    restore_terminal();
+    g_screen = 0;
+    struct sigaction dfl{}, old{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, &old);
+    if (group) kill(0, SIGTSTP);
+    else raise(SIGTSTP);
+    // Continued (or never stopped: an orphaned process group may not be).
+    sigaction(SIGTSTP, &old, nullptr);
+    g_tstp = 0;
+    resume();
+}
+
+void LinuxDos::resume() {
+    g_cont = 0;
+    raw_on(true);  // whatever the shell did to the settings meanwhile
+    g_screen = 1;
+    update_size(true);
+}
+
+void LinuxDos::handle_signals() {
+    if (g_signal) do_break();
+    if (g_tstp) suspend(false);
+    if (g_cont) resume();
+    if (g_winch) {
+        g_winch = 0;
+        if (started_) update_size(true);
+    }
 }
 
 uint16_t LinuxDos::devinfo(int handle) {
@@ -116,11 +362,20 @@ uint16_t LinuxDos::devinfo(int handle) {
 }
 
 void LinuxDos::con_out(uint8_t byte) {
+    if (!started_) screen_start();
+    mirror_.put(byte);
     term_.put(byte, outbuf_);
     if (outbuf_.size() > 65536) con_flush();
 }
 
 void LinuxDos::con_flush() {
+    // A program screen with more rows than the terminal has is too small too.
+    if (started_ && !small_ && mirror_.need_rows() > term_rows_) update_size(false);
+    if (small_) {
+        outbuf_.clear();
+        if (!small_shown_) show_small();
+        return;
+    }
     write_all(2, outbuf_);
     outbuf_.clear();
 }
@@ -142,34 +397,47 @@ void LinuxDos::do_break() {
 
 void LinuxDos::fill(int timeout_ms) {
     raw_on();
+    KeyDecoder::Event ev;
+    auto act = [this](KeyDecoder::Event e) {
+        if (e == KeyDecoder::BREAK) do_break();
+        // Ctrl-Z suspends only on the terminal; in a script it is no key.
+        if (e == KeyDecoder::SUSPEND && tty_in_) suspend(true);
+    };
     for (;;) {
-        check_break();
+        handle_signals();
         if (eof_) {
-            if (!raw_.empty()) {
-                bool brk;
-                dec_.decode(raw_, keys_, true, brk);
-                if (brk) do_break();
-                if (!keys_.empty()) return;
+            while (!raw_.empty()) {
+                dec_.decode(raw_, keys_, true, ev);
+                act(ev);
             }
+            if (!keys_.empty()) return;
             do_break();  // the end of the keys is the break
         }
         struct pollfd pfd{0, POLLIN, 0};
         con_flush();
-        // The break signals are held from the last look at the flag until
-        // the wait has begun, so that one arriving in between still ends
-        // the wait instead of being noticed only at the next key.
-        sigset_t held, old;
-        sigemptyset(&held);
-        sigaddset(&held, SIGINT);
-        sigaddset(&held, SIGTERM);
-        sigaddset(&held, SIGHUP);
+        // The signals are held from the last look at the flags until the
+        // wait has begun, so that one arriving in between still ends the
+        // wait instead of being noticed only at the next key.
+        sigset_t held = console_signals(), old;
         sigprocmask(SIG_BLOCK, &held, &old);
-        if (g_signal) {
+        if (g_signal || g_tstp || g_cont || g_winch) {
             sigprocmask(SIG_SETMASK, &old, nullptr);
-            do_break();
+            continue;
         }
-        struct timespec ts{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-        int r = ppoll(&pfd, 1, timeout_ms < 0 ? nullptr : &ts, &old);
+        // The wait for the terminal's answer to the width question ends
+        // the first key wait early at most once.
+        int wait = timeout_ms;
+        bool probe_wait = false;
+        if (probe_pending_) {
+            // Past the time, an answer that is already there is still taken.
+            long long left = std::max(0LL, probe_deadline_ - now_ms());
+            if (wait < 0 || wait > left) {
+                wait = static_cast<int>(left);
+                probe_wait = true;
+            }
+        }
+        struct timespec ts{wait / 1000, (wait % 1000) * 1000000L};
+        int r = ppoll(&pfd, 1, wait < 0 ? nullptr : &ts, &old);
         sigprocmask(SIG_SETMASK, &old, nullptr);
         if (r < 0) {
             if (errno == EINTR) continue;
@@ -177,11 +445,14 @@ void LinuxDos::fill(int timeout_ms) {
             continue;
         }
         if (r == 0) {
+            if (probe_wait) {
+                probe_pending_ = false;  // no answer: one column, as most terminals
+                if (timeout_ms < 0) continue;
+            }
             // Nothing more came: what is pending is complete as it stands.
-            if (!raw_.empty()) {
-                bool brk;
-                dec_.decode(raw_, keys_, true, brk);
-                if (brk) do_break();
+            while (!raw_.empty()) {
+                dec_.decode(raw_, keys_, true, ev);
+                act(ev);
             }
             return;
         }
@@ -193,9 +464,15 @@ void LinuxDos::fill(int timeout_ms) {
             continue;
         }
         raw_.append(buf, static_cast<std::size_t>(n));
-        bool brk;
-        KeyDecoder::Result res = dec_.decode(raw_, keys_, false, brk);
-        if (brk) do_break();
+        if (probe_pending_) {
+            take_probe_reply();
+            if (raw_.empty()) continue;
+        }
+        KeyDecoder::Result res;
+        do {  // the keys after a Ctrl-Z too
+            res = dec_.decode(raw_, keys_, false, ev);
+            act(ev);
+        } while (ev != KeyDecoder::NONE && !raw_.empty());
         if (res == KeyDecoder::NEED_MORE) {
             timeout_ms = 30;  // a lone ESC is told from a sequence by this wait
             continue;
@@ -228,8 +505,32 @@ void LinuxDos::con_flush_input() {
 void LinuxDos::line_input(uint8_t* record) {
     std::size_t cap = record[0] ? record[0] - 1u : 0u;
     std::string line;
-    auto echo = [this](const char* s) {
-        for (; *s; ++s) con_out(static_cast<uint8_t>(*s));
+    // The line is typed from the cursor to column 80 of its row and never
+    // wraps: a longer line scrolls within those columns, its start behind a
+    // "<" in the first of them. One column stays for the cursor.
+    const int row = mirror_.cur_row(), start = mirror_.cur_col();
+    const int room = std::max(0, 80 - start);
+    int drawn = 0;  // columns of the input shown now
+    auto out = [this](const std::string& s) {
+        for (char c : s) con_out(static_cast<uint8_t>(c));
+    };
+    auto redraw = [&]() {
+        std::string view;
+        if (static_cast<int>(line.size()) <= room) {
+            view = line;
+        } else if (room > 0) {
+            // The tail that fits behind the marker, from a whole character.
+            std::size_t from = 0;
+            while (line.size() - from > static_cast<std::size_t>(room - 1))
+                from += iskanji(static_cast<uint8_t>(line[from])) && from + 1 < line.size() ? 2 : 1;
+            view = "<" + line.substr(from);
+        }
+        int now = static_cast<int>(view.size());
+        std::string s = "\x1b[" + std::to_string(row) + ";" + std::to_string(start) + "H" + view;
+        if (drawn > now) s += std::string(static_cast<std::size_t>(drawn - now), ' ');
+        s += "\x1b[" + std::to_string(row) + ";" + std::to_string(start + now) + "H";
+        out(s);
+        drawn = now;
     };
     for (;;) {
         uint8_t c = con_in();
@@ -244,31 +545,38 @@ void LinuxDos::line_input(uint8_t* record) {
         }
         if (c == 0x08) {
             if (line.empty()) continue;
-            std::size_t last = sj_lastchar(line.data(), line.size());
-            bool wide = line.size() - last == 2;
+            std::size_t last = last_unit(line);
+            std::size_t w = line.size() - last;
             line.erase(last);
-            echo(wide ? "\b\b  \b\b" : "\b \b");
-            continue;
-        }
-        if (iskanji(c)) {
-            uint8_t t = con_in();
-            if (line.size() + 2 > cap) {
-                con_out(0x07);
-                continue;
+            if (static_cast<int>(line.size() + w) <= room) {
+                out(std::string(w, '\b') + std::string(w, ' ') + std::string(w, '\b'));
+                drawn = static_cast<int>(line.size());
+            } else {
+                redraw();
             }
-            line += static_cast<char>(c);
-            line += static_cast<char>(t);
-            con_out(c);
-            con_out(t);
             continue;
         }
-        if (c < 0x20) continue;
-        if (line.size() + 1 > cap) {
+        std::string ch(1, static_cast<char>(c));
+        if (iskanji(c)) ch += static_cast<char>(con_in());
+        else if (c < 0x20) continue;
+        // A character spelt in private codes is typed, refused or erased whole.
+        int lead = private_raw(ch, 0);
+        int more = lead >= 0xC0 ? utf8_len(static_cast<uint8_t>(lead)) - 1 : 0;
+        for (; more > 0 && !keys_.empty() && keys_.front() == 0xF0; --more) {
+            ch += static_cast<char>(con_in());
+            ch += static_cast<char>(con_in());
+        }
+        if (line.size() + ch.size() > cap) {
             con_out(0x07);
             continue;
         }
-        line += static_cast<char>(c);
-        con_out(c);
+        line += ch;
+        if (static_cast<int>(line.size()) <= room) {
+            out(ch);
+            drawn = static_cast<int>(line.size());
+        } else {
+            redraw();
+        }
     }
     record[1] = static_cast<uint8_t>(line.size());
     std::memcpy(record + 2, line.data(), line.size());
@@ -338,7 +646,10 @@ std::string LinuxDos::find_program(const std::string& name) {
 
 int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
     con_flush();
+    // Over the message of a small terminal the program gets a clear screen.
+    if (small_) write_all(2, "\x1b[0m\x1b[2J\x1b[H\x1b[?25h");
     restore_terminal();
+    g_screen = 0;
     std::string prog = via_path ? find_program(argv[0]) : argv[0];
     std::string cwd = host_cwd();
     struct sigaction ign{}, old_int{}, old_quit{};
@@ -346,6 +657,11 @@ int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
     sigemptyset(&ign.sa_mask);
     sigaction(SIGINT, &ign, &old_int);
     sigaction(SIGQUIT, &ign, &old_quit);
+    // Ctrl-Z stops the program and Velsko with it, as one job of the shell.
+    struct sigaction dfl{}, old_tstp{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, &old_tstp);
     pid_t pid = fork();
     if (pid == 0) {
         signal(SIGINT, SIG_DFL);
@@ -371,12 +687,34 @@ int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
         _exit(127);
     }
     int status = -1;
-    if (pid > 0) {
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (pid > 0) {
+        pid_t w = waitpid(pid, &status, WUNTRACED);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            break;
         }
+        if (!WIFSTOPPED(status)) break;
+        // The program stopped itself (a pager on Ctrl-Z): Velsko stops
+        // with it, so that the shell sees the job stopped; once continued,
+        // so is the program.
+        raise(SIGTSTP);
+        kill(pid, SIGCONT);
     }
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
+    sigaction(SIGTSTP, &old_tstp, nullptr);
+    // The screen is the program's output now: a continue after a stop
+    // together with it draws nothing over it, and a resize only shows or
+    // lifts the message of a small terminal.
+    g_cont = 0;
+    g_screen = started_ ? 1 : 0;
+    if (started_) {
+        small_shown_ = false;
+        if (g_winch) {
+            g_winch = 0;
+            update_size(false);
+        }
+    }
     if (pid < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -415,7 +753,11 @@ void LinuxDos::set_break_handler(void (*handler)()) { brk_ = handler; }
 
 void LinuxDos::terminate(int code) {
     con_flush();
+    // The program's last bytes were not shown over the message: the cursor
+    // and a fresh line for the shell.
+    if (started_ && small_) write_all(2, "\x1b[0m\x1b[?25h\r\n");
     restore_terminal();
+    g_screen = 0;
     std::exit(code);
 }
 

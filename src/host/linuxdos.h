@@ -2,6 +2,13 @@
 // terminal through the terminal driver, keys from standard input), files
 // through the drive table (one drive, C:, whose root is "/"), programs,
 // the environment and the break (SIGINT, SIGTERM, SIGHUP).
+//
+// The terminal is handed back as it was on every way out: normal end, the
+// break, around outside programs, and every signal that ends the process
+// (restored in the handler, then the signal's own end). Ctrl-Z and SIGTSTP
+// suspend Velsko with the terminal restored; on continuing, and on a resize,
+// the screen is drawn again from the host's mirror of it. A terminal
+// smaller than the program's screen shows a one-line message instead.
 #pragma once
 
 #include <termios.h>
@@ -11,6 +18,7 @@
 
 #include "hostfiles.h"
 #include "keydecode.h"
+#include "screenmirror.h"
 #include "termout.h"
 
 namespace host {
@@ -36,6 +44,9 @@ public:
 
     // The terminal's own state back, as it was at the start.
     void restore_terminal();
+    // How wide the terminal draws East Asian ambiguous-width characters,
+    // 1 or 2 (VSK_AMBIWIDTH, else asked of the terminal at start-up).
+    int ambiguous_width() const { return term_.ambiguous_wide() ? 2 : 1; }
     // Directory of the adapter commands, searched after PATH.
     void set_adapter_dir(const std::string& dir) { adapters_ = dir; }
     // The host form of one argument or command-line piece.
@@ -56,7 +67,29 @@ private:
     std::string adapters_;
     bool start_writable_ = true;  // the start directory can take work files
 
-    void raw_on();
+    ScreenMirror mirror_;
+    bool started_ = false;      // the screen is in use (the first console output came)
+    bool small_ = false;        // the terminal is too small: the message stands instead
+    bool small_shown_ = false;  // ... and it is on the terminal now
+    int term_rows_ = 24, term_cols_ = 80;
+    bool probe_pending_ = false;  // the terminal's answer to the width question is awaited
+    long long probe_deadline_ = 0;
+
+    void raw_on(bool force = false);
+    void screen_start();
+    // Reads the terminal's size; shows the message when it is too small,
+    // draws the screen again when `redraw` or when it has just become large
+    // enough.
+    void update_size(bool redraw);
+    void show_small();
+    void repaint();
+    void take_probe_reply();
+    // Ctrl-Z (group: the whole process group, as the terminal would) or
+    // SIGTSTP: the terminal restored, stopped, then taken back and redrawn.
+    void suspend(bool group);
+    void resume();
+    // Acts on the signals noted since the last look.
+    void handle_signals();
     // Reads more key bytes; waits up to timeout_ms (-1: until a key).
     // Runs the break on Ctrl-C, a signal or the end of the input.
     void fill(int timeout_ms);

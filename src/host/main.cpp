@@ -32,5 +32,12 @@ int main(int argc, char** argv) {
     for (std::string& a : args) av.push_back(&a[0]);
     av.push_back(nullptr);
     int code = vsk_main(static_cast<int>(args.size()), av.data());
+    // The refusal without a terminal went to standard output as the program
+    // writes it; one line where a user who redirected standard error looks.
+    if (code == 2 && !isatty(2)) {
+        static const char line[] = "vsk: the screen is drawn on standard error, which must be a terminal\n";
+        ssize_t r = write(2, line, sizeof line - 1);
+        (void)r;
+    }
     dos_on_linux.terminate(code);
 }

@@ -169,9 +169,10 @@ TEST(ListE2E, LineInputOnTheBottomLine) {
     EXPECT_TRUE(s.run.wait_for([](const sim::VScreen& v) { return v.text(24, 1, 80).find("?????") != std::string::npos; }));
     s.run.pump(200);
     EXPECT_GE(s.run.screen.bells(), 11);
-    // The echo runs past column 80 and the terminal scrolls, as DOS did.
-    std::string shown = s.run.screen.dump();
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), '?'), 139);
+    // The line scrolls within the bottom line: its last 67 characters
+    // behind "<", nothing wraps and the screen does not scroll.
+    EXPECT_EQ(s.run.screen.text(24, 12, 69), "<" + std::string(67, '?') + " ");
+    EXPECT_NE(s.run.screen.row_text(1).find("Velsko"), std::string::npos);
     // ESC alone ends the line: the pattern becomes *.*.
     s.run.send("\x1b");
     EXPECT_TRUE(s.run.wait_text("\\*.*  123files."));

@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,8 @@ PtyRun::PtyRun(const std::vector<std::string>& argv, const std::string& cwd, con
     ws.ws_col = static_cast<unsigned short>(cols);
     if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) std::abort();
     before_ = stty();
+    before_t_ = new struct termios;
+    tcgetattr(slave_, before_t_);
     std::vector<std::string> envs = {"TERM=xterm", "LANG=C.UTF-8", "HOME=" + cwd,
                                      std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
     envs.insert(envs.end(), env.begin(), env.end());
@@ -64,7 +68,10 @@ PtyRun::~PtyRun() {
     }
     if (master_ >= 0) close(master_);
     if (slave_ >= 0) close(slave_);
+    delete before_t_;
 }
+
+void PtyRun::restore_settings() { tcsetattr(slave_, TCSANOW, before_t_); }
 
 void PtyRun::send(const std::string& bytes) {
     std::size_t off = 0;
@@ -86,9 +93,45 @@ void PtyRun::pump(int ms) {
         char buf[4096];
         ssize_t n = read(master_, buf, sizeof buf);
         if (n <= 0) return;
-        raw.append(buf, static_cast<std::size_t>(n));
-        screen.feed(std::string(buf, static_cast<std::size_t>(n)));
+        take(std::string(buf, static_cast<std::size_t>(n)));
     }
+}
+
+void PtyRun::take(const std::string& bytes) {
+    raw += bytes;
+    static const std::string dsr = "\x1b[6n";
+    std::string s = tail_ + bytes;
+    tail_.clear();
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t at = s.find(dsr, from);
+        if (at == std::string::npos) break;
+        screen.feed(s.substr(from, at - from));
+        if (answer_dsr && !dsr_reply.empty()) {
+            send(dsr_reply);
+        } else if (answer_dsr) {
+            send("\x1b[" + std::to_string(screen.cur_row()) + ";" + std::to_string(screen.cur_col()) + "R");
+        }
+        from = at + dsr.size();
+    }
+    // A piece at the end that may be the start of the sequence waits.
+    std::size_t keep = 0;
+    for (std::size_t k = std::min<std::size_t>(dsr.size() - 1, s.size() - from); k > 0; --k) {
+        if (s.compare(s.size() - k, k, dsr, 0, k) == 0) {
+            keep = k;
+            break;
+        }
+    }
+    screen.feed(s.substr(from, s.size() - from - keep));
+    tail_ = s.substr(s.size() - keep);
+}
+
+void PtyRun::resize(int rows, int cols) {
+    struct winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &ws);
+    screen = sim::VScreen(rows, cols, sim::VScreen::UTF8);
 }
 
 bool PtyRun::wait_for(const std::function<bool(const sim::VScreen&)>& cond, int timeout_ms) {

@@ -1,9 +1,11 @@
 // Runs a real binary in a pseudo-terminal for end-to-end tests: keys are
 // typed into it, its output is interpreted by a UTF-8 virtual screen, and
-// the terminal's settings can be compared before and after.
+// the terminal's settings can be compared before and after. Like a
+// terminal, it answers the cursor position report (ESC [ 6 n).
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <functional>
 #include <string>
@@ -35,10 +37,23 @@ public:
     int wait_exit(int timeout_ms = 5000);
     // Sends a signal to the program.
     void kill(int sig);
+    // Changes the terminal's size (the program gets SIGWINCH); the virtual
+    // screen starts blank at the new size.
+    void resize(int rows, int cols);
+    pid_t pid() const { return pid_; }
+
+    // The answer to ESC [ 6 n: empty for the cursor of the virtual screen
+    // (a terminal drawing ambiguous-width characters one column wide), or
+    // these bytes; `answer_dsr` false: no answer at all.
+    std::string dsr_reply;
+    bool answer_dsr = true;
 
     // The terminal's settings in the form of `stty -g`.
     std::string stty() const;
     const std::string& settings_before() const { return before_; }
+    // Puts the terminal's settings back as they were before the start, as
+    // a shell does when it takes the terminal back.
+    void restore_settings();
 
     sim::VScreen screen;
     std::string raw;  // every byte the program wrote
@@ -49,7 +64,10 @@ private:
     int status_ = -1;
     bool exited_ = false;
     std::string before_;
+    struct termios* before_t_ = nullptr;
+    std::string tail_;  // bytes that may begin a split ESC [ 6 n
     bool reap(bool block);
+    void take(const std::string& bytes);
 };
 
 // Runs a command through /bin/sh and returns its standard output.

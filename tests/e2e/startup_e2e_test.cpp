@@ -19,11 +19,13 @@ TEST(StartupE2E, UsageIsUtf8AndExitsZero) {
 
 TEST(StartupE2E, RefusesWhenStandardErrorIsNoTerminal) {
     TempDir t;
-    std::string out = e2e::shell("cd " + t.path + " && " VSK_BIN " 2>err.txt; echo \"rc=$?\"; wc -c < err.txt");
+    std::string out = e2e::shell("cd " + t.path + " && " VSK_BIN " 2>err.txt; echo \"rc=$?\"; cat err.txt");
     EXPECT_NE(out.find("int 29hという機能を持ってないdosですぅ\r\nですんで,もうしわけないけどだめですぅ。\r\n"),
               std::string::npos);
     EXPECT_NE(out.find("rc=2"), std::string::npos);
-    EXPECT_NE(out.find("\n0\n"), std::string::npos);  // nothing went to the screen
+    // On standard error, no screen: one line that says why.
+    EXPECT_NE(out.find("rc=2\nvsk: the screen is drawn on standard error, which must be a terminal\n"),
+              std::string::npos);
 }
 
 TEST(StartupE2E, NormalEndRestoresTheTerminal) {
