@@ -404,9 +404,9 @@ TEST(BrowserE2E, ArcExtractAndDelete) {
     v.send("k");
     ASSERT_TRUE(v.text("1files.")) << v.dump();
     EXPECT_EQ(v.quit(), 0);
-    p.sh("mkdir -p chk && cd chk && nomarch ../arc/SRC.ARC");
-    EXPECT_EQ(p.read("chk/TWO.TXT"), std::string(500, '2'));
-    EXPECT_FALSE(p.exists("chk/ONE.TXT"));
+    p.sh("mkdir -p chk && cd chk && nomarch ../arc/SRC.ARC");  // writes lower-case names
+    EXPECT_EQ(p.read("chk/two.txt"), std::string(500, '2'));
+    EXPECT_FALSE(p.exists("chk/one.txt"));
 }
 
 TEST(BrowserE2E, DirectoryListExtractsTheArchiveAndOpensIt) {
