@@ -130,14 +130,15 @@ TEST_F(Archivers, ResponseFileFailures) {
     dos.make_dir('C', "TMP");
 
     // A name holding a line end would split into two names: refused, no file.
-    for (const std::string bad : {"A\rB", "A\nB", "EVIL\r\n..\\X"}) {
-        entry(0, "A.C", "", bad, true);
+    // An empty one could read as no name at all: every member.
+    for (const std::string bad : {"A\rB", "A\nB", "EVIL\r\n..\\X", ""}) {
+        entry(0, bad.empty() ? "" : "A.C", "", bad, true);
         EXPECT_EQ(mkresp(buf, nullptr, 1), nullptr) << testing::PrintToString(bad);
         entry(0, "A.C", "", "A.C", false);
-        entry(1, "B.C", "", bad, false);
+        entry(1, bad.empty() ? "" : "B.C", "", bad, false);
         EXPECT_EQ(mkresp(buf, &filetable[1], 2), nullptr);
     }
-    EXPECT_EQ(dos.screen.bells(), 7);
+    EXPECT_EQ(dos.screen.bells(), 9);
     EXPECT_TRUE(tmpfiles().empty());
 
     // Nothing marked and no cursor entry (the pack keys): nothing made.

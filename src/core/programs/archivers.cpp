@@ -42,10 +42,11 @@ int freename(char* buf, int from) {
 }
 
 // A response-file line: the entry's whole name; false when it holds a
-// line end, which would split it into two names.
+// line end, which would split it into two names, or is empty, which an
+// archiver could take for no name at all, that is every member.
 bool addline(std::string& body, const FileEntry& e) {
     const std::string& w = e.whole.empty() ? std::string(e.name) : e.whole;
-    if (w.find_first_of("\r\n") != std::string::npos) return false;
+    if (w.empty() || w.find_first_of("\r\n") != std::string::npos) return false;
     body += w;
     body += "\r\n";
     return true;
