@@ -28,6 +28,8 @@ namespace {
 // The temporary file of the extraction under way, for the signal handler.
 int g_tmpdir = -1;
 char g_tmpname[64];
+// The private directory of the working copy, removed on every way out.
+std::string g_workdir;
 
 std::string selfdir() {
     char buf[PATH_MAX];
@@ -100,7 +102,7 @@ std::string findtool(const std::string& name) {
 }
 
 int runtool(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& extraenv,
-            int outfd) {
+            int outfd, int infd) {
     // The tool, not this program, takes a Ctrl-C; this program cleans up
     // after it.
     struct sigaction ign{}, oldint{}, oldquit{};
@@ -118,6 +120,7 @@ int runtool(const std::vector<std::string>& argv, const std::string& cwd, const 
             setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
         }
         if (outfd >= 0 && outfd != 1) dup2(outfd, 1);
+        if (infd >= 0 && infd != 0) dup2(infd, 0);
         std::vector<char*> av;
         for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
         av.push_back(nullptr);
@@ -380,7 +383,7 @@ int Output::begin(const std::vector<std::string>& parts, time_t mtime) {
     for (int tries = 0; tries < 100 && fd < 0; ++tries) {
         std::snprintf(tmp, sizeof tmp, ".vsk-%ld-%u-%ld", static_cast<long>(getpid()), counter++,
                       static_cast<long>(std::time(nullptr)) % 100000);
-        fd = openat(dfd, tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = openat(dfd, tmp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
@@ -429,11 +432,11 @@ bool Output::end(bool ok) {
 void droptemp() {
     if (g_tmpdir >= 0) unlinkat(g_tmpdir, g_tmpname, 0);
     g_tmpdir = -1;
+    if (!g_workdir.empty()) removetree(g_workdir);
+    g_workdir.clear();
 }
 
 // ---- WorkCopy ----
-
-namespace {
 
 void removetree(const std::string& dir) {
     if (DIR* d = opendir(dir.c_str())) {
@@ -450,8 +453,6 @@ void removetree(const std::string& dir) {
     rmdir(dir.c_str());
 }
 
-}  // namespace
-
 WorkCopy::WorkCopy(const std::string& archive, const std::string& copyname) {
     archive_ = absolute(archive);
     // An archive reached through a symbolic link is replaced where it lies.
@@ -464,6 +465,7 @@ WorkCopy::WorkCopy(const std::string& archive, const std::string& copyname) {
     t.push_back(0);
     if (!mkdtemp(t.data())) fail("cannot write beside " + shown(archive_) + ": " + std::strerror(errno));
     dir_ = t.data();
+    g_workdir = dir_;
     copy_ = dir_ + "/" + copyname;
     std::string data;
     if (stat(archive_.c_str(), &st) == 0) {
@@ -477,6 +479,7 @@ WorkCopy::WorkCopy(const std::string& archive, const std::string& copyname) {
 
 WorkCopy::~WorkCopy() {
     if (!dir_.empty()) removetree(dir_);
+    if (g_workdir == dir_) g_workdir.clear();
 }
 
 bool WorkCopy::commit() {
@@ -485,6 +488,21 @@ bool WorkCopy::commit() {
         return false;
     }
     return true;
+}
+
+uint16_t crc16(uint16_t crc, const unsigned char* p, std::size_t n) {
+    static uint16_t table[256];
+    static bool made = false;
+    if (!made) {
+        for (unsigned i = 0; i < 256; ++i) {
+            uint16_t c = static_cast<uint16_t>(i);
+            for (int k = 0; k < 8; ++k) c = static_cast<uint16_t>(c & 1 ? (c >> 1) ^ 0xA001 : c >> 1);
+            table[i] = c;
+        }
+        made = true;
+    }
+    while (n--) crc = static_cast<uint16_t>(table[(crc ^ *p++) & 0xFF] ^ (crc >> 8));
+    return crc;
 }
 
 bool validutf8(const std::string& s) {

@@ -30,8 +30,12 @@ std::string findtool(const std::string& name);
 // here. `extraenv`: NAME=value entries added to the environment. Output
 // to `outfd` when it is not -1 (standard output otherwise). The exit
 // status, or -1 when it could not start or was ended by a signal.
+// `infd`, when not -1, is its standard input.
 int runtool(const std::vector<std::string>& argv, const std::string& cwd = "",
-            const std::vector<std::string>& extraenv = {}, int outfd = -1);
+            const std::vector<std::string>& extraenv = {}, int outfd = -1, int infd = -1);
+
+// Removes a directory and everything in it.
+void removetree(const std::string& dir);
 
 // Everything read from a file; false when it cannot be read.
 bool readfile(const std::string& path, std::string& out);
@@ -131,6 +135,9 @@ private:
     std::string archive_, dir_, copy_;
     bool existed_ = false;
 };
+
+// The CRC-16 of LZH and ARC data (polynomial 0xA001, reflected).
+uint16_t crc16(uint16_t crc, const unsigned char* p, std::size_t n);
 
 // True when the bytes are valid UTF-8.
 bool validutf8(const std::string& s);

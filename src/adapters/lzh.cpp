@@ -123,22 +123,6 @@ bool walk(const std::string& path, F f) {
     return true;
 }
 
-// The CRC-16 of LZH data (polynomial 0xA001, reflected).
-uint16_t crc16(uint16_t crc, const unsigned char* p, std::size_t n) {
-    static uint16_t table[256];
-    static bool made = false;
-    if (!made) {
-        for (unsigned i = 0; i < 256; ++i) {
-            uint16_t c = static_cast<uint16_t>(i);
-            for (int k = 0; k < 8; ++k) c = static_cast<uint16_t>(c & 1 ? (c >> 1) ^ 0xA001 : c >> 1);
-            table[i] = c;
-        }
-        made = true;
-    }
-    while (n--) crc = static_cast<uint16_t>(table[(crc ^ *p++) & 0xFF] ^ (crc >> 8));
-    return crc;
-}
-
 // "\\" and "/" both as "\\", Shift_JIS-aware.
 std::string backslashed(const std::string& s) {
     std::string out;

@@ -1,8 +1,6 @@
 #include "adapters.h"
 #include "common.h"
 namespace adapt {
-int pkunpak_main(int, char**) { fail("not built yet"); }
-int pak_main(int, char**) { fail("not built yet"); }
 int kepo_main(int, char**) { fail("not built yet"); }
 int less_main(int, char**) { fail("not built yet"); }
 int vz_main(int, char**) { fail("not built yet"); }
