@@ -563,12 +563,14 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         uint64_t start, end;
         std::string whole;
         time_t stamp;
+        uint16_t crc;
+        std::size_t length;
     };
     std::vector<Old> old;
     uint64_t oldsize = 0;
     if (exists) {
         bool lzh = walk(archive, [&](Member& m, LHAReader*) {
-            old.push_back(Old{m.start, m.end, m.whole, static_cast<time_t>(m.h->timestamp)});
+            old.push_back(Old{m.start, m.end, m.whole, static_cast<time_t>(m.h->timestamp), m.h->crc, m.h->length});
             return true;
         });
         if (!lzh) return 1;
@@ -578,19 +580,35 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     std::map<std::string, std::size_t> byname;
     for (std::size_t k = 0; k < old.size(); ++k) byname[old[k].whole] = k;
 
-    // Update: only files newer than their member.
+    // Update: only files newer than their member. Moving, a file that is
+    // not newer but whose bytes the member holds already goes too (an
+    // edited member left unchanged).
     std::vector<Source> todo;
+    std::vector<std::string> stored;
     std::set<std::string> seen;
     for (Source& s : src) {
         if (!seen.insert(s.sj).second) continue;
         auto it = byname.find(s.sj);
         if (update && it != byname.end() && s.st.st_mtime <= old[it->second].stamp + 1) {
-            std::printf("%s: not newer than its member: not packed\n", shown(s.stored).c_str());
+            bool rd = false;
+            uint16_t c = filecrc(s.path, rd);
+            const Old& o = old[it->second];
+            if (move && rd && c == o.crc && static_cast<std::size_t>(s.st.st_size) == o.length) {
+                stored.push_back(s.path);
+                std::printf("%s: the same as its member\n", shown(s.stored).c_str());
+            } else {
+                std::printf("%s: not newer than its member: not packed\n", shown(s.stored).c_str());
+            }
             continue;
         }
         todo.push_back(s);
     }
+    auto removestored = [&]() {
+        for (const std::string& f : stored)
+            if (::unlink(f.c_str()) != 0) say(shown(f) + ": cannot be removed: " + std::strerror(errno));
+    };
     if (todo.empty()) {
+        removestored();
         std::fflush(stdout);
         return 0;
     }
@@ -665,9 +683,10 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     for (const Source& s : todo) std::printf("%s\n", shown(s.stored).c_str());
 
     // Moving: the files that are in the archive now go.
-    if (move)
-        for (const Source& s : todo)
-            if (::unlink(s.path.c_str()) != 0) say(shown(s.path) + ": cannot be removed: " + std::strerror(errno));
+    if (move) {
+        for (const Source& s : todo) stored.push_back(s.path);
+        removestored();
+    }
     std::fflush(stdout);
     return 0;
 }
