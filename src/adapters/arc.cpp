@@ -169,7 +169,8 @@ bool decode(const std::string& arc, const std::string& nomarch, const std::strin
     bool ascii = true;
     for (unsigned char c : m.raw)
         if (c >= 0x80) ascii = false;
-    if (nomarch.empty() || !ascii || same != 1) return false;
+    // nomarch reads its options anywhere on its command line.
+    if (nomarch.empty() || !ascii || same != 1 || m.raw[0] == '-') return false;
     if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return false;
     int rc = runtool({nomarch, "-pU", archive, m.raw}, "", {"LC_ALL=C"}, fd);
     return rc == 0 && checked(fd, m);

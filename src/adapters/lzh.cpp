@@ -41,25 +41,56 @@ namespace {
 
 // ---- Reading ----
 
+// The archive read through a buffer (liblhasa asks for a header a few
+// bytes at a time), with the offset of the next byte it is given.
 struct Stream {
     int fd = -1;
     uint64_t pos = 0;
+    std::vector<unsigned char> buf = std::vector<unsigned char>(1 << 16);
+    std::size_t at = 0, len = 0;
 };
 
-int sread(void* h, void* buf, size_t n) {
+int sread(void* h, void* out, size_t n) {
     Stream* s = static_cast<Stream*>(h);
-    for (;;) {
-        ssize_t r = ::read(s->fd, buf, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return -1;
-        s->pos += static_cast<uint64_t>(r);
-        return static_cast<int>(r);
+    std::size_t done = 0;
+    unsigned char* o = static_cast<unsigned char*>(out);
+    while (done < n) {
+        if (s->at == s->len) {
+            // Large reads go straight through.
+            if (n - done >= s->buf.size()) {
+                ssize_t r = ::read(s->fd, o + done, n - done);
+                if (r < 0 && errno == EINTR) continue;
+                if (r < 0) return done ? static_cast<int>(done) : -1;
+                if (r == 0) break;
+                done += static_cast<std::size_t>(r);
+                s->pos += static_cast<uint64_t>(r);
+                continue;
+            }
+            ssize_t r = ::read(s->fd, s->buf.data(), s->buf.size());
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return done ? static_cast<int>(done) : -1;
+            if (r == 0) break;
+            s->at = 0;
+            s->len = static_cast<std::size_t>(r);
+        }
+        std::size_t k = std::min(n - done, s->len - s->at);
+        std::memcpy(o + done, s->buf.data() + s->at, k);
+        s->at += k;
+        done += k;
+        s->pos += k;
     }
+    return static_cast<int>(done);
 }
 
 int sskip(void* h, size_t n) {
     Stream* s = static_cast<Stream*>(h);
-    if (lseek(s->fd, static_cast<off_t>(n), SEEK_CUR) < 0) return 0;
+    std::size_t inbuf = s->len - s->at;
+    if (n <= inbuf) {
+        s->at += n;
+    } else {
+        if (lseek(s->fd, static_cast<off_t>(n - inbuf), SEEK_CUR) < 0) return 0;
+        s->at = s->len = 0;
+    }
     s->pos += n;
     return 1;
 }
@@ -139,8 +170,9 @@ std::string backslashed(const std::string& s) {
 }
 
 // The member names asked for, as stored paths: response-file lines are
-// stored paths already; a name on the command line is host text, maybe
-// made absolute from the current directory.
+// stored paths already; a name on the command line is host text, made
+// absolute from the current directory when it came as a name (the
+// directory is taken off again).
 struct Wanted {
     std::string key;      // exact stored path (response files)
     std::string loose;    // "\\"-separated Shift_JIS form (command line)
@@ -170,11 +202,7 @@ std::vector<Wanted> wanted(const std::vector<Name>& names) {
 
 bool matches(Wanted& w, const std::string& whole) {
     if (!w.key.empty()) return w.key == whole;
-    std::string b = backslashed(whole);
-    if (b == w.loose) return true;
-    // An absolute name ends in the stored path.
-    return w.loose.size() > b.size() && w.loose.compare(w.loose.size() - b.size(), b.size(), b) == 0 &&
-           w.loose[w.loose.size() - b.size() - 1] == '\\';
+    return backslashed(whole) == w.loose;
 }
 
 // Which members a command takes: all when no names were given.
@@ -201,6 +229,7 @@ bool unmatched(const std::vector<Wanted>& w) {
 int extract(const std::string& archive, const std::string& outdir, bool keepdirs, Exists policy,
             const std::vector<Name>& names) {
     std::vector<Wanted> w = wanted(names);
+    if (access(archive.c_str(), R_OK) != 0) fail("cannot open " + shown(archive) + ": " + std::strerror(errno));
     Output out(outdir, policy);
     bool bad = false;
     std::vector<unsigned char> buf(1 << 16);

@@ -24,11 +24,16 @@ struct Entry {
     int (*run)(int, char**);
 };
 
+// ZIP is served by a program of its own, the one that links libarchive,
+// so that the others start without loading it.
+#ifdef ADAPTER_ZIP
+const Entry ENTRIES[] = {{"PKUNZIP", adapt::pkunzip_main}, {"PKZIP", adapt::pkzip_main}};
+#else
 const Entry ENTRIES[] = {
-    {"LHA", adapt::lha_main},         {"PKUNPAK", adapt::pkunpak_main}, {"PAK", adapt::pak_main},
-    {"PKUNZIP", adapt::pkunzip_main}, {"PKZIP", adapt::pkzip_main},     {"KEPO", adapt::kepo_main},
-    {"LESS", adapt::less_main},       {"VZ", adapt::vz_main},
+    {"LHA", adapt::lha_main}, {"PKUNPAK", adapt::pkunpak_main}, {"PAK", adapt::pak_main},
+    {"KEPO", adapt::kepo_main}, {"LESS", adapt::less_main},      {"VZ", adapt::vz_main},
 };
+#endif
 
 }  // namespace
 

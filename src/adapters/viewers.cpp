@@ -81,7 +81,17 @@ int kepo_main(int argc, char** argv) {
     std::string name = archive;
     std::string head = shown(name) + "\n\n";
     writeall(1, head.data(), head.size());
-    int rc = kind == 'z' ? pkunzip_main(3, av) : kind == 'a' ? pkunpak_main(3, av) : lha_main(3, av);
+    int rc = 0;
+    if (kind == 'z') {
+        // PKUNZIP is a program of its own, beside this one.
+        char self[4096];
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        std::string here = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
+        std::string unzip = here.substr(0, here.rfind('/') + 1) + "PKUNZIP";
+        rc = runtool({unzip, "-v", archive}, "", {}, 1);
+    } else {
+        rc = kind == 'a' ? pkunpak_main(3, av) : lha_main(3, av);
+    }
     std::fflush(stdout);
     dup2(saved, 1);
     ::close(saved);

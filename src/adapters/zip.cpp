@@ -117,9 +117,7 @@ std::string slashed(std::string s) {
 bool matches(const Wanted& w, const std::string& entry) {
     std::string e = slashed(entry);
     if (w.fromresp) return slashed(host::sjis_to_utf8(w.text)) == e || (validutf8(w.text) && slashed(w.text) == e);
-    std::string t = slashed(w.text);
-    if (t == e) return true;
-    return t.size() > e.size() && t.compare(t.size() - e.size(), e.size(), e) == 0 && t[t.size() - e.size() - 1] == '/';
+    return slashed(w.text) == e;
 }
 
 bool unmatched(const std::vector<Wanted>& w) {
