@@ -320,7 +320,19 @@ TEST_F(Lzh, StoringBackAnEditedMemberChangesThatMemberOnly) {
     EXPECT_EQ(ls(at("o")).size(), 3u);
 }
 
-TEST_F(Lzh, ANameShiftJisCannotHoldIsRefusedAndTheArchiveIsUntouched) {
+TEST_F(Lzh, NamesGoInAsTheirCp932BytesOrAreRefusedWithTheArchiveUntouched) {
+    // Characters whose CP932 and JIS forms differ, and a leading "-".
+    const std::string odd = "波～－.txt", dash = "-d.txt";
+    file(odd, "wave\n");
+    file(dash, "dash\n");
+    Proc a = run({tool("LHA"), "a", "", "-a+", at("ODD.LZH"), resp(top, {odd, dash})}, dir);
+    ASSERT_EQ(a.code, 0) << a.err;
+    std::string lzh = slurp(at("ODD.LZH"));
+    EXPECT_NE(lzh.find(sjis(odd)), std::string::npos);
+    Proc x = run({tool("LHA"), "x", "-r2p1", at("ODD.LZH"), "o/", " "}, dir);
+    EXPECT_EQ(slurp(at("o/" + odd)), "wave\n");
+    EXPECT_EQ(slurp(at("o/" + dash)), "dash\n");
+
     make({"lha", "a1y", "t.lzh", SHOW}, {"LC_ALL=C.UTF-8"});
     std::string before = slurp(at("t.lzh"));
     file("café.txt", "x");
