@@ -453,7 +453,7 @@ void removetree(const std::string& dir) {
     rmdir(dir.c_str());
 }
 
-WorkCopy::WorkCopy(const std::string& archive, const std::string& copyname) {
+WorkCopy::WorkCopy(const std::string& archive, const std::string& copyname, bool copy) {
     archive_ = absolute(archive);
     // An archive reached through a symbolic link is replaced where it lies.
     char real[PATH_MAX];
@@ -470,6 +470,8 @@ WorkCopy::WorkCopy(const std::string& archive, const std::string& copyname) {
     std::string data;
     if (stat(archive_.c_str(), &st) == 0) {
         existed_ = true;
+        mode_ = st.st_mode & 07777;
+        if (!copy) return;
         if (!readfile(archive_, data)) fail("cannot read " + shown(archive_) + ": " + std::strerror(errno));
         int fd = ::open(copy_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
         if (fd < 0 || !writeall(fd, data.data(), data.size()) || ::close(fd) != 0)

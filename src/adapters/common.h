@@ -121,19 +121,23 @@ void droptemp();
 // run leaves the archive as it was).
 class WorkCopy {
 public:
-    // `ext` is the name the copy gets in the private directory.
-    WorkCopy(const std::string& archive, const std::string& copyname);
+    // `copyname` is the copy's name in the private directory; `copy`
+    // false leaves the copy to be written anew there.
+    WorkCopy(const std::string& archive, const std::string& copyname, bool copy = true);
     ~WorkCopy();
     WorkCopy(const WorkCopy&) = delete;
     WorkCopy& operator=(const WorkCopy&) = delete;
     const std::string& path() const { return copy_; }
     bool existed() const { return existed_; }
+    // The archive's permissions (0666 for a new one).
+    mode_t mode() const { return mode_; }
     // Puts the copy in the archive's place; false (said) when it cannot.
     bool commit();
 
 private:
     std::string archive_, dir_, copy_;
     bool existed_ = false;
+    mode_t mode_ = 0666;
 };
 
 // The CRC-16 of LZH and ARC data (polynomial 0xA001, reflected).

@@ -312,8 +312,8 @@ struct Piece {
 };
 
 // Writes the pieces to `dest` (a new file); false (said) on failure.
-bool writepieces(const std::vector<Piece>& pieces, const std::string& dest) {
-    int out = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+bool writepieces(const std::vector<Piece>& pieces, const std::string& dest, mode_t mode) {
+    int out = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (out < 0) {
         say("cannot write " + shown(dest) + ": " + std::strerror(errno));
         return false;
@@ -376,14 +376,14 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     if (!gone) return 1;
     uint64_t size = filesize(archive);
     if (at < size) pieces.push_back(Piece{archive, at, size});
-    WorkCopy copy(archive, "new.lzh");
+    WorkCopy copy(archive, "new.lzh", false);
     if (!kept) {
         // No member is left: the archive goes, as LHA did it.
         if (::unlink(archive.c_str()) != 0) fail("cannot remove " + shown(archive) + ": " + std::strerror(errno));
         say("no member is left: " + shown(archive) + " removed");
         return missing ? 1 : 0;
     }
-    if (!writepieces(pieces, copy.path()) || !copy.commit()) return 1;
+    if (!writepieces(pieces, copy.path(), copy.mode()) || !copy.commit()) return 1;
     std::fflush(stdout);
     return missing ? 1 : 0;
 }
@@ -544,13 +544,13 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     std::vector<Source> src;
     std::string cwd = absolute(".");
     cwd.resize(cwd.size() - 1);
-    bool refused = false;
+    bool refused = false, missing = false;
     for (const std::string& f : files) {
         Source s;
         s.path = f;
         if (stat(f.c_str(), &s.st) != 0 || !S_ISREG(s.st.st_mode)) {
             say(shown(f) + ": no such file: not packed");
-            refused = true;
+            missing = true;
             continue;
         }
         if (exists && s.st.st_dev == ast.st_dev && s.st.st_ino == ast.st_ino) continue;  // the archive itself
@@ -562,7 +562,6 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         while (rel.compare(0, 2, "./") == 0) rel.erase(0, 2);
         s.stored = withpaths ? rel : basename_of(rel);
         std::string jl, sj;
-        std::string converted, conv;
         bool okname = true;
         std::size_t i = 0;
         while (i <= s.stored.size()) {
@@ -585,7 +584,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         src.push_back(s);
     }
     if (refused && !src.empty()) fail("nothing packed, " + shown(archive) + " not changed");
-    if (src.empty()) fail(refused ? "nothing packed" : "no file to pack");
+    if (src.empty()) fail(refused || missing ? "nothing packed" : "no file to pack");
 
     // The archive's members as they are.
     struct Old {
@@ -639,12 +638,12 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     if (todo.empty()) {
         removestored();
         std::fflush(stdout);
-        return 0;
+        return missing ? 1 : 0;
     }
 
     // jlha packs them into an archive of its own, from a staging directory
     // holding them under the names it stores right.
-    WorkCopy work(archive, "old.lzh");
+    WorkCopy work(archive, "out.lzh", false);
     std::string stagedir = dirname_of(work.path()) + "/in";
     std::string fresh = dirname_of(work.path()) + "/new.lzh";
     mkdir(stagedir.c_str(), 0700);
@@ -699,16 +698,16 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
             placed.insert(s.sj);
         }
     // What followed the members (the end mark) stays; a new archive gets one.
-    static const char endmark[] = "";
+    const char endmark = 0;
     std::string endfile = dirname_of(work.path()) + "/end";
     if (!exists || at >= oldsize) {
         int fd = ::open(endfile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 || !writeall(fd, endmark, 1) || ::close(fd) != 0) fail("cannot write the end mark");
+        if (fd < 0 || !writeall(fd, &endmark, 1) || ::close(fd) != 0) fail("cannot write the end mark");
         pieces.push_back(Piece{endfile, 0, 1});
     } else {
         pieces.push_back(Piece{archive, at, oldsize});
     }
-    if (!writepieces(pieces, work.path()) || !work.commit()) return 1;
+    if (!writepieces(pieces, work.path(), work.mode()) || !work.commit()) return 1;
     for (const Source& s : todo) std::printf("%s\n", shown(s.stored).c_str());
 
     // Moving: the files that are in the archive now go.
@@ -717,7 +716,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         removestored();
     }
     std::fflush(stdout);
-    return 0;
+    return missing ? 1 : 0;
 }
 
 bool isoutdir(const std::string& a) {
