@@ -301,7 +301,8 @@ int list(const std::string& archive) {
     });
     std::printf(" ---------- ---------- -----  ---------------- ------- --------------------\n");
     std::printf(" %10llu %10llu        %lu members\n", size, packed, count);
-    return ok ? 0 : 1;
+    if (ok && !count) say("no members found in " + shown(archive));
+    return ok && count ? 0 : 1;
 }
 
 // ---- Rewriting: the archive copied with members left out or put in ----

@@ -500,6 +500,52 @@ TEST_F(Zip, MoveUpdateStoresTheEditedMemberUnderItsShiftJisName) {
     clean(dir);
 }
 
+// A ZIP of stored members under any name bytes, built byte by byte.
+std::string zipof(const std::vector<std::pair<std::string, std::string>>& members) {
+    auto crc32 = [](const std::string& d) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : d) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        }
+        return ~c;
+    };
+    auto le = [](std::string& o, uint32_t v, int n) {
+        for (int k = 0; k < n; ++k) o += static_cast<char>(v >> (8 * k) & 0xFF);
+    };
+    std::string local, central;
+    for (const auto& [name, data] : members) {
+        uint32_t off = static_cast<uint32_t>(local.size()), crc = crc32(data), n = static_cast<uint32_t>(data.size());
+        local += "PK\3\4";
+        le(local, 10, 2), le(local, 0, 2), le(local, 0, 2), le(local, 0, 2), le(local, 0x5921, 2);
+        le(local, crc, 4), le(local, n, 4), le(local, n, 4);
+        le(local, static_cast<uint32_t>(name.size()), 2), le(local, 0, 2);
+        local += name + data;
+        central += "PK\1\2";
+        le(central, 10, 2), le(central, 10, 2), le(central, 0, 2), le(central, 0, 2), le(central, 0, 2);
+        le(central, 0x5921, 2), le(central, crc, 4), le(central, n, 4), le(central, n, 4);
+        le(central, static_cast<uint32_t>(name.size()), 2), le(central, 0, 2), le(central, 0, 2);
+        le(central, 0, 2), le(central, 0, 2), le(central, 0x20, 4), le(central, off, 4);
+        central += name;
+    }
+    std::string end = "PK\5\6";
+    le(end, 0, 2), le(end, 0, 2), le(end, static_cast<uint32_t>(members.size()), 2);
+    le(end, static_cast<uint32_t>(members.size()), 2), le(end, static_cast<uint32_t>(central.size()), 4);
+    le(end, static_cast<uint32_t>(local.size()), 4), le(end, 0, 2);
+    return local + central + end;
+}
+
+TEST_F(Adapters, AHostileZipWritesNothingOutsideTheOutputDirectory) {
+    file("bad.zip", zipof({{"../zevil", "z1"}, {"/" + top.substr(1) + "/zevil2", "z2"}, {"ok/x.txt", "z3"}}));
+    Proc p = run({tool("PKUNZIP"), "-n", at("bad.zip"), "-d", "out/", " "}, dir);
+    EXPECT_FALSE(exists(dir + "/zevil"));
+    EXPECT_FALSE(exists(top + "/zevil2"));
+    EXPECT_EQ(slurp(at("out/zevil")), "z1");
+    EXPECT_EQ(slurp(at("out") + top + "/zevil2"), "z2");
+    EXPECT_EQ(slurp(at("out/ok/x.txt")), "z3");
+    EXPECT_NE(p.err.find("dropped"), std::string::npos) << p.err;
+}
+
 // ---- ARC ----
 
 class Arc : public Adapters {
