@@ -569,7 +569,13 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
             std::size_t j = s.stored.find('/', i);
             if (j == std::string::npos) j = s.stored.size();
             std::string part = s.stored.substr(i, j - i);
-            if (part.empty() || part == "." || part == ".." || !jlhaform(part, jl, sj)) {
+            if (part.empty() || part == "." || part == "..") {
+                say(shown(f) + ": a path with \"..\" cannot be stored: nothing packed");
+                okname = false;
+                break;
+            }
+            if (!jlhaform(part, jl, sj)) {
+                say(shown(f) + ": Shift_JIS cannot hold this name: nothing packed");
                 okname = false;
                 break;
             }
@@ -578,7 +584,6 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
             i = j + 1;
         }
         if (!okname) {
-            say(shown(f) + ": Shift_JIS cannot hold this name: nothing packed");
             refused = true;
             continue;
         }
