@@ -45,30 +45,36 @@ uint32_t le32(const unsigned char* p) {
 // 13 bytes, packed size, date, time, CRC, and (every method but 1, the
 // oldest) the original size.
 bool members(const std::string& path, std::vector<Member>& out) {
-    std::string d;
-    if (!readfile(path, d)) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         say("cannot open " + shown(path) + ": " + std::strerror(errno));
         return false;
     }
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(d.data());
-    std::size_t at = 0;
-    while (at + 2 <= d.size() && b[at] == 0x1A && b[at + 1] != 0) {
+    uint64_t at = 0;
+    unsigned char b[29];
+    bool first = true, isarc = false;
+    for (;;) {
+        ssize_t got = pread(fd, b, sizeof b, static_cast<off_t>(at));
+        if (got >= 1 && first) isarc = b[0] == 0x1A;
+        first = false;
+        if (got < 2 || b[0] != 0x1A || b[1] == 0) break;
         Member m;
-        m.method = b[at + 1];
+        m.method = b[1];
         std::size_t hlen = m.method == 1 ? 25 : 29;
-        if (at + hlen > d.size()) break;
+        if (static_cast<std::size_t>(got) < hlen) break;
         std::size_t n = 0;
-        while (n < 13 && b[at + 2 + n]) ++n;
-        m.raw.assign(reinterpret_cast<const char*>(b + at + 2), n);
-        m.packed = le32(b + at + 15);
-        m.date = le16(b + at + 19);
-        m.time = le16(b + at + 21);
-        m.crc = le16(b + at + 23);
-        m.size = m.method == 1 ? m.packed : le32(b + at + 25);
+        while (n < 13 && b[2 + n]) ++n;
+        m.raw.assign(reinterpret_cast<const char*>(b + 2), n);
+        m.packed = le32(b + 15);
+        m.date = le16(b + 19);
+        m.time = le16(b + 21);
+        m.crc = le16(b + 23);
+        m.size = m.method == 1 ? m.packed : le32(b + 25);
         out.push_back(m);
         at += hlen + m.packed;
     }
-    if (out.empty() && !(d.size() >= 2 && b[0] == 0x1A)) {
+    ::close(fd);
+    if (!isarc) {
         say(shown(path) + " is not an ARC archive");
         return false;
     }
@@ -315,18 +321,9 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move)
         }
         std::string why;
         if (!arcsafe(raw, why)) fail(shown(base) + ": " + why + ": nothing stored");
-        std::string data;
         std::string staged = stagedir + "/" + raw;
-        int fd = -1;
-        if (!readfile(file, data) ||
-            (fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fs.st_mode & 0777)) < 0 ||
-            !writeall(fd, data.data(), data.size())) {
-            if (fd >= 0) ::close(fd);
+        if (!copyfile(file, staged, fs.st_mode & 0777, &fs))
             fail("cannot read " + shown(file) + ": " + std::strerror(errno));
-        }
-        struct timespec ts[2] = {fs.st_atim, fs.st_mtim};
-        futimens(fd, ts);
-        ::close(fd);
         items.push_back(Item{file, raw});
     }
     std::vector<std::string> argv{arc, "a", copy.path()};
@@ -339,12 +336,12 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move)
     if (!members(copy.path(), after)) fail("arc failed: " + shown(archive) + " not changed");
     // Every file must be in it, with its bytes.
     for (const Item& it : items) {
-        std::string data;
-        readfile(it.file, data);
-        uint16_t c = crc16(0, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+        uint16_t c = 0;
+        uint64_t n = 0;
         bool in = false;
-        for (const Member& m : after)
-            if (m.raw == it.raw && m.crc == c && m.size == data.size()) in = true;
+        if (filecrc16(it.file, c, n))
+            for (const Member& m : after)
+                if (m.raw == it.raw && m.crc == c && m.size == n) in = true;
         if (!in) fail(shown(it.file) + " did not go into the archive right: " + shown(archive) + " not changed");
     }
     if (!copy.commit()) return 1;

@@ -157,6 +157,48 @@ bool readfile(const std::string& path, std::string& out) {
     return true;
 }
 
+bool copyfile(const std::string& from, const std::string& to, mode_t mode, const struct stat* times) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    bool ok = out >= 0;
+    std::vector<char> buf(1 << 16);
+    while (ok) {
+        ssize_t r = ::read(in, buf.data(), buf.size());
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) ok = false;
+        if (r <= 0) break;
+        ok = writeall(out, buf.data(), static_cast<std::size_t>(r));
+    }
+    if (ok && times) {
+        struct timespec ts[2] = {times->st_atim, times->st_mtim};
+        futimens(out, ts);
+    }
+    if (out >= 0 && ::close(out) != 0) ok = false;
+    ::close(in);
+    if (!ok && out >= 0) ::unlink(to.c_str());
+    return ok;
+}
+
+bool filecrc16(const std::string& path, uint16_t& crc, uint64_t& size) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    crc = 0;
+    size = 0;
+    std::vector<unsigned char> buf(1 << 16);
+    bool ok = true;
+    for (;;) {
+        ssize_t r = ::read(fd, buf.data(), buf.size());
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) ok = false;
+        if (r <= 0) break;
+        crc = crc16(crc, buf.data(), static_cast<std::size_t>(r));
+        size += static_cast<uint64_t>(r);
+    }
+    ::close(fd);
+    return ok;
+}
+
 std::vector<std::string> readresp(const std::string& path) {
     std::string data;
     if (!readfile(path, data)) fail("cannot read the response file " + shown(path) + ": " + std::strerror(errno));
@@ -472,10 +514,7 @@ WorkCopy::WorkCopy(const std::string& archive, const std::string& copyname, bool
         existed_ = true;
         mode_ = st.st_mode & 07777;
         if (!copy) return;
-        if (!readfile(archive_, data)) fail("cannot read " + shown(archive_) + ": " + std::strerror(errno));
-        int fd = ::open(copy_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
-        if (fd < 0 || !writeall(fd, data.data(), data.size()) || ::close(fd) != 0)
-            fail("cannot copy " + shown(archive_) + ": " + std::strerror(errno));
+        if (!copyfile(archive_, copy_, mode_)) fail("cannot copy " + shown(archive_) + ": " + std::strerror(errno));
     }
 }
 

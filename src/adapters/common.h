@@ -3,6 +3,7 @@
 // member paths made safe, and the careful writing of extracted files.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -39,6 +40,12 @@ void removetree(const std::string& dir);
 
 // Everything read from a file; false when it cannot be read.
 bool readfile(const std::string& path, std::string& out);
+// Copies a file's bytes to `to`, made anew (never an existing file) with
+// `mode`, with the times of `times` when given; false on failure.
+bool copyfile(const std::string& from, const std::string& to, mode_t mode, const struct stat* times = nullptr);
+// The CRC-16 of a file's bytes, and its size; false when it cannot be read.
+bool filecrc16(const std::string& path, uint16_t& crc, uint64_t& size);
+
 // The lines of a response file: CR LF (or LF) ended, empty lines dropped.
 // A response file that cannot be read fails the command.
 std::vector<std::string> readresp(const std::string& path);

@@ -476,28 +476,11 @@ bool haslzhext(const std::string& p) {
     return b.find('.') != std::string::npos;
 }
 
-// Copies or links a file to `to`, with its time.
+// Links a file to `to` (its parents made), or copies it with its time.
 bool stage(const std::string& from, const std::string& to, const struct stat& st) {
-    // Parents first.
     for (std::size_t k = to.find('/', 1); k != std::string::npos; k = to.find('/', k + 1))
         mkdir(to.substr(0, k).c_str(), 0700);
-    if (::link(from.c_str(), to.c_str()) == 0) return true;
-    std::string data;
-    if (!readfile(from, data)) return false;
-    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
-    if (fd < 0 || !writeall(fd, data.data(), data.size())) {
-        if (fd >= 0) ::close(fd);
-        return false;
-    }
-    struct timespec ts[2] = {st.st_atim, st.st_mtim};
-    futimens(fd, ts);
-    return ::close(fd) == 0;
-}
-
-uint16_t filecrc(const std::string& path, bool& ok) {
-    std::string data;
-    ok = readfile(path, data);
-    return crc16(0, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    return ::link(from.c_str(), to.c_str()) == 0 || copyfile(from, to, st.st_mode & 0777, &st);
 }
 
 int pack(char cmd, const std::string& archivearg, const std::string& switches, bool lharc,
@@ -624,10 +607,11 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         if (!seen.insert(s.sj).second) continue;
         auto it = byname.find(s.sj);
         if (update && it != byname.end() && s.st.st_mtime <= old[it->second].stamp + 1) {
-            bool rd = false;
-            uint16_t c = filecrc(s.path, rd);
+            uint16_t c = 0;
+            uint64_t n = 0;
+            bool rd = filecrc16(s.path, c, n);
             const Old& o = old[it->second];
-            if (move && rd && c == o.crc && static_cast<std::size_t>(s.st.st_size) == o.length) {
+            if (move && rd && c == o.crc && n == o.length) {
                 stored.push_back(s.path);
                 std::printf("%s: the same as its member\n", shown(s.stored).c_str());
             } else {
@@ -674,8 +658,9 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         return true;
     });
     for (const Source& s : todo) {
-        bool rd = false;
-        uint16_t c = filecrc(s.path, rd);
+        uint16_t c = 0;
+        uint64_t n = 0;
+        bool rd = filecrc16(s.path, c, n);
         auto it = made.find(s.sj);
         if (it == made.end() || !rd || madecrc[s.sj] != c)
             fail(shown(s.stored) + " did not go into the archive right: " + shown(archive) + " not changed");

@@ -13,6 +13,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -45,39 +46,63 @@ uint32_t le32(const unsigned char* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-// The records of the central directory, found through the end record.
+// The records of the central directory, found through the end record:
+// the file's tail is read, then the directory itself.
 bool central(const std::string& path, std::vector<Record>& out) {
-    std::string d;
-    if (!readfile(path, d)) return false;
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(d.data());
-    std::size_t n = d.size();
-    if (n < 22) return false;
-    std::size_t lowest = n > 22 + 65535 ? n - 22 - 65535 : 0;
-    for (std::size_t i = n - 22 + 1; i-- > lowest;) {
-        if (std::memcmp(b + i, "PK\5\6", 4) != 0) continue;
-        uint32_t cdsize = le32(b + i + 12), cdoff = le32(b + i + 16);
-        uint64_t at = cdoff;
-        // Data in front of the archive: the directory lies right before
-        // the end record.
-        if (at + 4 > n || std::memcmp(b + at, "PK\1\2", 4) != 0) at = cdsize <= i ? i - cdsize : n;
-        while (at + 46 <= n && std::memcmp(b + at, "PK\1\2", 4) == 0) {
-            Record r;
-            uint16_t flags = le16(b + at + 8);
-            r.utf8 = flags & 0x800;
-            r.method = le16(b + at + 10);
-            r.time = le16(b + at + 12);
-            r.date = le16(b + at + 14);
-            r.packed = le32(b + at + 20);
-            r.size = le32(b + at + 24);
-            std::size_t nl = le16(b + at + 28), xl = le16(b + at + 30), cl = le16(b + at + 32);
-            if (at + 46 + nl > n) break;
-            r.raw.assign(reinterpret_cast<const char*>(b + at + 46), nl);
-            out.push_back(r);
-            at += 46 + nl + xl + cl;
-        }
-        return true;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size < 22) {
+        ::close(fd);
+        return false;
     }
-    return false;
+    uint64_t size = static_cast<uint64_t>(st.st_size);
+    uint64_t tailat = size > 22 + 65535 ? size - 22 - 65535 : 0;
+    std::string tail(static_cast<std::size_t>(size - tailat), '\0');
+    bool ok = pread(fd, &tail[0], tail.size(), static_cast<off_t>(tailat)) == static_cast<ssize_t>(tail.size());
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(tail.data());
+    std::size_t i = tail.size() - 22 + 1;
+    bool found = false;
+    while (ok && i-- > 0)
+        if (std::memcmp(t + i, "PK\5\6", 4) == 0) {
+            found = true;
+            break;
+        }
+    if (!found) {
+        ::close(fd);
+        return false;
+    }
+    uint64_t endat = tailat + i;
+    uint32_t cdsize = le32(t + i + 12), cdoff = le32(t + i + 16);
+    // Data in front of the archive: the directory lies right before the
+    // end record.
+    uint64_t at = static_cast<uint64_t>(cdoff) + cdsize <= endat ? cdoff : endat - std::min<uint64_t>(cdsize, endat);
+    std::string cd(static_cast<std::size_t>(endat - at), '\0');
+    if (pread(fd, &cd[0], cd.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(cd.size())) cd.clear();
+    if (cd.size() < 4 || std::memcmp(cd.data(), "PK\1\2", 4) != 0) {
+        at = endat - std::min<uint64_t>(cdsize, endat);
+        cd.assign(static_cast<std::size_t>(endat - at), '\0');
+        if (pread(fd, &cd[0], cd.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(cd.size())) cd.clear();
+    }
+    ::close(fd);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(cd.data());
+    std::size_t n = cd.size(), p = 0;
+    while (p + 46 <= n && std::memcmp(b + p, "PK\1\2", 4) == 0) {
+        Record r;
+        uint16_t flags = le16(b + p + 8);
+        r.utf8 = flags & 0x800;
+        r.method = le16(b + p + 10);
+        r.time = le16(b + p + 12);
+        r.date = le16(b + p + 14);
+        r.packed = le32(b + p + 20);
+        r.size = le32(b + p + 24);
+        std::size_t nl = le16(b + p + 28), xl = le16(b + p + 30), cl = le16(b + p + 32);
+        if (p + 46 + nl > n) break;
+        r.raw.assign(reinterpret_cast<const char*>(b + p + 46), nl);
+        out.push_back(r);
+        p += 46 + nl + xl + cl;
+    }
+    return true;
 }
 
 // ---- Names ----
@@ -338,19 +363,8 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
                 fail(shown(file) + ": Shift_JIS cannot hold this name: nothing stored");
         }
         std::string staged = stagedir + "/" + raw;
-        if (::link(file.c_str(), staged.c_str()) != 0) {
-            std::string data;
-            int fd = -1;
-            if (!readfile(file, data) ||
-                (fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fs.st_mode & 0777)) < 0 ||
-                !writeall(fd, data.data(), data.size())) {
-                if (fd >= 0) ::close(fd);
-                fail("cannot read " + shown(file) + ": " + std::strerror(errno));
-            }
-            struct timespec ts[2] = {fs.st_atim, fs.st_mtim};
-            futimens(fd, ts);
-            ::close(fd);
-        }
+        if (::link(file.c_str(), staged.c_str()) != 0 && !copyfile(file, staged, fs.st_mode & 0777, &fs))
+            fail("cannot read " + shown(file) + ": " + std::strerror(errno));
         items.push_back(Item{file, raw});
     }
     std::vector<std::string> argv{zip, "-q", "-nw"};
