@@ -5,7 +5,8 @@
 set -eu
 pkgs=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev
-      lhasa jlha-utils zip unzip arc libarchive-tools)
+      lhasa jlha-utils zip unzip arc libarchive-tools
+      nnn mc vifm nomarch)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
