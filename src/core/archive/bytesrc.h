@@ -51,8 +51,7 @@ private:
     unsigned char win_[MAXCHUNK];
 };
 
-// A file opened through the DOS services, with no seek when the file is
-// already where the next read starts.
+// A file opened through the DOS services, read with positional reads.
 class DosFileSource : public WindowSource {
 public:
     // Opens `path` for reading; ok() tells whether that worked.
@@ -69,5 +68,4 @@ protected:
 
 private:
     int handle_;
-    uint64_t filepos_ = 0;  // where the handle stands
 };
