@@ -176,14 +176,22 @@ bool writeall(int fd, const char* p, std::size_t n) {
     return true;
 }
 
-// One line on standard error; the file name with its control bytes shown
-// as \xNN, so the message stays one line.
+// One line on standard error; the file name with its control characters
+// shown as \xNN (C1 controls, U+0080-U+009F in UTF-8, byte by byte), so
+// the message stays one line and sends nothing to the terminal, as on
+// standard output.
 void complain(const char* what, const char* file, const char* why) {
     std::string m = "vskls: ";
     if (file) {
         for (const unsigned char* p = reinterpret_cast<const unsigned char*>(file); *p; ++p) {
-            if (*p < 0x20 || *p == 0x7F) hexbyte(m, *p);
-            else m += static_cast<char>(*p);
+            if (*p < 0x20 || *p == 0x7F) {
+                hexbyte(m, *p);
+            } else if (*p == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F) {
+                hexbyte(m, *p);
+                hexbyte(m, *++p);
+            } else {
+                m += static_cast<char>(*p);
+            }
         }
         m += ": ";
     }
@@ -237,11 +245,13 @@ int main(int argc, char** argv) {
     default: break;
     }
     if (!count) {
-        // Nothing listed: say why, the file first.
-        int fd = ::open(arg, O_RDONLY | O_CLOEXEC);
+        // Nothing listed: say why, the file first. A FIFO or a device is
+        // opened without waiting for a writer, and refused.
+        int fd = ::open(arg, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         struct stat st;
         if (fd < 0) complain("cannot open", arg, std::strerror(errno));
         else if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) complain("cannot open", arg, "Is a directory");
+        else if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) complain("cannot open", arg, "not a regular file");
         else if (!kind) complain("not an LZH, ARC or ZIP archive", arg, nullptr);
         else complain("no members found", arg, nullptr);
         if (fd >= 0) ::close(fd);
