@@ -30,15 +30,16 @@ private:
 };
 
 // A source read through a window that follows the walk: small reads where
-// the walk jumps (archives of large members), growing reads where it moves
-// on steadily (many small members). What lies under the window is read by
-// rawread.
+// the walk jumps (archives of large members: a read of a few hundred bytes
+// costs the kernel about half what a page does), growing reads where it
+// moves on steadily (many small members). What lies under the window is
+// read by rawread.
 class WindowSource : public ByteSource {
 public:
     std::size_t readat(uint64_t off, void* buf, std::size_t n) override;
 
 protected:
-    static constexpr std::size_t MINCHUNK = 4096, MAXCHUNK = 16384;
+    static constexpr std::size_t MINCHUNK = 256, MAXCHUNK = 16384;
     // Reads up to n bytes at off from what lies under the window; fewer
     // only at the end (or on a read error, which ends the data there).
     virtual std::size_t rawread(uint64_t off, void* buf, std::size_t n) = 0;
