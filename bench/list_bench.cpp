@@ -86,7 +86,16 @@ struct Child {
         if (n <= 0) return 0;
         std::string s(buf, static_cast<std::size_t>(n));
         raw += s;
-        screen.feed(s);
+        // A cursor-position query is answered as a terminal would, at once,
+        // with the position reached by the bytes before it.
+        std::size_t from = 0;
+        for (std::size_t q; (q = s.find("\x1b[6n", from)) != std::string::npos; from = q + 4) {
+            screen.feed(s.substr(from, q - from));
+            std::string answer =
+                "\x1b[" + std::to_string(screen.cur_row()) + ";" + std::to_string(screen.cur_col()) + "R";
+            send(answer);
+        }
+        screen.feed(s.substr(from));
         return s.size();
     }
     template <class F>
