@@ -240,6 +240,25 @@ TEST_F(Vskls, PrintsEachFieldExactly) {
               "dir/\t\t0\t1990-06-15 12:34:44\t10\tdir/\n");
 }
 
+// A ZIP name flagged UTF-8 is listed in Shift_JIS with private codes for
+// what CP932 lacks; vskls shows those as the characters they carry.
+TEST_F(Vskls, Utf8ZipNamesShowTheirOwnCharacters) {
+    std::string first = zipcentral("日本/😀.txt", 3), second = zipcentral("x/\xFF\xC3", 1);
+    first.replace(8, 2, le16(0x0800));
+    second.replace(8, 2, le16(0x0800));
+    std::string central = first + second;
+    write("u8.zip", central + zipend(2, static_cast<uint32_t>(central.size()), 0));
+    Proc p = run({VSKLS, "u8.zip"}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    std::vector<std::string> lines = split(p.out, '\n');
+    ASSERT_EQ(lines.size(), 2u) << p.out;
+    std::vector<std::string> a = split(lines[0], '\t'), b = split(lines[1], '\t');
+    ASSERT_EQ(a.size(), 6u);
+    ASSERT_EQ(b.size(), 6u);
+    EXPECT_EQ(a[0] + "|" + a[1], "日本/|😀.txt");
+    EXPECT_EQ(b[0] + "|" + b[1], "x/|\\xFF\\xC3");  // bytes that are no UTF-8
+}
+
 TEST_F(Vskls, FindsTheArchiveByRelativeAndJapanesePaths) {
     write("日本語/sfx.exe", [] {
         std::string s = "MZ" + le16(0);
