@@ -18,7 +18,8 @@
 // program once in a new order; printed are the medians (and the 10th and
 // 90th percentiles) and, for each peer, the median over the rounds of its
 // time divided by vsk's in the same round, so the machine's drift cancels.
-// Usage: list_bench [rounds] [keys]
+// Usage: list_bench [rounds] [keys]; LIST_BENCH_ALSO="label=path,..." adds
+// other builds of vsk to the rounds.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -200,6 +201,18 @@ int main(int argc, char** argv) {
     }
 
     std::vector<Program> progs = {{"vsk", {VSK_BIN}, "", {}, 0}};
+    // LIST_BENCH_ALSO="label=/path/to/vsk,..." adds other builds, to compare.
+    if (const char* also = std::getenv("LIST_BENCH_ALSO")) {
+        std::string list = also;
+        for (std::size_t from = 0; from < list.size();) {
+            std::size_t to = list.find(',', from);
+            if (to == std::string::npos) to = list.size();
+            std::string item = list.substr(from, to - from);
+            std::size_t eq = item.find('=');
+            if (eq != std::string::npos) progs.push_back({item.substr(0, eq), {item.substr(eq + 1)}, "", {}, 0});
+            from = to + 1;
+        }
+    }
     struct Peer {
         const char* name;
         std::vector<std::string> args;
