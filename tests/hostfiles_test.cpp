@@ -155,15 +155,6 @@ TEST_F(HostView, AttributesAndSizesOfEveryKindOfEntry) {
         EXPECT_EQ(found[c.name].attr, c.attr) << c.name;
         EXPECT_EQ(found[c.name].size, c.size) << c.name;
     }
-    // A long directory is looked at by several threads: the same answers.
-    for (int i = 0; i < 600; ++i) put("fill" + std::to_string(i), "");
-    auto many = find("*.*");
-    EXPECT_EQ(many.size(), sizeof cases / sizeof cases[0] + 600);
-    for (const Case& c : cases) {
-        EXPECT_EQ(many[c.name].attr, c.attr) << c.name;
-        EXPECT_EQ(many[c.name].size, c.size) << c.name;
-    }
-    for (int i = 0; i < 600; ++i) ASSERT_EQ(::unlink(host("fill" + std::to_string(i)).c_str()), 0);
 
     // The byte total of the scan stops at the largest figure.
     uint16_t n;

@@ -3,8 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -78,10 +76,6 @@ struct Search {
     std::string pattern;
     bool all = false;             // the pattern matches every name
     uint8_t mask = 0;
-    // The status of each name in order, when asked for ahead (prestat):
-    // as statname gives it.
-    std::vector<struct stat> st;
-    std::vector<uint8_t> got;
     ~Search() {
         if (dp) closedir(dp);
     }
@@ -113,62 +107,6 @@ void dos_names(const char* hn, std::string& whole, char (&shown)[13]) {
     else sj_fitname(shown, whole.c_str(), sizeof shown);
 }
 
-// The status of a name in a directory: 1 found, 2 found only as a link
-// that leads nowhere, 3 gone.
-uint8_t statname(int fd, const char* hn, struct stat& st) {
-    if (fstatat(fd, hn, &st, 0) == 0) return 1;
-    if (fstatat(fd, hn, &st, AT_SYMLINK_NOFOLLOW) == 0) return 2;
-    return 3;
-}
-
-// A long directory is looked at by a few threads at once: one status per
-// name is most of a scan's time, and the kernel answers them side by side.
-// The threads only fill the table of answers and are gone before the
-// search returns; they take no signals. A thread that cannot be started
-// leaves its share to the caller.
-struct Prestat {
-    Search* s;
-    int fd;
-    std::size_t from, step;
-};
-
-void* prestat_part(void* arg) {
-    const Prestat& p = *static_cast<Prestat*>(arg);
-    Search& s = *p.s;
-    for (std::size_t i = p.from; i < s.order.size(); i += p.step)
-        s.got[i] = statname(p.fd, s.pool.c_str() + s.order[i], s.st[i]);
-    return nullptr;
-}
-
-void prestat(Search& s) {
-    constexpr std::size_t PERTHREAD = 256, MAXTHREADS = 4;
-    std::size_t n = s.order.size();
-    if (n < 2 * PERTHREAD) return;
-    s.st.resize(n);
-    s.got.assign(n, 0);
-    std::size_t threads = std::min(MAXTHREADS, n / PERTHREAD);
-    Prestat parts[MAXTHREADS];
-    pthread_t ids[MAXTHREADS];
-    bool started[MAXTHREADS] = {};
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 64 * 1024);
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    for (std::size_t k = 0; k < threads; ++k) {
-        parts[k] = Prestat{&s, dirfd(s.dp), k, threads};
-        if (k) started[k] = pthread_create(&ids[k], &attr, prestat_part, &parts[k]) == 0;
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    pthread_attr_destroy(&attr);
-    prestat_part(&parts[0]);
-    for (std::size_t k = 1; k < threads; ++k) {
-        if (started[k]) pthread_join(ids[k], nullptr);
-        else prestat_part(&parts[k]);
-    }
-}
-
 // Fills rec from the next name of the search that matches; false when
 // none is left.
 bool next_match(Search& s, dos::FindRec& rec) {
@@ -182,19 +120,12 @@ bool next_match(Search& s, dos::FindRec& rec) {
         if (!s.all && !dos_match(s.pattern, rec.whole)) continue;
         struct stat st;
         uint8_t attr;
-        std::size_t at = s.next - 1;
-        uint8_t found;
-        if (at < s.got.size()) {
-            found = s.got[at];
-            st = s.st[at];
-        } else {
-            found = statname(dirfd(s.dp), hn, st);
-        }
-        if (found == 1) {
+        int fd = dirfd(s.dp);
+        if (fstatat(fd, hn, &st, 0) == 0) {
             if (S_ISDIR(st.st_mode)) attr = dos::ATTR_DIR;
             else if (S_ISREG(st.st_mode)) attr = dos::ATTR_ARCH;
             else attr = dos::ATTR_SYSTEM;
-        } else if (found == 2) {
+        } else if (fstatat(fd, hn, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             attr = dos::ATTR_SYSTEM;  // a link that leads nowhere
         } else {
             continue;  // gone since the directory was read
@@ -444,7 +375,6 @@ int HostFiles::find_first(const char* pattern, uint8_t mask, dos::FindRec& rec) 
     const char* pool = s->pool.c_str();
     std::sort(s->order.begin(), s->order.end(), [pool](uint32_t a, uint32_t b) { return std::strcmp(pool + a, pool + b) < 0; });
     if (dots) s->order.insert(s->order.begin(), {0u, 2u});
-    prestat(*s);
     if (!next_match(*s, rec)) return 1;
     rec.search = s;
     return 0;
