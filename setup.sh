@@ -5,7 +5,9 @@
 set -eu
 pkgs=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev
-      lhasa jlha-utils zip unzip arc libarchive-tools)
+      pkg-config lhasa liblhasa-dev libarchive-dev libarchive-tools jlha-utils
+      zip unzip arc nomarch less
+      nnn mc vifm)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -15,5 +17,5 @@ SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+$SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+$SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

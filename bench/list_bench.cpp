@@ -1,18 +1,30 @@
-// Speed of the directory list, measured from outside: the real binary in a
-// pseudo-terminal of 24 x 80 on a directory of 1098 files.
+// Speed of the directory list, measured from outside: the real binary and
+// the file managers a user would compare it with (nnn, mc, vifm, those that
+// are installed), each in a pseudo-terminal of 24 x 80 on a directory of
+// 1098 files.
 //
-//   first screen   time from the start of the process to the complete
-//                  first screen (title, every cell of page 1, key line)
-//   cursor key     time from a cursor key sent to the complete redraw, the
-//                  bytes the terminal received for it and the number of
-//                  write() calls the program made (from /proc/PID/io)
+//   first screen   time from the start of the process to its complete
+//                  first screen: to the last byte of what the program
+//                  writes when it is left alone (learnt from runs that wait
+//                  until nothing more arrives, and the same in each), so
+//                  every program is judged alike, whatever its terminal
+//                  sequences.
+//   cursor key     vsk only: time from a cursor key sent to the complete
+//                  redraw, the bytes the terminal received for it and the
+//                  number of write() calls the program made (/proc/PID/io)
 //
-// Prints medians (and the 10th and 90th percentiles) of many runs.
-// Usage: list_bench [runs] [keys]
+// Every program runs by its absolute path, with TZ set and a HOME of its
+// own. The first screens are timed in rounds, each round running every
+// program once in a new order; printed are the medians (and the 10th and
+// 90th percentiles) and, for each peer, the median over the rounds of its
+// time divided by vsk's in the same round, so the machine's drift cancels.
+// Usage: list_bench [rounds] [keys]; LIST_BENCH_ALSO="label=path,..." adds
+// other builds of vsk to the rounds.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,22 +46,27 @@ using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
+std::string home;  // HOME of the programs: configurations of their own
+
 struct Child {
     pid_t pid = -1;
     int master = -1;
     sim::VScreen screen{24, 80, sim::VScreen::UTF8};
     std::string raw;
 
-    Child(const std::string& dir) {
+    Child(const std::string& dir, const std::vector<std::string>& args) {
         struct winsize ws{};
         ws.ws_row = 24;
         ws.ws_col = 80;
+        std::string h = "HOME=" + home;
         pid = forkpty(&master, nullptr, nullptr, &ws);
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(126);
-            const char* env[] = {"TERM=xterm", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", nullptr};
-            const char* argv[] = {VSK_BIN, nullptr};
-            execve(argv[0], const_cast<char**>(argv), const_cast<char**>(env));
+            const char* env[] = {"TERM=xterm", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", "TZ=JST-9", h.c_str(), nullptr};
+            std::vector<char*> argv;
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execve(argv[0], argv.data(), const_cast<char**>(env));
             _exit(127);
         }
         if (pid < 0) std::abort();
@@ -70,7 +87,16 @@ struct Child {
         if (n <= 0) return 0;
         std::string s(buf, static_cast<std::size_t>(n));
         raw += s;
-        screen.feed(s);
+        // A cursor-position query is answered as a terminal would, at once,
+        // with the position reached by the bytes before it.
+        std::size_t from = 0;
+        for (std::size_t q; (q = s.find("\x1b[6n", from)) != std::string::npos; from = q + 4) {
+            screen.feed(s.substr(from, q - from));
+            std::string answer =
+                "\x1b[" + std::to_string(screen.cur_row()) + ";" + std::to_string(screen.cur_col()) + "R";
+            send(answer);
+        }
+        screen.feed(s.substr(from));
         return s.size();
     }
     template <class F>
@@ -81,6 +107,12 @@ struct Child {
             pump(50);
         }
         return true;
+    }
+    // Reads until nothing has arrived for quiet_ms.
+    void settle(int quiet_ms = 700) {
+        Clock::time_point end = Clock::now() + std::chrono::seconds(15);
+        while (pump(quiet_ms) && Clock::now() < end) {
+        }
     }
     void send(const std::string& s) {
         if (write(master, s.data(), s.size()) != static_cast<ssize_t>(s.size())) std::abort();
@@ -105,7 +137,8 @@ bool cursor_at(const sim::VScreen& s, int row, int col) {
     return s.at(row + 1, (col - 1) * 16 + 2).attr == sim::sgr("7;46");
 }
 
-// Title, the last cell of page 1 and the archiver name on the bottom line.
+// vsk's first screen: title, the last cell of page 1 and the archiver name
+// on the bottom line.
 bool first_screen(const sim::VScreen& s) {
     return s.row_text(1).find("1098files.") != std::string::npos && s.text(23, 66, 11) == "F0110.TXT  " &&
            s.text(24, 74, 3) == "LHA" && cursor_at(s, 1, 1);
@@ -114,9 +147,10 @@ bool first_screen(const sim::VScreen& s) {
 struct Stats {
     std::vector<double> v;
     void add(double x) { v.push_back(x); }
-    double pct(double p) {
-        std::sort(v.begin(), v.end());
-        return v[static_cast<std::size_t>(p * (v.size() - 1) + 0.5)];
+    double pct(double p) const {
+        std::vector<double> s = v;
+        std::sort(s.begin(), s.end());
+        return s[static_cast<std::size_t>(p * (s.size() - 1) + 0.5)];
     }
 };
 
@@ -131,37 +165,133 @@ int locates(const std::string& s) {
     return n;
 }
 
+// The absolute path of a program along /usr/bin:/bin, "" when none.
+std::string which(const std::string& name) {
+    for (const char* d : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
+        std::string p = d + name;
+        if (access(p.c_str(), X_OK) == 0) return p;
+    }
+    return "";
+}
+
+struct Program {
+    std::string label;
+    std::vector<std::string> argv;
+    std::string settled;  // what it writes when left alone
+    Stats first;
+    int differed = 0;  // timed runs that wrote other bytes
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = argc > 1 ? std::atoi(argv[1]) : 50;
+    int rounds = argc > 1 ? std::atoi(argv[1]) : 30;
     int keys = argc > 2 ? std::atoi(argv[2]) : 200;
 
     char tmpl[] = "/tmp/vlbenchXXXXXX";
     if (!mkdtemp(tmpl)) return 1;
-    std::string dir = tmpl;
+    std::string top = tmpl, dir = top + "/files";
+    home = top + "/home";
+    mkdir(dir.c_str(), 0755);
+    mkdir(home.c_str(), 0755);
     for (int i = 1; i <= 1098; ++i) {
         char n[32];
         std::snprintf(n, sizeof n, "/F%04d.TXT", i);
         std::ofstream(dir + n) << "0123456789";
     }
 
-    Stats first;
-    for (int r = 0; r < runs; ++r) {
-        Clock::time_point t0 = Clock::now();
-        Child c(dir);
-        if (!c.until(first_screen)) {
-            std::fprintf(stderr, "no first screen:\n%s\n", c.screen.dump().c_str());
-            return 1;
+    std::vector<Program> progs = {{"vsk", {VSK_BIN}, "", {}, 0}};
+    // LIST_BENCH_ALSO="label=/path/to/vsk,..." adds other builds, to compare.
+    if (const char* also = std::getenv("LIST_BENCH_ALSO")) {
+        std::string list = also;
+        for (std::size_t from = 0; from < list.size();) {
+            std::size_t to = list.find(',', from);
+            if (to == std::string::npos) to = list.size();
+            std::string item = list.substr(from, to - from);
+            std::size_t eq = item.find('=');
+            if (eq != std::string::npos) progs.push_back({item.substr(0, eq), {item.substr(eq + 1)}, "", {}, 0});
+            from = to + 1;
         }
-        first.add(ms_since(t0));
-        c.send("q");
-        c.wait_exit();
+    }
+    struct Peer {
+        const char* name;
+        std::vector<std::string> args;
+    } peers[] = {{"nnn", {}}, {"mc", {}}, {"vifm", {"."}}};
+    for (const Peer& p : peers) {
+        std::string path = which(p.name);
+        if (path.empty()) {
+            std::printf("%s: not installed, left out\n", p.name);
+            continue;
+        }
+        std::vector<std::string> a = {path};
+        a.insert(a.end(), p.args.begin(), p.args.end());
+        progs.push_back({p.name, a, "", {}, 0});
+    }
+
+    // What each program writes when left alone: as many bytes in the last
+    // two of three runs (the first lets a program make its configuration
+    // in HOME); a program may write the same screen a little differently
+    // (vifm does), and the runs that did are counted.
+    for (std::size_t i = 0; i < progs.size();) {
+        std::string shots[3];
+        for (std::string& s : shots) {
+            Child c(dir, progs[i].argv);
+            c.settle();
+            s = c.raw;
+        }
+        if (i == 0) {
+            Child c(dir, progs[0].argv);
+            if (!c.until(first_screen)) {
+                std::fprintf(stderr, "no first screen:\n%s\n", c.screen.dump().c_str());
+                return 1;
+            }
+        }
+        if (shots[1].size() != shots[2].size() || shots[1].empty()) {
+            if (i == 0) {
+                std::fprintf(stderr, "vsk does not write the same first screen each time\n");
+                return 1;
+            }
+            std::printf("%s: writes first screens of different lengths (%zu, %zu bytes), left out\n",
+                        progs[i].label.c_str(), shots[1].size(), shots[2].size());
+            progs.erase(progs.begin() + static_cast<long>(i));
+            continue;
+        }
+        progs[i].settled = shots[1];
+        ++i;
+    }
+
+    std::vector<std::size_t> order(progs.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    unsigned long seed = 12345;
+    std::vector<std::vector<double>> ratio(progs.size());
+    for (int r = -2; r < rounds; ++r) {
+        for (std::size_t i = order.size(); i > 1; --i) {
+            seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+            std::swap(order[i - 1], order[(seed >> 33) % i]);
+        }
+        std::vector<double> t(progs.size());
+        for (std::size_t i : order) {
+            Program& p = progs[i];
+            Clock::time_point t0 = Clock::now();
+            Child c(dir, p.argv);
+            if (!c.until([&](const sim::VScreen&) { return c.raw.size() >= p.settled.size(); })) {
+                std::fprintf(stderr, "%s: no first screen (%zu of %zu bytes)\n", p.label.c_str(), c.raw.size(),
+                             p.settled.size());
+                return 1;
+            }
+            t[i] = ms_since(t0);
+            if (c.raw.compare(0, p.settled.size(), p.settled) != 0) ++p.differed;
+        }
+        if (r < 0) continue;
+        for (std::size_t i = 0; i < progs.size(); ++i) {
+            progs[i].first.add(t[i]);
+            ratio[i].push_back(t[i] / t[0]);
+        }
     }
 
     Stats keytime, keybytes, keywrites, keylocates;
     {
-        Child c(dir);
+        Child c(dir, progs[0].argv);
         if (!c.until(first_screen)) return 1;
         c.pump(100);  // nothing more should come
         for (int k = 0; k < keys; ++k) {
@@ -185,11 +315,27 @@ int main(int argc, char** argv) {
         c.send("q");
         c.wait_exit();
     }
-    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(top);
 
-    std::printf("directory list, 1098 files, 24 x 80 pseudo-terminal\n");
-    std::printf("first screen:  median %.2f ms  (p10 %.2f, p90 %.2f; %d runs)\n", first.pct(0.5), first.pct(0.1),
-                first.pct(0.9), runs);
+    std::printf("directory list, 1098 files, 24 x 80 pseudo-terminal, %d rounds\n", rounds);
+    std::printf("first screen   median ms   p10     p90     x vsk\n");
+    for (std::size_t i = 0; i < progs.size(); ++i) {
+        Stats q;
+        q.v = ratio[i];
+        std::printf("  %-10s  %8.2f  %6.2f  %6.2f  %6.2f\n", progs[i].label.c_str(), progs[i].first.pct(0.5),
+                    progs[i].first.pct(0.1), progs[i].first.pct(0.9), q.pct(0.5));
+    }
+    std::printf("  (x vsk: the median over the rounds of the program's time / vsk's time in the same round)\n");
+    for (const Program& p : progs)
+        if (p.differed) std::printf("  %s wrote other bytes in %d of the timed runs\n", p.label.c_str(), p.differed);
+    for (std::size_t i = 1; i < progs.size(); ++i) {
+        if (progs[i].label != "nnn") continue;
+        Stats q;
+        q.v = ratio[i];
+        double x = q.pct(0.5);
+        std::printf("goal: first screen at least 1.5 times faster than nnn's: %.2f times (%s)\n", x,
+                    x >= 1.5 ? "met" : "not met");
+    }
     std::printf("cursor key:    median %.3f ms  (p10 %.3f, p90 %.3f; %d keys)\n", keytime.pct(0.5), keytime.pct(0.1),
                 keytime.pct(0.9), keys);
     std::printf("               median %.0f bytes, %.0f write() calls, %.0f cursor positionings (max %.0f writes)\n",

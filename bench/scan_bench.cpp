@@ -2,7 +2,8 @@
 // path2f over a directory of 1098 files on Linux, sorted by name. Prints
 // the median of many runs (and, for comparison, the scan without sorting,
 // with the sort by extension, and the bare system calls any scan needs:
-// reading the directory and one stat per entry).
+// reading the directory and one stat per entry). The variants are
+// interleaved, one run of each per round.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,45 +41,39 @@ std::string name_of(int i) {
     return buf;
 }
 
-double median_us(uint8_t kind, char* pattern) {
-    std::vector<double> t;
-    t.reserve(RUNS);
-    uint16_t n = 0;
-    uint32_t total = 0;
-    for (int r = 0; r < RUNS; ++r) {
-        kindofsort = kind;
-        settings.showdir = 0;
-        auto a = std::chrono::steady_clock::now();
-        int rc = path2f(&n, &total, pattern, &settings);
-        auto b = std::chrono::steady_clock::now();
-        if (rc != 0 || n != FILES) {
-            std::fprintf(stderr, "scan_bench: %d entries, expected %d\n", n, FILES);
-            std::exit(1);
-        }
-        t.push_back(std::chrono::duration<double, std::micro>(b - a).count());
-    }
+double median(std::vector<double> t) {
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
 }
 
+// One scan as the file list makes it, sorted by `kind`; microseconds.
+double scan_us(uint8_t kind, char* pattern) {
+    uint16_t n = 0;
+    uint32_t total = 0;
+    kindofsort = kind;
+    settings.showdir = 0;
+    auto a = std::chrono::steady_clock::now();
+    int rc = path2f(&n, &total, pattern, &settings);
+    auto b = std::chrono::steady_clock::now();
+    if (rc != 0 || n != FILES) {
+        std::fprintf(stderr, "scan_bench: %d entries, expected %d\n", n, FILES);
+        std::exit(1);
+    }
+    return std::chrono::duration<double, std::micro>(b - a).count();
+}
+
 // The floor: the directory read and one stat per entry, nothing else.
 double syscalls_us(const std::string& dir) {
-    std::vector<double> t;
-    t.reserve(RUNS);
-    for (int r = 0; r < RUNS; ++r) {
-        auto a = std::chrono::steady_clock::now();
-        DIR* dp = opendir(dir.c_str());
-        if (!dp) std::exit(1);
-        std::vector<std::string> names;
-        while (struct dirent* de = readdir(dp)) names.emplace_back(de->d_name);
-        struct stat st;
-        for (const std::string& n : names) fstatat(dirfd(dp), n.c_str(), &st, 0);
-        closedir(dp);
-        auto b = std::chrono::steady_clock::now();
-        t.push_back(std::chrono::duration<double, std::micro>(b - a).count());
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    auto a = std::chrono::steady_clock::now();
+    DIR* dp = opendir(dir.c_str());
+    if (!dp) std::exit(1);
+    std::vector<std::string> names;
+    while (struct dirent* de = readdir(dp)) names.emplace_back(de->d_name);
+    struct stat st;
+    for (const std::string& n : names) fstatat(dirfd(dp), n.c_str(), &st, 0);
+    closedir(dp);
+    auto b = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::micro>(b - a).count();
 }
 
 }  // namespace
@@ -107,14 +102,23 @@ int main() {
     if (!linux_dos.set_current_host_dir(dir)) return 1;
 
     char pattern[PATHBUF] = "*.*";
-    double byname = median_us(1, pattern);
-    double unsorted = median_us(0, pattern);
-    double byext = median_us(3, pattern);
-    double floor = syscalls_us(dir);
-    std::printf("path2f + sort by name, %d files: median %.1f us over %d runs (goal under 1000 us)\n", FILES, byname,
-                RUNS);
-    std::printf("  without sorting: %.1f us; sorted by extension: %.1f us\n", unsorted, byext);
-    std::printf("  directory read and one stat per entry alone: %.1f us\n", floor);
+    // The variants take turns, one run each, in an order that changes from
+    // round to round: drift of the machine falls on all of them alike.
+    enum { BYNAME, UNSORTED, BYEXT, FLOOR, VARIANTS };
+    std::vector<double> t[VARIANTS];
+    int order[VARIANTS] = {BYNAME, UNSORTED, BYEXT, FLOOR};
+    for (int r = 0; r < RUNS; ++r) {
+        std::rotate(order, order + 1, order + VARIANTS);
+        for (int v : order) {
+            double us = v == FLOOR ? syscalls_us(dir) : scan_us(v == BYNAME ? 1 : v == BYEXT ? 3 : 0, pattern);
+            t[v].push_back(us);
+        }
+    }
+    std::printf("path2f + sort by name, %d files: median %.1f us over %d runs (goal under 1000 us)\n", FILES,
+                median(t[BYNAME]), RUNS);
+    std::printf("  without sorting: %.1f us; sorted by extension: %.1f us\n", median(t[UNSORTED]), median(t[BYEXT]));
+    std::printf("  directory read and one stat per entry alone: %.1f us\n", median(t[FLOOR]));
+    std::printf("  (the four variants interleaved, one run of each per round)\n");
 
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -12,7 +12,7 @@ class Zip : public sim::SimTest {};
 }  // namespace
 
 TEST_F(Zip, MembersOfTheCentralDirectory) {
-    const std::string name255(255, 'n'), name256(256, 'n');
+    const std::string name255(255, 'n'), name256(256, 'n'), longname(3000, 'n'), longdir(400, 'D');
     struct Case {
         const char* what;
         std::string bytes;
@@ -26,7 +26,11 @@ TEST_F(Zip, MembersOfTheCentralDirectory) {
          {"abcdefghij/klmnopqrs|u.txt|1|20|abcdefghij/klmnopqrst/u.txt"}, 1},
         {"a long name", zip({{"docs/README.markdown", "x"}}), {"docs/|README.mark~|1|20|docs/README.markdown"}, 1},
         {"a name of 255 bytes", zip({{name255, ""}}), {"|nnnnnnnnnnn~|0|20|" + name255}, 0},
-        {"a name of 256 bytes ends the listing", zip({{"A", "a"}, {name256, ""}, {"B", "b"}}), {"|A|1|20|A"}, 1},
+        {"names of 256 bytes and more are listed, and the listing goes on",
+         zip({{"A", "a"}, {name256, ""}, {"d/" + longname, "xy"}, {longdir + "/z", "z"}, {"B", "b"}}),
+         {"|A|1|20|A", "|nnnnnnnnnnn~|0|20|" + name256, "d/|nnnnnnnnnnn~|2|20|d/" + longname,
+          longdir.substr(0, 20) + "|z|1|20|" + longdir + "/z", "|B|1|20|B"},
+         5},
         {"empty archive", zip({}), {}, 0},
     };
     for (const Case& c : cases) {
@@ -35,6 +39,36 @@ TEST_F(Zip, MembersOfTheCentralDirectory) {
         EXPECT_EQ(l.result, 0) << c.what;
         EXPECT_EQ(l.rows, c.rows) << c.what;
         EXPECT_EQ(l.total, c.total) << c.what;
+    }
+}
+
+// Names flagged UTF-8 (general-purpose bit 11) are shown in Shift_JIS, with
+// the private codes (lead 0xF0, one per byte) for what CP932 lacks; the
+// stored bytes stay the whole path. Unflagged names are Shift_JIS already.
+TEST_F(Zip, NamesFlaggedUtf8AreShownInShiftJis) {
+    const std::string NIHONGO = "\x93\xFA\x96\x7B\x8C\xEA", SHIRYOU = "\x8E\x91\x97\xBF";  // 日本語, 資料
+    struct Case {
+        uint16_t flags;
+        std::string stored, dir, name;
+    } cases[] = {
+        {0x0800, "資料/日本語.txt", SHIRYOU + "/", NIHONGO + ".txt"},
+        {0x0808, "日本語のファイル.txt", "", NIHONGO + "\x82\xCC\x83t~"},  // cut at a whole character
+        {0x0800, "\xF0\x9F\x98\x80.txt", "", "\xF0\xB1\xF0\x5F\xF0\x58\xF0\x40.txt"},  // 😀: four private codes
+        {0x0800, "caf\xC3\xA9/x", "caf\xF0\x84\xF0\x69/", "x"},                    // é is not in CP932
+        {0x0800, "bad\xFF", "", "bad\xF0\xC0"},                                      // not UTF-8 at all
+        {0x0800, "SRC/MAIN.C", "SRC/", "MAIN.C"},
+        {0x0000, SHIRYOU + "/" + NIHONGO, SHIRYOU + "/", NIHONGO},
+        {0x0000, "\xE6\x97\xA5", "", "\xE6\x97\xA5"},  // unflagged UTF-8 is taken as it is
+    };
+    for (const Case& c : cases) {
+        reset_core();
+        std::string central = zipcentral(c.stored, 3);
+        central.replace(8, 2, le16(c.flags));
+        Listing l = list(ZIP, central + zipend(1, static_cast<uint32_t>(central.size()), 0));
+        ASSERT_EQ(l.count, 1) << c.stored;
+        EXPECT_EQ(filetable[0].dir, c.dir) << c.stored;
+        EXPECT_EQ(filetable[0].name, c.name) << c.stored;
+        EXPECT_EQ(filetable[0].whole, c.stored);
     }
 }
 

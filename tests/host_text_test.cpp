@@ -1,7 +1,9 @@
 // The Linux side's text handling: Shift_JIS and UTF-8 both ways, and the
 // terminal driver's output.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include "../src/core/cp932.h"
 #include "../src/host/sjconv.h"
 #include "../src/host/screenmirror.h"
 #include "../src/host/termout.h"
@@ -34,6 +36,46 @@ TEST(SjisUtf8, UndecodableShiftJisBecomesQuestionMarks) {
     EXPECT_EQ(sjis_to_utf8("A\x81"), "A?");      // a lead byte at the end
     EXPECT_EQ(sjis_to_utf8("\x85\x40"), "?");    // a code CP932 leaves empty
     EXPECT_EQ(sjis_to_utf8("\x5C\x7E"), "\\~");  // the two ASCII positions stay ASCII
+}
+
+// The built-in tables answer as iconv's CP932 converter does, for every
+// code both ways.
+TEST(SjisUtf8, TablesAgreeWithIconv) {
+    iconv_t dec = iconv_open("UTF-32LE", "CP932"), enc = iconv_open("CP932", "UTF-32LE");
+    ASSERT_NE(dec, reinterpret_cast<iconv_t>(-1));
+    ASSERT_NE(enc, reinterpret_cast<iconv_t>(-1));
+    auto conv = [](iconv_t cd, const char* in, std::size_t n, char* out, std::size_t cap) -> std::size_t {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char* ip = const_cast<char*>(in);
+        char* op = out;
+        std::size_t il = n, ol = cap;
+        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il) return 0;
+        return cap - ol;
+    };
+    int wrong = 0;
+    for (uint32_t code = 1; code < 0x10000 && wrong < 10; ++code) {
+        char in[2] = {static_cast<char>(code >> 8), static_cast<char>(code)};
+        uint32_t cp[2] = {};
+        std::size_t got = code < 0x100 ? conv(dec, in + 1, 1, reinterpret_cast<char*>(cp), sizeof cp)
+                                       : conv(dec, in, 2, reinterpret_cast<char*>(cp), sizeof cp);
+        uint32_t want = got == 4 ? cp[0] : 0;
+        if (cp932_decode(static_cast<uint16_t>(code)) != want) {
+            ADD_FAILURE() << std::hex << "decode " << code;
+            ++wrong;
+        }
+    }
+    for (uint32_t u = 0x80; u < 0x30000 && wrong < 10; ++u) {
+        if (u >= 0xD800 && u <= 0xDFFF) continue;
+        unsigned char out[4];
+        std::size_t got = conv(enc, reinterpret_cast<const char*>(&u), 4, reinterpret_cast<char*>(out), sizeof out);
+        uint16_t want = got == 1 ? out[0] : got == 2 ? static_cast<uint16_t>(out[0] << 8 | out[1]) : 0;
+        if (cp932_encode(u) != want) {
+            ADD_FAILURE() << std::hex << "encode U+" << u;
+            ++wrong;
+        }
+    }
+    iconv_close(dec);
+    iconv_close(enc);
 }
 
 static std::string term(const std::string& bytes) {

@@ -119,4 +119,27 @@ TEST_F(Sort, SortsOnlyTheFirstEntriesAndKeepsWholeNames) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(filetable[i].whole, filetable[i].name);
 }
 
+// The table sort works out what it compares ahead; its order must still be
+// cmpfile's, for names whose trail bytes look like dots too.
+TEST_F(Sort, TableOrderIsCmpfilesOrder) {
+    const char* const names[] = {"A.TXT", "B", "b.txt", "\x83\x2E.C", "\x95\x5C.TXT", "Z.A.B", ".PROFILE", "X.",
+                                 "A.txt", "\x83\x2E", "C.C", "AA.TXT"};
+    std::vector<E> es;
+    for (int i = 0; i < 36; ++i) {
+        E e = file(names[i % 12]);
+        if (i % 5 == 0) e.attr = 0x10;
+        es.push_back(e);
+    }
+    for (uint8_t kind = 1; kind <= 7; ++kind) {
+        for (uint8_t rev : {0, 1}) {
+            kindofsort = kind;
+            revsort = rev;
+            fill(es);
+            sorttable(static_cast<uint16_t>(es.size()));
+            for (std::size_t i = 1; i < es.size(); ++i)
+                EXPECT_LE(cmpfile(&filetable[i - 1], &filetable[i]), 0) << int(kind) << "/" << int(rev) << " at " << i;
+        }
+    }
+}
+
 }  // namespace

@@ -1,11 +1,18 @@
 // The directory list's command loop on the simulated DOS: keys in, the
 // screen, the marks and the settings out.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "../src/core/console/console.h"
 #include "../src/core/filelist/files.h"
+#include "../src/core/filelist/sort.h"
 #include "../src/core/filelist/velsko.h"
+#include "archive_bytes.h"
+#include "recorder.h"
 #include "sim/fixture.h"
 
 using sim::sj;
@@ -89,7 +96,7 @@ TEST_F(Velsko, SpaceAndTabMarkAndMove) {
     EXPECT_EQ(mark(1, 3), ' ');
     EXPECT_TRUE(highlighted(1, 1));
     // TAB unmarks without moving.
-    EXPECT_EQ(run("  \x13\ttq"), 0);
+    EXPECT_EQ(run("  \x13\tq"), 0);
     EXPECT_NE(title().find("     100(1)"), std::string::npos);
     EXPECT_TRUE(highlighted(1, 2));
     // TAB on a directory does nothing.
@@ -326,6 +333,165 @@ TEST_F(Velsko, ResponseMessage) {
     EXPECT_EQ(dos.take_out(), "\x1b[24;1H" + msg + std::string(73 - 19 - 15 - 15, ' '));
     showresp(std::string(60, 'x').c_str());
     EXPECT_EQ(dos.take_out(), "\x1b[24;1H" + sj("レスポンスファイル ") + std::string(60, 'x') + sj(" を出力しました"));
+}
+
+// The keys that hand work to the archivers and the browser.
+class VelskoArchives : public ::testing::Test {
+protected:
+    sim::Recorder dos{"C"};
+    void SetUp() override {
+        reset_core();
+        dos::services = &dos;
+        std::strcpy(startdir, "C:\\");
+        dos.make_dir('C', "TMP");
+        dos.env["TMP"] = "C:\\TMP";
+        kindofsort = 1;  // by name, whatever order the host lists
+    }
+    void TearDown() override { dos::services = nullptr; }
+    int run(const std::string& keys) {
+        std::strcpy(pathbuf, "*.*");
+        uint16_t n = 0;
+        uint32_t total = 0;
+        if (path2f(&n, &total, pathbuf, &settings)) return -1;
+        UserCmds userpr{};
+        allmarked = 0;
+        dos.keys(keys);
+        try {
+            return velsko(n, total, pathbuf, userpr, &settings);
+        } catch (const sim::SimExit& e) {
+            return -e.code;
+        }
+    }
+    std::string title() { return dos.screen.row_text(1); }
+    // A one-member LZH (level 0) and a one-member ZIP.
+    static std::string lzh() {
+        std::string rest = std::string("-lh0-") + arcbytes::le32(1) + arcbytes::le32(1) + arcbytes::le16(0) +
+                           arcbytes::le16(0x21) + '\x20' + '\0' + '\x05' + "A.TXT" + arcbytes::le16(0);
+        return arcbytes::checksummed(rest) + "a" + std::string(1, '\0');
+    }
+};
+
+TEST_F(VelskoArchives, ExtractTheArchiveUnderTheCursor) {
+    dos.make_file('C', "SRC.ZIP", arcbytes::zip({{"ONE.TXT", "1"}}));
+    dos.make_file('C', "README.TXT", "x");
+    // E on an archive: its archiver, no member names, then a rescan (the
+    // marks are dropped).
+    EXPECT_EQ(run(" EC:\\OUT\rkq"), 0);
+    ASSERT_EQ(dos.seen.size(), 1u);
+    EXPECT_EQ(dos.seen[0].program, "PKUNZIP");
+    EXPECT_EQ(dos.seen[0].kinds, (std::vector<std::string>{"t:-n|", "n:SRC.ZIP|", "t:|", "n:C:\\OUT\\|", "t: |"}));
+    EXPECT_EQ(title().find("("), std::string::npos);
+    EXPECT_EQ(settings.archiver, 0);  // the directory list's own kind is kept
+    // On a file that is no archive, or cancelled: nothing runs, the marks stay.
+    dos.seen.clear();
+    EXPECT_EQ(run(" \x13" "E\x0c" "X\x1bq"), 0);
+    EXPECT_TRUE(dos.seen.empty());
+    EXPECT_NE(title().find("(1)"), std::string::npos);
+    EXPECT_EQ(dos.screen.text(24, 1, 2), "AU");
+}
+
+TEST_F(VelskoArchives, ExtractUsesTheWholeName) {
+    std::string name = sj("とても長い名前のアーカイブ.lzh");
+    dos.make_file('C', "とても長い名前のアーカイブ.lzh", lzh());
+    EXPECT_EQ(run("XC:\\OUT\rkq"), 0);
+    ASSERT_EQ(dos.seen.size(), 1u);
+    EXPECT_EQ(dos.seen[0].kinds[2], "n:" + name + "|");
+    EXPECT_EQ(dos.seen[0].args[0], "x");
+}
+
+TEST_F(VelskoArchives, PackKeys) {
+    dos.make_file('C', "A.C", "aaa");
+    dos.make_file('C', "B.C", "bb");
+    // Without marks A, U, M and Z do nothing; T and B run.
+    EXPECT_EQ(run("AUMZq"), 0);
+    EXPECT_TRUE(dos.seen.empty());
+    EXPECT_EQ(run("TNEW.LZH\rk" "BNEW.LZH\rkq"), 0);
+    ASSERT_EQ(dos.seen.size(), 2u);
+    EXPECT_EQ(dos.seen[0].args, (std::vector<std::string>{"m", "", "-r2x1a+", "NEW.LZH", ""}));
+    EXPECT_EQ(dos.seen[1].args[0], "u");
+    // Marked files: the response file holds them; the list is rescanned.
+    dos.seen.clear();
+    EXPECT_EQ(run("  zNEW.LZH\rkq"), 0);
+    ASSERT_EQ(dos.seen.size(), 1u);
+    EXPECT_EQ(dos.seen[0].args, (std::vector<std::string>{"u", "", "-z1a+", "NEW.LZH", "@C:\\TMP\\Velsko.0"}));
+    EXPECT_EQ(dos.seen[0].resp, "A.C\r\nB.C\r\n");
+    EXPECT_EQ(title().find("("), std::string::npos);
+    // LHarc selected with @: "-o".
+    dos.seen.clear();
+    EXPECT_EQ(run("@ aX.LZH\rkq"), 0);
+    ASSERT_EQ(dos.seen.size(), 1u);
+    EXPECT_EQ(dos.seen[0].args[1], "-o");
+    // A cancelled name: the bell, nothing run, still a rescan.
+    dos.seen.clear();
+    settings.archiver = 0;
+    EXPECT_EQ(run(" A\rq"), 0);
+    EXPECT_TRUE(dos.seen.empty());
+    EXPECT_EQ(title().find("("), std::string::npos);
+}
+
+TEST_F(VelskoArchives, ResponseFileKey) {
+    dos.make_file('C', "A.C", "aaa");
+    dos.make_file('C', "a file with a long name.c", "bb");
+    EXPECT_EQ(run("Pq"), 0);  // nothing marked: nothing
+    EXPECT_FALSE(std::filesystem::exists(dos.root('C') + "/TMP/Velsko.0"));
+    EXPECT_EQ(run("W" "P"), -4);
+    EXPECT_EQ(dos.screen.row_text(24).find(u8"レスポンスファイル C:\\TMP\\Velsko.0 を出力しました"), 0u);
+    std::ifstream f(dos.root('C') + "/TMP/Velsko.0", std::ios::binary);
+    std::string body((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(body.find("a file with a long name.c\r\n"), std::string::npos);
+    EXPECT_NE(body.find("A.C\r\n"), std::string::npos);
+    EXPECT_EQ(run("WP\x0cq"), 0);  // the next key brings the key line back
+    EXPECT_EQ(dos.screen.text(24, 1, 2), "AU");
+}
+
+TEST_F(VelskoArchives, ReturnOnAnArchiveBrowsesIt) {
+    dos.make_file('C', "A.TXT", "x");
+    dos.make_file('C', "SRC.ZIP", arcbytes::zip({{"DIR/ONE.TXT", "1"}, {"TWO.TXT", "22"}}));
+    settings.archiver = 4;
+    // RET: the browser with the archive's kind; L: back, the kind restored, rescanned.
+    EXPECT_EQ(run("\x0c\r"), -4);
+    EXPECT_EQ(dos.screen.text(24, 74, 5), "PKZIP");
+    EXPECT_NE(title().find(" C:\\SRC.ZIP  <page 1/1>  2files."), std::string::npos) << title();
+    settings.archiver = 4;
+    EXPECT_EQ(run("\x0c\rlq"), 0);
+    EXPECT_EQ(settings.archiver, 4);
+    EXPECT_NE(title().find("C:\\*.*  2files."), std::string::npos);
+    EXPECT_EQ(dos.screen.text(24, 74, 3), "PAK");
+    // Q in the browser ends the list at once.
+    EXPECT_EQ(run("\x0c\rq"), 0);
+    EXPECT_EQ(dos.keys_left(), 0u);
+}
+
+TEST_F(VelskoArchives, ReturnOnACutNameOpensTheRightArchive) {
+    std::string whole = "a long archive name.lzh";
+    dos.make_file('C', whole, lzh());
+    EXPECT_EQ(run("\r"), -4);
+    EXPECT_NE(title().find(" C:\\a long archive name.lzh  <page 1/1>  1files."), std::string::npos) << title();
+}
+
+TEST_F(VelskoArchives, StartOnAnArchive) {
+    dos.make_dir('C', "WORK");
+    dos.make_file('C', "WORK/a long archive name.lzh", lzh());
+    dos.make_file('C', "WORK/OTHER.TXT", "x");
+    std::string prog = "C:\\VSK.EXE", arg = "C:\\WORK\\a long archive name.lzh", opt = "/AZ";
+    char* argv[] = {&prog[0], &opt[0], &arg[0], nullptr};
+    // Q in the browser: the end, code 0.
+    dos.keys("q");
+    EXPECT_EQ(vsk_main(3, argv), 0);
+    EXPECT_EQ(dos.keys_left(), 0u);
+    // L: the archive's directory with *.* and the archiver kind LHA.
+    reset_core();
+    arg = "C:\\WORK\\a long archive name.lzh";
+    dos.keys("lq");
+    EXPECT_EQ(vsk_main(3, argv), 0);
+    EXPECT_NE(title().find("C:\\WORK\\*.*  2files."), std::string::npos) << title();
+    EXPECT_EQ(dos.screen.text(24, 74, 3), "LHA");
+    // A pattern with an archive's extension: nothing to browse, the directory list.
+    reset_core();
+    arg = "C:\\WORK\\*.LZH";
+    dos.keys("q");
+    EXPECT_EQ(vsk_main(3, argv), 0);
+    EXPECT_NE(title().find("C:\\WORK\\*.*  2files."), std::string::npos) << title();
 }
 
 }  // namespace

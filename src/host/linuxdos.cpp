@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "../core/sjis.h"
+#include "../core/startup/startup.h"
 #include "sjconv.h"
 
 namespace host {
@@ -202,6 +203,12 @@ LinuxDos::LinuxDos() {
     else if (const char* pwd = ::getenv("PWD"); pwd && pwd[0] == '/') set_current_host_dir(pwd, false);
     else set_current_host_dir("/nonexistent/start-directory-gone", false);
     start_writable_ = access(".", W_OK | X_OK) == 0;
+    // The program keeps its start directory in a DOS buffer of STARTDIR
+    // bytes: a deeper one would name another directory as the work
+    // directory, so work files go to /tmp then as well.
+    std::string dosdir;
+    if (to_dos(host_cwd(), dosdir) && dosdir.size() + 2 > static_cast<std::size_t>(STARTDIR))
+        start_writable_ = false;
 }
 
 LinuxDos::~LinuxDos() {
@@ -715,6 +722,9 @@ int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
 }
 
 int LinuxDos::run_program(const std::string& program, const std::vector<dos::CmdLine>& args) {
+    // The command interpreter run as a program (the "!" keys): the user's
+    // shell, as the interpreter starts it.
+    if (args.empty() && ascii_lower(program) == "command.com") return run_command({dos::text(program)});
     std::vector<std::string> argv{sjis_to_utf8(program)};
     for (const dos::CmdLine& word : args) {
         std::string a;

@@ -19,10 +19,10 @@
 #include <string>
 
 #include "../core/archive/archive.h"
+#include "../core/cp932.h"
 #include "../core/filelist/files.h"
 #include "../core/sjis.h"
 #include "../host/linuxdos.h"
-#include "../host/sjconv.h"
 
 // The file table is some 88 KiB that a long listing fills from end to end:
 // one call faults its pages in before the table's constructors run, where
@@ -77,10 +77,27 @@ char* hex(char* o, unsigned char c) {
     return o + 4;
 }
 
-// Shift_JIS text as UTF-8, one character at a time as iconv's CP932 reads
-// it: a lead byte and the next byte form one character, other bytes stand
-// alone. What does not decode, and every control byte, is \xNN; decoding
-// goes on at the next byte.
+// Bytes carried by private codes (a UTF-8 name's characters that CP932
+// lacks): the UTF-8 characters they form, each other byte as \xNN.
+char* rawbytes(char* o, const char* raw, std::size_t n) {
+    for (std::size_t i = 0; i < n;) {
+        std::size_t len;
+        uint32_t cp = utf8_next(raw, n, i, len);
+        if (len > 1 && cp >= 0xA0) {
+            o = utf8_put(o, cp);
+            i += len;
+        } else {
+            o = hex(o, static_cast<unsigned char>(raw[i++]));
+        }
+    }
+    return o;
+}
+
+// Shift_JIS text as UTF-8, one character at a time as the program's CP932
+// tables read it: a lead byte and the next byte form one character, other
+// bytes stand alone; private codes are the bytes they carry. What does not
+// decode, and every control byte, is \xNN; decoding goes on at the next
+// byte.
 char* text(char* o, const char* s) {
     const unsigned char* q = reinterpret_cast<const unsigned char*>(s);
     while (unsigned char c = *q) {
@@ -89,12 +106,22 @@ char* text(char* o, const char* s) {
             ++q;
             continue;
         }
+        if (c == SJ_PRIVATE_LEAD && q[1] && sj_private_byte(q[1]) >= 0x80) {
+            char raw[64];
+            std::size_t n = 0;
+            while (n < sizeof raw && q[0] == SJ_PRIVATE_LEAD && q[1] && sj_private_byte(q[1]) >= 0x80) {
+                raw[n++] = static_cast<char>(sj_private_byte(q[1]));
+                q += 2;
+            }
+            o = rawbytes(o, raw, n);
+            continue;
+        }
         uint32_t cp = 0;
         std::size_t n = 1;
         if (c >= 0x80) {
-            if (!iskanji(c)) cp = host::sjis_char_to_unicode(c);
+            if (!iskanji(c)) cp = cp932_decode(c);
             else if (q[1]) {
-                cp = host::sjis_char_to_unicode(static_cast<uint16_t>(c << 8 | q[1]));
+                cp = cp932_decode(static_cast<uint16_t>(c << 8 | q[1]));
                 n = 2;
             }
         }
@@ -102,7 +129,7 @@ char* text(char* o, const char* s) {
         // to it.
         if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) cp = 0;
         if (cp) {
-            o = host::utf8_put(o, cp);
+            o = utf8_put(o, cp);
             q += n;
         } else {
             o = hex(o, c);
@@ -176,14 +203,22 @@ bool writeall(int fd, const char* p, std::size_t n) {
     return true;
 }
 
-// One line on standard error; the file name with its control bytes shown
-// as \xNN, so the message stays one line.
+// One line on standard error; the file name with its control characters
+// shown as \xNN (C1 controls, U+0080-U+009F in UTF-8, byte by byte), so
+// the message stays one line and sends nothing to the terminal, as on
+// standard output.
 void complain(const char* what, const char* file, const char* why) {
     std::string m = "vskls: ";
     if (file) {
         for (const unsigned char* p = reinterpret_cast<const unsigned char*>(file); *p; ++p) {
-            if (*p < 0x20 || *p == 0x7F) hexbyte(m, *p);
-            else m += static_cast<char>(*p);
+            if (*p < 0x20 || *p == 0x7F) {
+                hexbyte(m, *p);
+            } else if (*p == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F) {
+                hexbyte(m, *p);
+                hexbyte(m, *++p);
+            } else {
+                m += static_cast<char>(*p);
+            }
         }
         m += ": ";
     }
@@ -237,11 +272,13 @@ int main(int argc, char** argv) {
     default: break;
     }
     if (!count) {
-        // Nothing listed: say why, the file first.
-        int fd = ::open(arg, O_RDONLY | O_CLOEXEC);
+        // Nothing listed: say why, the file first. A FIFO or a device is
+        // opened without waiting for a writer, and refused.
+        int fd = ::open(arg, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         struct stat st;
         if (fd < 0) complain("cannot open", arg, std::strerror(errno));
         else if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) complain("cannot open", arg, "Is a directory");
+        else if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) complain("cannot open", arg, "not a regular file");
         else if (!kind) complain("not an LZH, ARC or ZIP archive", arg, nullptr);
         else complain("no members found", arg, nullptr);
         if (fd >= 0) ::close(fd);

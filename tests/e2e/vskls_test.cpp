@@ -240,6 +240,25 @@ TEST_F(Vskls, PrintsEachFieldExactly) {
               "dir/\t\t0\t1990-06-15 12:34:44\t10\tdir/\n");
 }
 
+// A ZIP name flagged UTF-8 is listed in Shift_JIS with private codes for
+// what CP932 lacks; vskls shows those as the characters they carry.
+TEST_F(Vskls, Utf8ZipNamesShowTheirOwnCharacters) {
+    std::string first = zipcentral("日本/😀.txt", 3), second = zipcentral("x/\xFF\xC3", 1);
+    first.replace(8, 2, le16(0x0800));
+    second.replace(8, 2, le16(0x0800));
+    std::string central = first + second;
+    write("u8.zip", central + zipend(2, static_cast<uint32_t>(central.size()), 0));
+    Proc p = run({VSKLS, "u8.zip"}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    std::vector<std::string> lines = split(p.out, '\n');
+    ASSERT_EQ(lines.size(), 2u) << p.out;
+    std::vector<std::string> a = split(lines[0], '\t'), b = split(lines[1], '\t');
+    ASSERT_EQ(a.size(), 6u);
+    ASSERT_EQ(b.size(), 6u);
+    EXPECT_EQ(a[0] + "|" + a[1], "日本/|😀.txt");
+    EXPECT_EQ(b[0] + "|" + b[1], "x/|\\xFF\\xC3");  // bytes that are no UTF-8
+}
+
 TEST_F(Vskls, FindsTheArchiveByRelativeAndJapanesePaths) {
     write("日本語/sfx.exe", [] {
         std::string s = "MZ" + le16(0);
@@ -266,11 +285,16 @@ TEST_F(Vskls, ExitCodesAndMessages) {
     EXPECT_EQ(split(p.out, '\n').size(), 1098u);
     EXPECT_EQ(p.err, "limit: 1098\n");
 
+    // A FIFO named like an archive is refused at once: nothing waits for a
+    // writer (the run is cut off after 10 s, which would show as 124).
+    ASSERT_EQ(mkfifo((dir + "/x.zip").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((dir + "/x.lzh").c_str(), 0644), 0);
     struct Case {
         std::vector<std::string> args;
-    } cases[] = {{{}}, {{"missing.lzh"}}, {{"."}}, {{"junk.zip"}}, {{"notes.txt"}}, {{"a", "b"}}};
+    } cases[] = {{{}},           {{"missing.lzh"}}, {{"."}},     {{"junk.zip"}},
+                 {{"notes.txt"}}, {{"a", "b"}},      {{"x.zip"}}, {{"x.lzh"}}};
     for (const Case& c : cases) {
-        std::vector<std::string> argv = {VSKLS};
+        std::vector<std::string> argv = {"timeout", "10", VSKLS};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         p = run(argv, dir);
         std::string what = c.args.empty() ? "(none)" : c.args[0];
@@ -279,6 +303,15 @@ TEST_F(Vskls, ExitCodesAndMessages) {
         ASSERT_FALSE(p.err.empty()) << what;
         EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << what << ": " << p.err;
     }
+    EXPECT_EQ(run({VSKLS, "x.zip"}, dir).err, "vskls: x.zip: cannot open: not a regular file\n");
+}
+
+// Control characters in a file name, C0 and C1 alike, reach standard error
+// as \xNN, never as themselves.
+TEST_F(Vskls, ControlCharactersInMessagesAreEscaped) {
+    Proc p = run({VSKLS, "a\x1b[2Jb\xC2\x9B" "31m\xC2\x85\xC2\xA0.zip"}, dir);
+    EXPECT_EQ(p.code, 1);
+    EXPECT_EQ(p.err, "vskls: a\\x1B[2Jb\\xC2\\x9B31m\\xC2\\x85\xC2\xA0.zip: cannot open: No such file or directory\n");
 }
 
 }  // namespace

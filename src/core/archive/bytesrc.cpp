@@ -1,6 +1,5 @@
 #include "bytesrc.h"
 
-#include <climits>
 #include <cstring>
 
 #include "../../dos/dos.h"
@@ -30,7 +29,7 @@ std::size_t WindowSource::readat(uint64_t off, void* buf, std::size_t n) {
     uint64_t from = off;
     if (onward && off <= winend) {
         // The window's tail is still wanted: keep it and read on from
-        // where the last read ended, so the file needs no seek.
+        // where the last read ended, so no byte is read twice.
         keep = static_cast<std::size_t>(winend - off);
         std::memmove(win_, win_ + (off - winstart_), keep);
         from = winend;
@@ -53,21 +52,12 @@ DosFileSource::~DosFileSource() {
 uint64_t DosFileSource::size() {
     if (handle_ < 0) return 0;
     long end = dos::services->seek(handle_, 0, dos::SEEK_FROM_END);
-    filepos_ = UINT64_MAX;  // unknown until the next seek
     return end < 0 ? 0 : static_cast<uint64_t>(end);
 }
 
+// Positional reads: one system call per read, wherever the walk goes.
 std::size_t DosFileSource::rawread(uint64_t off, void* buf, std::size_t n) {
-    if (handle_ < 0 || off > static_cast<uint64_t>(LONG_MAX)) return 0;
-    if (off != filepos_) {
-        if (dos::services->seek(handle_, static_cast<long>(off), dos::SEEK_FROM_START) < 0) {
-            filepos_ = UINT64_MAX;
-            return 0;
-        }
-        filepos_ = off;
-    }
-    long got = dos::services->read(handle_, buf, n);
-    if (got <= 0) return 0;
-    filepos_ += static_cast<uint64_t>(got);
-    return static_cast<std::size_t>(got);
+    if (handle_ < 0) return 0;
+    long got = dos::services->read_at(handle_, buf, n, off);
+    return got <= 0 ? 0 : static_cast<std::size_t>(got);
 }

@@ -30,15 +30,16 @@ private:
 };
 
 // A source read through a window that follows the walk: small reads where
-// the walk jumps (archives of large members), growing reads where it moves
-// on steadily (many small members). What lies under the window is read by
-// rawread.
+// the walk jumps (archives of large members: a read of a few hundred bytes
+// costs the kernel about half what a page does), growing reads where it
+// moves on steadily (many small members). What lies under the window is
+// read by rawread.
 class WindowSource : public ByteSource {
 public:
     std::size_t readat(uint64_t off, void* buf, std::size_t n) override;
 
 protected:
-    static constexpr std::size_t MINCHUNK = 4096, MAXCHUNK = 16384;
+    static constexpr std::size_t MINCHUNK = 256, MAXCHUNK = 16384;
     // Reads up to n bytes at off from what lies under the window; fewer
     // only at the end (or on a read error, which ends the data there).
     virtual std::size_t rawread(uint64_t off, void* buf, std::size_t n) = 0;
@@ -51,8 +52,7 @@ private:
     unsigned char win_[MAXCHUNK];
 };
 
-// A file opened through the DOS services, with no seek when the file is
-// already where the next read starts.
+// A file opened through the DOS services, read with positional reads.
 class DosFileSource : public WindowSource {
 public:
     // Opens `path` for reading; ok() tells whether that worked.
@@ -69,5 +69,4 @@ protected:
 
 private:
     int handle_;
-    uint64_t filepos_ = 0;  // where the handle stands
 };

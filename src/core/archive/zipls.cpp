@@ -9,6 +9,7 @@
 
 #include "arcmember.h"
 #include "archive.h"
+#include "../cp932.h"
 #include "../filelist/files.h"
 
 namespace {
@@ -30,14 +31,14 @@ constexpr unsigned char LOCALSIG[4] = {'P', 'K', 3, 4};
 //    0   4  signature "PK" 1 2
 //    4   2  version made by
 //    6   2  version needed to extract
-//    8   2  flags
+//    8   2  flags: bit 11, the name is UTF-8
 //   10   2  method
 //   12   2  DOS packed time
 //   14   2  DOS packed date
 //   16   4  CRC-32
 //   20   4  compressed size
 //   24   4  uncompressed size
-//   28   2  file name length n (at most 255 here)
+//   28   2  file name length n
 //   30   2  extra field length
 //   32   2  file comment length
 //   34   2  disk number start
@@ -45,10 +46,10 @@ constexpr unsigned char LOCALSIG[4] = {'P', 'K', 3, 4};
 //   38   4  external attributes: the lowest byte is the DOS attribute
 //   42   4  offset of the local header
 //   46   n  file name, then the extra field and the comment
-constexpr std::size_t C_TIME = 12, C_DATE = 14, C_ORIGSIZE = 24, C_NAMELEN = 28, C_EXTRALEN = 30,
+constexpr std::size_t C_FLAGS = 8, C_TIME = 12, C_DATE = 14, C_ORIGSIZE = 24, C_NAMELEN = 28, C_EXTRALEN = 30,
                       C_COMMENTLEN = 32, C_EXTATTR = 38, C_HEADER = 46;
 constexpr unsigned char CENTRALSIG[4] = {'P', 'K', 1, 2};
-constexpr std::size_t NAMEBUF = 256;
+constexpr uint16_t FLAG_UTF8 = 0x0800;
 
 // End of central directory record:
 //
@@ -72,7 +73,9 @@ bool centralat(ByteSource& src, uint64_t pos) {
 // Lists the central directory records from pos on.
 int listcentral(uint16_t* filesnum, uint32_t* filessize, ByteSource& src, uint64_t pos, std::size_t& slot) {
     unsigned char h[C_HEADER];
-    char name[NAMEBUF];
+    // Names of any length are listed: `dir` and `name` are cut to their
+    // fields, the whole stored path is kept.
+    std::string stored, sj;
     for (;;) {
         std::size_t got = src.readat(pos, h, C_HEADER);
         // The signature is compared byte by byte: the end record "PK" 5 6
@@ -83,15 +86,18 @@ int listcentral(uint16_t* filesnum, uint32_t* filessize, ByteSource& src, uint64
         if (got < C_HEADER) return 0;
         if (*filesnum >= ARCLIMIT || slot >= ARCLIMIT) return 1;
         std::size_t n = le16(h + C_NAMELEN);
-        if (n >= NAMEBUF) return 0;
-        if (src.readat(pos + C_HEADER, name, n) < n) return 0;
-        name[n] = 0;
+        stored.resize(n);
+        if (src.readat(pos + C_HEADER, &stored[0], n) < n) return 0;
+        stored.resize(textlen(stored.data(), n));
+        // A name flagged UTF-8 is shown in Shift_JIS, with private codes
+        // for what CP932 lacks; the archivers get the stored bytes.
+        const std::string& text = le16(h + C_FLAGS) & FLAG_UTF8 ? (sj = utf8_to_sj(stored, true)) : stored;
         char dir[22] = "";
-        getdir(name, dir);
-        const char* shown = nameinpath(name);
+        getdir(text.c_str(), dir);
+        const char* shown = nameinpath(text.c_str());
         uint32_t size = le32(h + C_ORIGSIZE);
-        putmember(filetable[slot++], le16(h + C_TIME), le16(h + C_DATE), h[C_EXTATTR], size, shown, dir, name,
-                  textlen(name, n));
+        putmember(filetable[slot++], le16(h + C_TIME), le16(h + C_DATE), h[C_EXTATTR], size, shown, dir,
+                  stored.data(), stored.size());
         ++*filesnum;
         // A directory record (a name ending in "/") adds nothing to the total.
         if (*shown) *filessize += size;

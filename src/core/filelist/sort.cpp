@@ -71,7 +71,20 @@ void sorttable(uint16_t n) {
     // cheaper than moving whole entries at every step of the sort.
     static uint16_t order[FILETABLE];
     for (uint16_t i = 0; i < n; ++i) order[i] = i;
-    std::sort(order, order + n, [](uint16_t a, uint16_t b) { return cmpfile(&filetable[a], &filetable[b]) < 0; });
+    if (kindofsort == 3) {
+        // The extensions are found once per entry, not at every comparison;
+        // the order is cmpfile's.
+        static const char* ext[FILETABLE];
+        for (uint16_t i = 0; i < n; ++i) ext[i] = extension(&filetable[i]);
+        std::sort(order, order + n, [](uint16_t a, uint16_t b) {
+            if (revsort) std::swap(a, b);
+            int c = sj_strcmp(ext[a], ext[b]);
+            return (c ? c : byname(&filetable[a], &filetable[b])) < 0;
+        });
+    } else {
+        std::sort(order, order + n,
+                  [](uint16_t a, uint16_t b) { return cmpfile(&filetable[a], &filetable[b]) < 0; });
+    }
     static std::vector<FileEntry> sorted;
     sorted.clear();
     sorted.reserve(n);

@@ -2,10 +2,14 @@
 #include "velsko.h"
 
 #include <cstring>
+#include <string>
 
 #include "../../dos/dos.h"
+#include "../archive/arcbrowse.h"
+#include "../archive/archive.h"
 #include "../console/console.h"
 #include "keys.h"
+#include "../programs/tools.h"
 #include "../sjis.h"
 
 uint8_t allmarked;
@@ -86,6 +90,16 @@ void showresp(const char* name) {
     for (int i = 73 - (19 + n + 15); i > 0; --i) putbyte(' ');
 }
 
+int extractentry(uint8_t key, const FileEntry* e) {
+    // A directory is never an archive, whatever its name says.
+    if (isdir(e)) return 0;
+    const char* whole = e->whole.empty() ? e->name : e->whole.c_str();
+    int type = arctype_of(whole);
+    if (!type) return 0;
+    uint8_t kind = static_cast<uint8_t>(archiver_for_arctype(type));
+    return arcextract(whole, " ", key, kind) == 0 ? 1 : 0;
+}
+
 // Back to the first entry of page 1 with no marks, for a rebuilt table.
 static void reset(ListView& v) {
     v.row = v.column = v.page = 1;
@@ -98,7 +112,6 @@ static void reset(ListView& v) {
 static int rescan(ListView& v, char* pathbuf, Settings* s) { return path2f(&v.filesnum, &v.filessize, pathbuf, s); }
 
 int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds userpr, Settings* s) {
-    (void)userpr;  // handed on to the archive browser
     ListView v{};
     v.row = v.column = v.page = 1;
     v.vertical = s->vertical;
@@ -135,8 +148,28 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
                 if (rescan(v, pathbuf, s)) return 1;
                 putarcname(s->archiver);
                 redraw(v, pathbuf);
+            } else {
+                // The whole name: the browser refills the table, and the
+                // shown name may be cut.
+                std::string whole = dp->whole.empty() ? std::string(dp->name) : dp->whole;
+                int type = arctype_of(whole.c_str());
+                if (!type) {
+                    pager(whole.c_str());
+                    keyline(dirty);
+                    putarcname(s->archiver);
+                    redraw(v, pathbuf);
+                } else {
+                    uint8_t kept = s->archiver;
+                    s->archiver = static_cast<uint8_t>(archiver_for_arctype(type));
+                    if (arcbrowse(whole.c_str(), userpr, *s) == 2) return 0;
+                    s->archiver = kept;
+                    reset(v);
+                    if (rescan(v, pathbuf, s)) return 1;
+                    keyline(dirty);
+                    putarcname(s->archiver);
+                    redraw(v, pathbuf);
+                }
             }
-            // A file or an archive: the pager and the archive browser open it.
         } else if (key == keytab[K_CTRLE] || key == KEY_UP) {
             movecursor(v, KEY_UP);
         } else if (key == keytab[K_CTRLX] || key == KEY_DOWN) {
@@ -152,6 +185,33 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
         } else if (key == keytab[K_PREVPAGE] || key == KEY_PGUP) {
             if (v.page > 1) --v.page;
             redraw(v, pathbuf);
+        } else if (key == keytab[K_EXTRACT_E] || key == keytab[K_EXTRACT_X]) {
+            if (extractentry(static_cast<uint8_t>(key), dp)) {
+                reset(v);
+                if (rescan(v, pathbuf, s)) return 1;
+                fullredraw(dirty, s, v, pathbuf);
+            } else {
+                keyline(dirty);
+            }
+        } else if (key == keytab[K_PACK_A] || key == keytab[K_PACK_U] || key == keytab[K_PACK_M] ||
+                   key == keytab[K_PACK_T] || key == keytab[K_PACK_B] || key == keytab[K_PACK_Z]) {
+            if (anymarked(v.filesnum) || key == keytab[K_PACK_T] || key == keytab[K_PACK_B]) {
+                arcpack(static_cast<uint8_t>(key), s->archiver, v.filesnum);
+                reset(v);
+                if (rescan(v, pathbuf, s)) return 1;
+                fullredraw(dirty, s, v, pathbuf);
+            }
+        } else if (key == keytab[K_RESP]) {
+            if (anymarked(v.filesnum)) {
+                char work[PATHBUF];
+                if (const char* name = mkresp(work, dp, v.filesnum)) showresp(name);
+                takeworkdirmsg();
+                dirty = 1;  // the message stays until the next key
+            }
+        } else if (key == keytab[K_SHELL]) {
+            if (shellrescan(&v.filesnum, &v.filessize, pathbuf, s)) return 1;
+            reset(v);
+            fullredraw(dirty, s, v, pathbuf);
         } else if (key == keytab[K_FORMAT]) {
             v.vertical = !v.vertical;
             s->vertical = !s->vertical;
@@ -189,9 +249,6 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
         } else if (key == keytab[K_REDRAW]) {
             fullredraw(dirty, s, v, pathbuf);
         }
-        // Not here yet, they come with the archivers and the command
-        // interpreter: E and X (extract the archive under the cursor), A,
-        // U, M, T, B and Z (pack), P (response file) and ! (shell).
         drawcursor(v);
     }
 }

@@ -28,4 +28,8 @@ int askwild(uint16_t* filesnum, uint32_t* filessize, char* pathbuf, Settings* s)
 // The bottom-line message after a response file was written.
 void showresp(const char* name);
 
+// E and X on an entry: the whole archive extracted through arcextract; 1
+// when a command ran, 0 when the entry is no archive or the user cancelled.
+int extractentry(uint8_t key, const FileEntry* e);
+
 void reset_velsko();

@@ -1,10 +1,239 @@
 // Response files and the archiver command lines: extracting, deleting,
 // packing, the archiver's own listing and the viewer.
+//
+// Every archive, directory and response file reaches an archiver as a name
+// piece (dos::name), so the platform turns it into its own path and no
+// byte of it can act as a switch separator or shell syntax; the fixed words
+// of the command lines are text pieces. A response file holds whole names:
+// a host file's whole name, a member's whole stored path.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../console/console.h"
+#include "../filelist/keys.h"
 #include "tools.h"
 
-const char* mkresp(char*, const FileEntry*, uint16_t) { return nullptr; }
-char* respname(char*) { return nullptr; }
-int arcextract(const char*, const char*, uint8_t, uint8_t) { return 1; }
-int arcpack(uint8_t, uint8_t, uint16_t) { return 1; }
-void arclist(const char*, uint8_t) {}
-void arcviewer(const char*, uint8_t) {}
+namespace {
+
+constexpr uint8_t FINDMASK = 0x37;     // every entry but the volume label
+constexpr int RESPNAMES = 1000;        // Velsko.0 .. Velsko.999
+constexpr std::size_t RESPTAIL = 10;   // "Velsko.999"
+
+void bell() { putbyte(0x07); }
+
+bool taken(const char* path) {
+    dos::FindRec rec;
+    return dos::services->find_first(path, FINDMASK, rec) == 0;
+}
+
+// Appends "Velsko." and the first number from `from` on whose name is
+// free; the number, or -1 (buffer as it was) when none is.
+int freename(char* buf, int from) {
+    std::size_t len = std::strlen(buf);
+    if (len + RESPTAIL >= PATHBUF) return -1;
+    for (int n = from; n < RESPNAMES; ++n) {
+        std::snprintf(buf + len, PATHBUF - len, "Velsko.%d", n);
+        if (!taken(buf + 1)) return n;
+    }
+    buf[len] = 0;
+    return -1;
+}
+
+// A response-file line: the entry's whole name; false when it holds a
+// line end, which would split it into two names, or is empty, which an
+// archiver could take for no name at all, that is every member.
+bool addline(std::string& body, const FileEntry& e) {
+    const std::string& w = e.whole.empty() ? std::string(e.name) : e.whole;
+    if (w.empty() || w.find_first_of("\r\n") != std::string::npos) return false;
+    body += w;
+    body += "\r\n";
+    return true;
+}
+
+// The names argument: "@" and a response file, or the text as it is.
+dos::CmdLine namesarg(const char* names) {
+    if (names[0] == '@') return {dos::text("@"), dos::name(names + 1)};
+    return {dos::text(names)};
+}
+
+// An archive, directory or file name; an empty one stays an empty argument.
+dos::CmdLine namearg(const char* s) {
+    if (!s[0]) return {dos::text("")};
+    return {dos::name(s)};
+}
+
+dos::CmdLine word(const char* s) { return {dos::text(s)}; }
+
+bool lhakind(uint8_t kind) { return kind == 0 || kind == 1 || kind == 10; }
+
+}  // namespace
+
+char* respname(char* buf) { return freename(buf, 0) < 0 ? nullptr : buf; }
+
+const char* mkresp(char* buf, const FileEntry* cursor, uint16_t filesnum) {
+    std::string body;
+    bool any = false;
+    for (uint16_t i = 0; i < filesnum; ++i) {
+        const FileEntry& e = filetable[i];
+        if (!(e.attr & MARKBIT)) continue;
+        any = true;
+        if (!addline(body, e)) {
+            bell();
+            return nullptr;
+        }
+    }
+    if (!any && (!cursor || !addline(body, *cursor))) {
+        bell();
+        return nullptr;
+    }
+
+    char dir[PATHBUF];
+    buf[0] = 0;
+    if (!workdir(dir) || 1 + std::strlen(dir) + RESPTAIL >= PATHBUF) {
+        bell();
+        return nullptr;
+    }
+    buf[0] = '@';
+    std::memcpy(buf + 1, dir, std::strlen(dir) + 1);
+    std::size_t len = std::strlen(buf);
+    bool canwrite = dos::services->dir_writable(dir);
+    // The name is made exclusively, never through a symbolic link: a name
+    // taken between the search and the creation (or held by a link that
+    // the search does not show) sends the search on to the next number.
+    for (int n = freename(buf, 0); n >= 0; n = freename(buf, n + 1)) {
+        int h = dos::services->open(buf + 1, dos::OPEN_NEW);
+        if (h >= 0) {
+            long w = dos::services->write(h, body.data(), body.size());
+            dos::services->close(h);
+            if (w == static_cast<long>(body.size())) return buf + 1;
+            dos::services->remove(buf + 1);
+            break;
+        }
+        buf[len] = 0;
+        if (!canwrite) break;  // no number will do
+    }
+    buf[len] = 0;
+    bell();
+    return nullptr;
+}
+
+int arcextract(const char* archive, const char* names, uint8_t key, uint8_t kind) {
+    const uint8_t E = keytab[K_EXTRACT_E], X = keytab[K_EXTRACT_X], D = keytab[K_DELETE];
+    if (key != E && key != X && key != D) return 1;
+    if (!lhakind(kind) && kind != 2 && kind != 3) {
+        hitanykey();
+        return 0;
+    }
+    char outdir[PATHBUF + 1] = "";
+    if (key != D && inputbtmline(outdir, 1, key)) {
+        bell();
+        return 1;
+    }
+
+    const char* tool;
+    std::vector<dos::CmdLine> args;
+    if (lhakind(kind)) {
+        tool = TOOL_LHA;
+        if (key == D) args = {word("d"), word("-m1r2p1"), namearg(archive), word(" "), namesarg(names)};
+        else args = {word(key == E ? "e" : "x"), word("-r2p1"), namearg(archive), namearg(outdir), namesarg(names)};
+    } else if (kind == 2) {
+        if (key == D) {
+            tool = TOOL_PAK;
+            args = {word("d"), namearg(archive), namesarg(names)};
+        } else {
+            tool = TOOL_PKUNPAK;
+            args = {word("-n"), namearg(archive), namearg(outdir), namesarg(names)};
+        }
+    } else {
+        if (key == D) {
+            tool = TOOL_PKZIP;
+            args = {namearg(archive), word("-d"), namesarg(names)};
+        } else {
+            tool = TOOL_PKUNZIP;
+            args = {word("-n"), namearg(archive), word(key == E ? "" : "-d"), namearg(outdir), namesarg(names)};
+        }
+    }
+    runtool(tool, args);
+    hitanykey();
+    return 0;
+}
+
+int arcpack(uint8_t key, uint8_t kind, uint16_t filesnum) {
+    struct Row {
+        KeySlot slot;
+        const char* command;
+        const char* switches;
+        bool resp;
+    };
+    static const Row rows[] = {
+        {K_PACK_A, "a", "-a+", true},      {K_PACK_U, "u", "-a+", true},
+        {K_PACK_M, "m", "-a+", true},      {K_PACK_T, "m", "-r2x1a+", false},
+        {K_PACK_B, "u", "-r2x1a+", false}, {K_PACK_Z, "u", "-z1a+", true},
+    };
+    const Row* row = nullptr;
+    for (const Row& r : rows)
+        if (keytab[r.slot] == key) row = &r;
+    if (!row) return 1;
+
+    char archive[PATHBUF];
+    if (inputbtmline(archive, 2, key)) {
+        bell();
+        return 1;
+    }
+    if (kind != 0 && kind != 1) {
+        hitanykey();
+        return 0;
+    }
+    char resp[PATHBUF] = "";
+    if (row->resp && !mkresp(resp, nullptr, filesnum)) {
+        if (takeworkdirmsg()) Getch();  // the reason stays until a key
+        return 1;
+    }
+    runtool(TOOL_LHA,
+            {word(row->command), word(kind == 1 ? "-o" : ""), word(row->switches), namearg(archive),
+             row->resp ? namesarg(resp) : word("")},
+            true);
+    if (row->resp) dos::services->remove(resp + 1);
+    hitanykey();
+    return 0;
+}
+
+void arclist(const char* archive, uint8_t kind) {
+    const char* tool;
+    const char* cmd;
+    if (lhakind(kind)) {
+        tool = TOOL_LHA;
+        cmd = "l";
+    } else if (kind == 2) {
+        tool = TOOL_PKUNPAK;
+        cmd = "-v";
+    } else if (kind == 3) {
+        tool = TOOL_PKUNZIP;
+        cmd = "-v";
+    } else {
+        return;
+    }
+    locate(2, 1);
+    putstr("\x1b[J");
+    xsleave();
+    std::string program(tool);
+    program.pop_back();
+    dos::services->run_program(program, {word(cmd), namearg(archive)});
+    putstr("please hit any key ");
+    Getch();
+    xsenter();
+}
+
+void arcviewer(const char* archive, uint8_t kind) {
+    if (!lhakind(kind)) return;
+    std::string program(TOOL_VIEWER);
+    program.pop_back();
+    // A viewer that could not run, or failed, has said why on the screen:
+    // that stays until a key, instead of vanishing under the list at once.
+    if (dos::services->run_program(program, {word("-NA"), namearg(archive)}) != 0) {
+        putstr("\r\nplease hit any key ");
+        Getch();
+    }
+}

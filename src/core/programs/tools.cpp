@@ -17,11 +17,13 @@ char pagerword[10] = "LESS ";
 char editorword[10] = "VZ ";
 
 static bool unwritable_said;  // the unwritable work directory was reported
+static bool msg_pending;      // that report is on the bottom line now
 
 void reset_tools() {
     std::strcpy(pagerword, "LESS ");
     std::strcpy(editorword, "VZ ");
     unwritable_said = false;
+    msg_pending = false;
 }
 
 bool workdir(char* buf) {
@@ -34,14 +36,25 @@ bool workdir(char* buf) {
     }
     if (!buf[0]) return false;
     addsep(buf);
+    // Said once, when a command first needs it: the command itself then
+    // fails where it makes its file, and its caller keeps the line shown
+    // until the next key.
     if (!unwritable_said && !dos::services->dir_writable(buf)) {
         unwritable_said = true;
+        msg_pending = true;
         clrbtmline();
-        putstr("work directory cannot be written: ");
+        putstr("work directory ");
         putname(buf);
+        putstr(" cannot be written (TMP, TMPDIR)");
         putbyte(0x07);
     }
     return true;
+}
+
+bool takeworkdirmsg() {
+    bool was = msg_pending;
+    msg_pending = false;
+    return was;
 }
 
 // An argument as the echo shows it: its pieces' texts, control bytes as "?".

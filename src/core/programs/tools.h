@@ -36,6 +36,9 @@ extern char editorword[10];
 // empty or does not fit; a work directory that cannot be written is said
 // once on the bottom line, with the bell.
 bool workdir(char* buf);
+// True once after workdir() put its report on the bottom line: the caller
+// that failed for it keeps the line shown until a key.
+bool takeworkdirmsg();
 
 // Run steps 1 to 5 of an archiver command: xsleave, the bottom line, the
 // echo ("\r\n\r\n", the entry as stored, one more blank when `extrablank`,

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "../../dos/dos.h"
+#include "../archive/arcbrowse.h"
+#include "../archive/archive.h"
 #include "../console/console.h"
 #include "../filelist/files.h"
 #include "../sjis.h"
@@ -191,7 +193,17 @@ int vsk_main(int argc, char** argv) {
     readcfg(cfgfile, userpr, &settings);
     nowreading();
 
-    // The archive named on the command line is browsed here first.
+    // The archive named on the command line is browsed here first (its
+    // name, a long one too, is what setpath left of the path).
+    if (int type = arctype_of(pathbuf)) {
+        settings.archiver = static_cast<uint8_t>(archiver_for_arctype(type));
+        if (arcbrowse(pathbuf, userpr, settings) == 2) {
+            quitproc();
+            return 0;
+        }
+        settings.archiver = 0;
+        std::strcpy(pathbuf, "*.*");
+    }
 
     uint16_t filesnum;
     uint32_t filessize;

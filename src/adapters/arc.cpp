@@ -1,0 +1,432 @@
+// PKUNPAK and PAK on Linux: ARC archives.
+//
+// The member headers are walked here (for the stored names' bytes, sizes
+// and CRCs); nomarch decodes one member at a time to a file written here;
+// arc deletes and stores, on a copy that replaces the archive only when
+// arc has finished. arc never gets a name longer than 8.3 (it spins
+// forever on one) nor one with its wildcard characters.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "../core/sjis.h"
+#include "../host/sjconv.h"
+#include "adapters.h"
+#include "common.h"
+
+namespace adapt {
+
+namespace {
+
+struct Member {
+    std::string raw;  // the stored name's bytes
+    uint8_t method = 0;
+    uint32_t packed = 0, size = 0;
+    uint16_t date = 0, time = 0, crc = 0;
+};
+
+uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The members up to the end mark: marker 0x1A, method (0 ends), name of
+// 13 bytes, packed size, date, time, CRC, and (every method but 1, the
+// oldest) the original size.
+bool members(const std::string& path, std::vector<Member>& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        say("cannot open " + shown(path) + ": " + std::strerror(errno));
+        return false;
+    }
+    uint64_t at = 0;
+    unsigned char b[29];
+    bool first = true, isarc = false;
+    for (;;) {
+        ssize_t got = pread(fd, b, sizeof b, static_cast<off_t>(at));
+        if (got >= 1 && first) isarc = b[0] == 0x1A;
+        first = false;
+        if (got < 2 || b[0] != 0x1A || b[1] == 0) break;
+        Member m;
+        m.method = b[1];
+        std::size_t hlen = m.method == 1 ? 25 : 29;
+        if (static_cast<std::size_t>(got) < hlen) break;
+        std::size_t n = 0;
+        while (n < 13 && b[2 + n]) ++n;
+        m.raw.assign(reinterpret_cast<const char*>(b + 2), n);
+        m.packed = le32(b + 15);
+        m.date = le16(b + 19);
+        m.time = le16(b + 21);
+        m.crc = le16(b + 23);
+        m.size = m.method == 1 ? m.packed : le32(b + 25);
+        out.push_back(m);
+        at += hlen + m.packed;
+    }
+    ::close(fd);
+    if (!isarc) {
+        say(shown(path) + " is not an ARC archive");
+        return false;
+    }
+    return true;
+}
+
+// A name arc takes safely: 8.3 at most, none of its wildcard characters.
+bool arcsafe(const std::string& raw, std::string& why) {
+    std::size_t dot = std::string::npos;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(raw[i]);
+        if (iskanji(c) && i + 1 < raw.size()) {
+            // arc splits names at every 0x5C byte, a trail byte too.
+            if (raw[i + 1] == '\\') {
+                why = "holds a 0x5C byte, which arc takes for a separator";
+                return false;
+            }
+            ++i;
+            continue;
+        }
+        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '/' || c == '\\' || c < 0x20) {
+            why = "holds a character arc takes for a wildcard or separator";
+            return false;
+        }
+        if (c == '.') {
+            if (dot != std::string::npos) {
+                why = "is not an 8.3 name";
+                return false;
+            }
+            dot = i;
+        }
+    }
+    std::size_t base = dot == std::string::npos ? raw.size() : dot;
+    std::size_t ext = dot == std::string::npos ? 0 : raw.size() - dot - 1;
+    if (raw.empty() || base == 0 || base > 8 || ext > 3) {
+        why = "is not an 8.3 name";
+        return false;
+    }
+    return true;
+}
+
+// A name asked for, as the member it names: response-file lines hold the
+// stored bytes; command-line names are host text, maybe absolute.
+int find(const std::vector<Member>& ms, const Name& n) {
+    if (n.fromresp) {
+        for (std::size_t i = 0; i < ms.size(); ++i)
+            if (ms[i].raw == n.text) return static_cast<int>(i);
+        return -1;
+    }
+    std::string t = basename_of(n.text);
+    for (std::size_t i = 0; i < ms.size(); ++i)
+        if (host::sjis_to_utf8(ms[i].raw) == t) return static_cast<int>(i);
+    std::string sj = host::utf8_to_sjis(t, true);
+    for (std::size_t i = 0; i < ms.size(); ++i)
+        if (sj_sameupper(ms[i].raw.c_str(), sj.c_str())) return static_cast<int>(i);
+    return -1;
+}
+
+// The member's bytes checked against its size and CRC.
+bool checked(int fd, const Member& m) {
+    std::string got;
+    if (lseek(fd, 0, SEEK_SET) != 0) return false;
+    char buf[65536];
+    ssize_t r;
+    while ((r = ::read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(r));
+    return r == 0 && got.size() == m.size &&
+           crc16(0, reinterpret_cast<const unsigned char*>(got.data()), got.size()) == m.crc;
+}
+
+// Decodes member i into fd: arc extracts it into a private empty
+// directory (it writes nowhere else and asks nothing there), and its bytes
+// are copied; nomarch, which keeps only the low 7 bits of a name's bytes,
+// serves ASCII names when arc is missing or fails.
+bool decode(const std::string& arc, const std::string& nomarch, const std::string& archive,
+            const std::vector<Member>& ms, std::size_t i, int fd) {
+    const Member& m = ms[i];
+    unsigned same = 0;
+    for (const Member& o : ms)
+        if (o.raw == m.raw) ++same;
+    if (!arc.empty() && same == 1) {
+        std::string tmpl = std::string(std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                           "/vsk-arc-XXXXXX";
+        std::vector<char> t(tmpl.begin(), tmpl.end());
+        t.push_back(0);
+        if (mkdtemp(t.data())) {
+            std::string dir = t.data();
+            int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            int rc = runtool({arc, "x", archive, m.raw}, dir, {"LC_ALL=C"}, devnull, devnull);
+            if (devnull >= 0) ::close(devnull);
+            std::string data;
+            bool got = rc == 0 && readfile(dir + "/" + m.raw, data);
+            removetree(dir);
+            if (got && ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0 && writeall(fd, data.data(), data.size()) &&
+                checked(fd, m))
+                return true;
+        }
+    }
+    bool ascii = true;
+    for (unsigned char c : m.raw)
+        if (c >= 0x80) ascii = false;
+    // nomarch reads its options anywhere on its command line.
+    if (nomarch.empty() || !ascii || same != 1 || m.raw[0] == '-') return false;
+    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return false;
+    int rc = runtool({nomarch, "-pU", archive, m.raw}, "", {"LC_ALL=C"}, fd);
+    return rc == 0 && checked(fd, m);
+}
+
+std::string display(const Name& n) { return shown(n.fromresp ? host::sjis_to_utf8(n.text) : n.text); }
+
+int extract(const std::string& archive, const std::string& outdir, Exists policy, const std::vector<Name>& names) {
+    std::vector<Member> ms;
+    if (!members(archive, ms)) return 1;
+    std::string arc = findtool("arc"), nomarch = findtool("nomarch");
+    if (arc.empty() && nomarch.empty()) fail("extracting needs arc: apt-get install arc");
+    std::vector<bool> take(ms.size(), names.empty());
+    bool bad = false;
+    for (const Name& n : names) {
+        int k = find(ms, n);
+        if (k < 0) {
+            say(display(n) + ": no such member");
+            bad = true;
+        } else {
+            take[static_cast<std::size_t>(k)] = true;
+        }
+    }
+    Output out(outdir, policy);
+    std::string abs = absolute(archive);
+    for (std::size_t i = 0; i < ms.size(); ++i) {
+        if (!take[i]) continue;
+        const Member& m = ms[i];
+        std::string name = shown(host::sjis_to_utf8(m.raw));
+        std::string why;
+        bool dropped = false;
+        std::vector<std::string> parts = safeparts(m.raw, true, dropped);
+        if (parts.empty() || !arcsafe(m.raw, why)) {
+            say(name + ": " + (parts.empty() ? std::string("no file name") : why) + ": not extracted");
+            bad = true;
+            continue;
+        }
+        parts.erase(parts.begin(), parts.end() - 1);
+        parts.back() = host::sjis_to_utf8(parts.back());
+        int fd = out.begin(parts, dostime(m.date, m.time));
+        if (fd < 0) continue;
+        bool good = decode(arc, nomarch, abs, ms, i, fd);
+        if (!good) say(name + ": damaged or not decoded: not extracted");
+        if (!out.end(good) || !good) bad = true;
+        else std::printf("%s\n", out.where(parts).c_str());
+    }
+    std::fflush(stdout);
+    return bad ? 1 : 0;
+}
+
+int list(const std::string& archive) {
+    std::vector<Member> ms;
+    if (!members(archive, ms)) return 1;
+    static const char* const methods[] = {"",        "Stored", "Stored", "Packed", "Squeezed", "crunched",
+                                          "crunched", "crunched", "Crunched", "Squashed", "Crushed", "Distill"};
+    std::printf(" %-12s %10s  %-9s %10s  %-16s %s\n", "Name", "Length", "Stowage", "Size now", "Date", "CRC");
+    std::printf(" ------------ ----------  --------- ----------  ---------------- ----\n");
+    unsigned long long size = 0, packed = 0;
+    for (const Member& m : ms) {
+        char when[32] = "";
+        time_t t = dostime(m.date, m.time);
+        struct tm tmv;
+        if (localtime_r(&t, &tmv)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tmv);
+        std::string n = shown(host::sjis_to_utf8(m.raw));
+        std::printf(" %-12s %10u  %-9s %10u  %-16s %04x\n", n.c_str(), m.size, m.method < 12 ? methods[m.method] : "?",
+                    m.packed, when, m.crc);
+        size += m.size;
+        packed += m.packed;
+    }
+    std::printf(" ------------ ----------  --------- ----------  ---------------- ----\n");
+    std::printf(" %-12zu %10llu             %10llu\n", ms.size(), size, packed);
+    return 0;
+}
+
+std::string needarc() {
+    std::string a = findtool("arc");
+    if (a.empty()) fail("deleting and storing need arc: apt-get install arc");
+    return a;
+}
+
+int remove_members(const std::string& archive, const std::vector<Name>& names) {
+    if (names.empty()) fail("no member named to delete");
+    std::vector<Member> ms;
+    if (!members(archive, ms)) return 1;
+    std::string arc = needarc();
+    std::vector<std::string> raws;
+    bool bad = false;
+    for (const Name& n : names) {
+        int k = find(ms, n);
+        std::string why;
+        if (k < 0) {
+            say(display(n) + ": no such member");
+            bad = true;
+        } else if (!arcsafe(ms[static_cast<std::size_t>(k)].raw, why)) {
+            fail(display(n) + ": " + why + ": nothing deleted");
+        } else {
+            raws.push_back(ms[static_cast<std::size_t>(k)].raw);
+        }
+    }
+    if (raws.empty()) return 1;
+    WorkCopy copy(archive, "a.arc");
+    std::vector<std::string> argv{arc, "d", copy.path()};
+    argv.insert(argv.end(), raws.begin(), raws.end());
+    int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int rc = runtool(argv, dirname_of(copy.path()), {"LC_ALL=C"}, devnull);
+    if (devnull >= 0) ::close(devnull);
+    std::vector<Member> after;
+    if (rc != 0 || !members(copy.path(), after) || after.size() + raws.size() != ms.size())
+        fail("arc failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
+    if (!copy.commit()) return 1;
+    for (const std::string& r : raws) std::printf("deleted %s\n", shown(host::sjis_to_utf8(r)).c_str());
+    std::fflush(stdout);
+    return bad ? 1 : 0;
+}
+
+int store(const std::string& archive, const std::vector<Name>& names, bool move) {
+    if (names.empty()) fail("no file named to store");
+    std::string arc = needarc();
+    std::vector<Member> ms;
+    struct stat st;
+    if (stat(archive.c_str(), &st) == 0 && !members(archive, ms)) return 1;
+    WorkCopy copy(archive, "a.arc");
+    std::string stagedir = dirname_of(copy.path()) + "/in";
+    mkdir(stagedir.c_str(), 0700);
+    struct Item {
+        std::string file, raw;
+    };
+    std::vector<Item> items;
+    for (const Name& n : names) {
+        std::string file = n.fromresp ? host::sjis_to_utf8(n.text) : n.text;
+        struct stat fs;
+        if (stat(file.c_str(), &fs) != 0 || !S_ISREG(fs.st_mode)) fail(shown(file) + ": no such file: nothing stored");
+        // Under the stored bytes of the member it replaces, else in Shift_JIS.
+        std::string base = basename_of(file);
+        std::string raw;
+        for (const Member& m : ms)
+            if (host::sjis_to_utf8(m.raw) == base) raw = m.raw;
+        if (raw.empty()) {
+            raw = host::utf8_to_sjis(base, false);
+            if (host::sjis_to_utf8(raw) != base || !validutf8(base))
+                fail(shown(file) + ": Shift_JIS cannot hold this name: nothing stored");
+        }
+        std::string why;
+        if (!arcsafe(raw, why)) fail(shown(base) + ": " + why + ": nothing stored");
+        std::string staged = stagedir + "/" + raw;
+        if (!copyfile(file, staged, fs.st_mode & 0777, &fs))
+            fail("cannot read " + shown(file) + ": " + std::strerror(errno));
+        items.push_back(Item{file, raw});
+    }
+    std::vector<std::string> argv{arc, "a", copy.path()};
+    for (const Item& it : items) argv.push_back(it.raw);
+    int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int rc = runtool(argv, stagedir, {"LC_ALL=C"}, devnull);
+    if (devnull >= 0) ::close(devnull);
+    if (rc != 0) fail("arc failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
+    std::vector<Member> after;
+    if (!members(copy.path(), after)) fail("arc failed: " + shown(archive) + " not changed");
+    // Every file must be in it, with its bytes.
+    for (const Item& it : items) {
+        uint16_t c = 0;
+        uint64_t n = 0;
+        bool in = false;
+        if (filecrc16(it.file, c, n))
+            for (const Member& m : after)
+                if (m.raw == it.raw && m.crc == c && m.size == n) in = true;
+        if (!in) fail(shown(it.file) + " did not go into the archive right: " + shown(archive) + " not changed");
+    }
+    if (!copy.commit()) return 1;
+    for (const Item& it : items) {
+        std::printf("%s\n", shown(host::sjis_to_utf8(it.raw)).c_str());
+        if (move && ::unlink(it.file.c_str()) != 0) say(shown(it.file) + ": cannot be removed: " + std::strerror(errno));
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+// "/m /s": DOS switches, each "/" and a letter or two, blank separated
+// (not a host path such as "/tmp/a.arc").
+bool slashgroup(const std::string& a) {
+    std::size_t i = 0;
+    bool any = false;
+    while (i < a.size()) {
+        if (a[i] == ' ') {
+            ++i;
+            continue;
+        }
+        std::size_t j = a.find(' ', i);
+        if (j == std::string::npos) j = a.size();
+        std::size_t n = j - i;
+        if (a[i] != '/' || n < 2 || n > 3) return false;
+        for (std::size_t k = i + 1; k < j; ++k)
+            if (!std::isalnum(static_cast<unsigned char>(a[k]))) return false;
+        any = true;
+        i = j;
+    }
+    return any;
+}
+
+bool isoutdir(const std::string& a) {
+    return !a.empty() && (a.back() == '/' || a.back() == '\\' || a.back() == ':');
+}
+
+}  // namespace
+
+int pkunpak_main(int argc, char** argv) {
+    std::string opts;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; ++i) opts += argv[i] + 1;
+    if (i >= argc) fail("usage: PKUNPAK [-n] [-v] archive [directory/] [names or @file]");
+    std::string archive = argv[i++];
+    if (opts.find_first_of("vV") != std::string::npos) return list(archive);
+    std::string outdir = ".";
+    while (i < argc && !argv[i][0]) ++i;
+    if (i < argc && isoutdir(argv[i])) outdir = argv[i++];
+    Exists policy = opts.find_first_of("nN") != std::string::npos ? Exists::Newer
+                    : opts.find_first_of("oO") != std::string::npos ? Exists::Overwrite
+                                                                    : Exists::Ask;
+    return extract(archive, outdir, policy, namesof(argv, i, argc));
+}
+
+int pak_main(int argc, char** argv) {
+    // PAK command archive names, or PAK -u "/m /s" archive file: a command
+    // word or switch groups ("-u", "/m /s") first.
+    std::string cmd, switches;
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.empty()) continue;
+        if (a[0] == '-' || slashgroup(a)) {
+            switches += a + " ";
+            continue;
+        }
+        if (cmd.empty() && a.size() == 1) {
+            cmd = a;
+            continue;
+        }
+        break;
+    }
+    if (i >= argc) fail("usage: PAK d archive names | PAK -u \"/m /s\" archive file");
+    std::string archive = argv[i++];
+    std::vector<Name> names = namesof(argv, i, argc);
+    char c = cmd.empty() ? 0 : static_cast<char>(cmd[0] | 0x20);
+    if (c == 'd') return remove_members(archive, names);
+    if (c == 'e' || c == 'x') return extract(archive, ".", Exists::Ask, names);
+    if (c == 'l' || c == 'v') return list(archive);
+    bool update = switches.find("-u") != std::string::npos || switches.find("-U") != std::string::npos || c == 'u' ||
+                  c == 'a' || c == 'm';
+    bool move = switches.find("/m") != std::string::npos || switches.find("/M") != std::string::npos || c == 'm';
+    if (update) return store(archive, names, move);
+    fail("unknown command (d, e, l, -u \"/m /s\")");
+}
+
+}  // namespace adapt

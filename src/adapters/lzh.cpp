@@ -1,0 +1,756 @@
+// LHA on Linux: LZH archives and LHA self-extracting files.
+//
+// liblhasa lists and decodes; each member's path is taken from its header
+// bytes the way the program's own lister reads them (Shift_JIS-aware, so
+// a trail byte 0x5C is no separator) and the files are written here.
+// jlha's lha compresses: it packs the files into a fresh archive of its
+// own, and the new members are merged into the archive here, so the other
+// members keep their bytes. A delete copies the archive without the named
+// members' bytes.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+extern "C" {
+#include <lhasa.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../core/archive/archive.h"
+#include "../core/archive/bytesrc.h"
+#include "../core/filelist/files.h"
+#include "../core/sjis.h"
+#include "../host/sjconv.h"
+#include "adapters.h"
+#include "common.h"
+
+namespace adapt {
+
+namespace {
+
+// ---- Reading ----
+
+// The archive read through a buffer (liblhasa asks for a header a few
+// bytes at a time), with the offset of the next byte it is given.
+struct Stream {
+    int fd = -1;
+    uint64_t pos = 0;
+    std::vector<unsigned char> buf = std::vector<unsigned char>(1 << 16);
+    std::size_t at = 0, len = 0;
+};
+
+int sread(void* h, void* out, size_t n) {
+    Stream* s = static_cast<Stream*>(h);
+    std::size_t done = 0;
+    unsigned char* o = static_cast<unsigned char*>(out);
+    while (done < n) {
+        if (s->at == s->len) {
+            // Large reads go straight through.
+            if (n - done >= s->buf.size()) {
+                ssize_t r = ::read(s->fd, o + done, n - done);
+                if (r < 0 && errno == EINTR) continue;
+                if (r < 0) return done ? static_cast<int>(done) : -1;
+                if (r == 0) break;
+                done += static_cast<std::size_t>(r);
+                s->pos += static_cast<uint64_t>(r);
+                continue;
+            }
+            ssize_t r = ::read(s->fd, s->buf.data(), s->buf.size());
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return done ? static_cast<int>(done) : -1;
+            if (r == 0) break;
+            s->at = 0;
+            s->len = static_cast<std::size_t>(r);
+        }
+        std::size_t k = std::min(n - done, s->len - s->at);
+        std::memcpy(o + done, s->buf.data() + s->at, k);
+        s->at += k;
+        done += k;
+        s->pos += k;
+    }
+    return static_cast<int>(done);
+}
+
+int sskip(void* h, size_t n) {
+    Stream* s = static_cast<Stream*>(h);
+    std::size_t inbuf = s->len - s->at;
+    if (n <= inbuf) {
+        s->at += n;
+    } else {
+        if (lseek(s->fd, static_cast<off_t>(n - inbuf), SEEK_CUR) < 0) return 0;
+        s->at = s->len = 0;
+    }
+    s->pos += n;
+    return 1;
+}
+
+void sclose(void*) {}
+
+const LHAInputStreamType STREAMTYPE = {sread, sskip, sclose};
+
+// One member as the walk meets it.
+struct Member {
+    uint64_t start = 0, end = 0;  // its header and data in the file
+    std::string whole;            // the stored path, Shift_JIS, "\\" separated
+    const LHAFileHeader* h = nullptr;
+    bool isdir() const { return std::strcmp(h->compress_method, LHA_COMPRESS_TYPE_DIR) == 0; }
+};
+
+// The stored path as the program's lister reads the header bytes.
+std::string wholeof(const LHAFileHeader* h) {
+    uint16_t n = 0;
+    uint32_t total = 0;
+    MemSource src(h->raw_data, h->raw_data_len);
+    kmls(&n, &total, src);
+    if (n) return filetable[0].whole;
+    std::string s = h->path ? h->path : "";
+    if (h->filename) s += h->filename;
+    for (char& c : s)
+        if (c == '/') c = '\\';
+    return s;
+}
+
+// Walks the archive; f(member, reader) for each. False when the file
+// cannot be opened (said).
+template <class F>
+bool walk(const std::string& path, F f) {
+    Stream s;
+    s.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (s.fd < 0) {
+        say("cannot open " + shown(path) + ": " + std::strerror(errno));
+        return false;
+    }
+    LHAInputStream* in = lha_input_stream_new(&STREAMTYPE, &s);
+    LHAReader* r = in ? lha_reader_new(in) : nullptr;
+    if (!r) {
+        say("cannot read " + shown(path));
+        if (in) lha_input_stream_free(in);
+        ::close(s.fd);
+        return false;
+    }
+    lha_reader_set_dir_policy(r, LHA_READER_DIR_PLAIN);
+    while (LHAFileHeader* h = lha_reader_next_file(r)) {
+        Member m;
+        m.h = h;
+        m.start = s.pos - h->raw_data_len;
+        m.end = s.pos + h->compressed_length;
+        m.whole = wholeof(h);
+        if (!f(m, r)) break;
+    }
+    lha_reader_free(r);
+    lha_input_stream_free(in);
+    ::close(s.fd);
+    return true;
+}
+
+// "\\" and "/" both as "\\", Shift_JIS-aware.
+std::string backslashed(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (iskanji(c) && i + 1 < s.size()) {
+            out += s.substr(i, 2);
+            ++i;
+        } else {
+            out += c == '/' ? '\\' : static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// The member names asked for, as stored paths: response-file lines are
+// stored paths already; a name on the command line is host text, made
+// absolute from the current directory when it came as a name (the
+// directory is taken off again).
+struct Wanted {
+    std::string key;      // exact stored path (response files)
+    std::string loose;    // "\\"-separated Shift_JIS form (command line)
+    std::string display;
+    bool found = false;
+};
+
+std::vector<Wanted> wanted(const std::vector<Name>& names) {
+    std::vector<Wanted> w;
+    std::string cwd = absolute(".");
+    cwd.resize(cwd.size() - 1);  // without the "."
+    for (const Name& n : names) {
+        Wanted x;
+        if (n.fromresp) {
+            x.key = n.text;
+            x.display = host::sjis_to_utf8(n.text);
+        } else {
+            std::string t = n.text;
+            if (t.size() > cwd.size() && t.compare(0, cwd.size(), cwd) == 0) t = t.substr(cwd.size());
+            x.loose = backslashed(host::utf8_to_sjis(t, true));
+            x.display = n.text;
+        }
+        w.push_back(x);
+    }
+    return w;
+}
+
+bool matches(Wanted& w, const std::string& whole) {
+    if (!w.key.empty()) return w.key == whole;
+    return backslashed(whole) == w.loose;
+}
+
+// Which members a command takes: all when no names were given.
+bool taken(std::vector<Wanted>& w, const std::string& whole) {
+    if (w.empty()) return true;
+    bool any = false;
+    for (Wanted& x : w)
+        if (matches(x, whole)) x.found = any = true;
+    return any;
+}
+
+bool unmatched(const std::vector<Wanted>& w) {
+    bool any = false;
+    for (const Wanted& x : w)
+        if (!x.found) {
+            say(shown(x.display) + ": no such member");
+            any = true;
+        }
+    return any;
+}
+
+// ---- Extracting ----
+
+int extract(const std::string& archive, const std::string& outdir, bool keepdirs, Exists policy,
+            const std::vector<Name>& names) {
+    std::vector<Wanted> w = wanted(names);
+    if (access(archive.c_str(), R_OK) != 0) fail("cannot open " + shown(archive) + ": " + std::strerror(errno));
+    Output out(outdir, policy);
+    bool bad = false;
+    std::vector<unsigned char> buf(1 << 16);
+    bool ok = walk(archive, [&](Member& m, LHAReader* r) {
+        if (!taken(w, m.whole)) return true;
+        bool dropped = false;
+        std::vector<std::string> parts = safeparts(m.whole, true, dropped);
+        for (std::string& p : parts) p = host::sjis_to_utf8(p);
+        std::string name = shown(host::sjis_to_utf8(m.whole));
+        if (m.h->symlink_target) {
+            say(name + ": a symbolic link: not extracted");
+            return true;
+        }
+        if (m.isdir()) {
+            if (keepdirs && !parts.empty()) out.mkdirs(parts);
+            return true;
+        }
+        if (parts.empty()) {
+            say(name + ": no file name: not extracted");
+            bad = true;
+            return true;
+        }
+        if (!keepdirs) parts.erase(parts.begin(), parts.end() - 1);
+        else if (dropped) say(name + ": written as " + out.where(parts) + " (root and \"..\" parts dropped)");
+        int fd = out.begin(parts, static_cast<time_t>(m.h->timestamp));
+        if (fd < 0) return true;
+        uint16_t crc = 0;
+        std::size_t total = 0;
+        bool wrote = true;
+        for (;;) {
+            std::size_t n = lha_reader_read(r, buf.data(), buf.size());
+            if (!n) break;
+            crc = crc16(crc, buf.data(), n);
+            total += n;
+            if (!writeall(fd, buf.data(), n)) wrote = false;
+        }
+        bool good = wrote && total == m.h->length && crc == m.h->crc;
+        if (!wrote) say(out.where(parts) + ": cannot be written: " + std::strerror(errno));
+        else if (!good) say(name + ": damaged data (" + m.h->compress_method + "): not extracted");
+        if (!out.end(good) || !good) bad = true;
+        else std::printf("%s\n", out.where(parts).c_str());
+        return true;
+    });
+    std::fflush(stdout);
+    if (!ok) return 1;
+    if (unmatched(w)) bad = true;
+    return bad ? 1 : 0;
+}
+
+// ---- Listing ----
+
+int list(const std::string& archive) {
+    std::printf(" %-10s %10s %5s  %-16s %-7s %s\n", "size", "packed", "ratio", "date", "method", "name");
+    std::printf(" ---------- ---------- -----  ---------------- ------- --------------------\n");
+    unsigned long count = 0;
+    unsigned long long size = 0, packed = 0;
+    bool ok = walk(archive, [&](Member& m, LHAReader*) {
+        char when[32] = "";
+        time_t t = static_cast<time_t>(m.h->timestamp);
+        struct tm tmv;
+        if (localtime_r(&t, &tmv)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tmv);
+        unsigned ratio = m.h->length ? static_cast<unsigned>(m.h->compressed_length * 100 / m.h->length) : 100;
+        std::printf(" %10zu %10zu %4u%%  %-16s %-7s %s\n", m.h->length, m.h->compressed_length, ratio, when,
+                    m.h->compress_method, shown(host::sjis_to_utf8(m.whole)).c_str());
+        ++count;
+        size += m.h->length;
+        packed += m.h->compressed_length;
+        return true;
+    });
+    std::printf(" ---------- ---------- -----  ---------------- ------- --------------------\n");
+    std::printf(" %10llu %10llu        %lu members\n", size, packed, count);
+    if (ok && !count) say("no members found in " + shown(archive));
+    return ok && count ? 0 : 1;
+}
+
+// ---- Rewriting: the archive copied with members left out or put in ----
+
+struct Piece {
+    std::string file;  // where the bytes are
+    uint64_t from = 0, to = 0;
+};
+
+// Writes the pieces to `dest` (a new file); false (said) on failure.
+bool writepieces(const std::vector<Piece>& pieces, const std::string& dest, mode_t mode) {
+    int out = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (out < 0) {
+        say("cannot write " + shown(dest) + ": " + std::strerror(errno));
+        return false;
+    }
+    std::vector<char> buf(1 << 16);
+    bool ok = true;
+    std::map<std::string, int> open;
+    for (const Piece& p : pieces) {
+        int& fd = open[p.file];
+        if (!fd) fd = ::open(p.file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            ok = false;
+            break;
+        }
+        uint64_t at = p.from;
+        while (ok && at < p.to) {
+            std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(buf.size(), p.to - at));
+            ssize_t r = pread(fd, buf.data(), want, static_cast<off_t>(at));
+            if (r <= 0) ok = false;
+            else if (!writeall(out, buf.data(), static_cast<std::size_t>(r))) ok = false;
+            at += r > 0 ? static_cast<uint64_t>(r) : 0;
+        }
+        if (!ok) break;
+    }
+    for (auto& [f, fd] : open)
+        if (fd > 0) ::close(fd);
+    if (fsync(out) != 0) ok = false;
+    if (::close(out) != 0) ok = false;
+    if (!ok) say("cannot write " + shown(dest) + ": " + std::strerror(errno ? errno : EIO));
+    return ok;
+}
+
+uint64_t filesize(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+int remove_members(const std::string& archive, const std::vector<Name>& names) {
+    if (names.empty()) fail("no member named to delete");
+    std::vector<Wanted> w = wanted(names);
+    std::vector<Piece> pieces;
+    uint64_t at = 0;
+    unsigned kept = 0, gone = 0;
+    bool ok = walk(archive, [&](Member& m, LHAReader*) {
+        bool del = false;
+        for (Wanted& x : w)
+            if (matches(x, m.whole)) x.found = del = true;
+        if (del) {
+            if (m.start > at) pieces.push_back(Piece{archive, at, m.start});
+            at = m.end;
+            std::printf("deleted %s\n", shown(host::sjis_to_utf8(m.whole)).c_str());
+            ++gone;
+        } else {
+            ++kept;
+        }
+        return true;
+    });
+    if (!ok) return 1;
+    bool missing = unmatched(w);
+    if (!gone) return 1;
+    uint64_t size = filesize(archive);
+    if (at < size) pieces.push_back(Piece{archive, at, size});
+    WorkCopy copy(archive, "new.lzh", false);
+    if (!kept) {
+        // No member is left: the archive goes, as LHA did it.
+        if (::unlink(archive.c_str()) != 0) fail("cannot remove " + shown(archive) + ": " + std::strerror(errno));
+        say("no member is left: " + shown(archive) + " removed");
+        return missing ? 1 : 0;
+    }
+    if (!writepieces(pieces, copy.path(), copy.mode()) || !copy.commit()) return 1;
+    std::fflush(stdout);
+    return missing ? 1 : 0;
+}
+
+// ---- Packing ----
+
+// What jlha's name conversion stores for a character differs from CP932
+// for seven characters: it is given the JIS X 0208 form of those.
+const std::map<uint32_t, uint32_t> JISFORM = {{0x2015, 0x2014}, {0xFF5E, 0x301C}, {0x2225, 0x2016},
+                                               {0xFF0D, 0x2212}, {0xFFE0, 0x00A2}, {0xFFE1, 0x00A3},
+                                               {0xFFE2, 0x00AC}};
+
+uint32_t decode1(const std::string& s, std::size_t& i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int n = host::utf8_len(c);
+    if (n <= 1) {
+        ++i;
+        return c;
+    }
+    uint32_t cp = c & (0xFF >> (n + 1));
+    for (int k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
+    i += static_cast<std::size_t>(n);
+    return cp;
+}
+
+// The name as jlha must be given it so that it stores `sj`, the name's
+// Shift_JIS form; false when jlha cannot store it (a character of the
+// NEC or IBM rows, or the user-defined area, or one Shift_JIS lacks).
+bool jlhaform(const std::string& u8, std::string& out, std::string& sj) {
+    out.clear();
+    sj.clear();
+    if (!validutf8(u8)) return false;
+    std::size_t i = 0;
+    while (i < u8.size()) {
+        std::size_t from = i;
+        uint32_t cp = decode1(u8, i);
+        std::string ch = u8.substr(from, i - from);
+        std::string b = host::utf8_to_sjis(ch, false);
+        if (b == "?" && ch != "?") return false;
+        if (host::sjis_to_utf8(b) != ch) return false;
+        if (b.size() == 2) {
+            unsigned char lead = static_cast<unsigned char>(b[0]);
+            if (!((lead >= 0x81 && lead <= 0x84) || (lead >= 0x88 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xEA)))
+                return false;
+        }
+        if (b == "\\") return false;  // a separator in a DOS name
+        auto j = JISFORM.find(cp);
+        if (j != JISFORM.end()) host::put_utf8(out, j->second);
+        else out += ch;
+        sj += b;
+    }
+    return true;
+}
+
+struct Source {
+    std::string path;    // the host file, as it may be opened from here
+    std::string stored;  // the path it is stored under, host text, "/" separated
+    std::string sj;      // that, Shift_JIS with "\\" separators: the member's whole path
+    std::string jl;      // that, as jlha is given it
+    struct stat st;
+};
+
+void walktree(const std::string& dir, const std::string& rel, bool hidden, const struct stat& skip,
+              std::vector<std::string>& out) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    std::vector<std::string> names;
+    while (struct dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..") continue;
+        if (!hidden && n[0] == '.') continue;
+        if (n.compare(0, 10, ".vsk-work-") == 0) continue;
+        names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        std::string p = dir + "/" + n;
+        std::string r = rel.empty() ? n : rel + "/" + n;
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) walktree(p, r, hidden, skip, out);
+        else if (S_ISREG(st.st_mode) && !(st.st_dev == skip.st_dev && st.st_ino == skip.st_ino)) out.push_back(r);
+    }
+}
+
+bool haslzhext(const std::string& p) {
+    std::string b = basename_of(p);
+    return b.find('.') != std::string::npos;
+}
+
+// Links a file to `to` (its parents made), or copies it with its time.
+bool stage(const std::string& from, const std::string& to, const struct stat& st) {
+    for (std::size_t k = to.find('/', 1); k != std::string::npos; k = to.find('/', k + 1))
+        mkdir(to.substr(0, k).c_str(), 0700);
+    return ::link(from.c_str(), to.c_str()) == 0 || copyfile(from, to, st.st_mode & 0777, &st);
+}
+
+int pack(char cmd, const std::string& archivearg, const std::string& switches, bool lharc,
+         const std::vector<Name>& names) {
+    bool recursive = switchlevel(switches, 'r') == 2;
+    bool withpaths = switchlevel(switches, 'x') >= 1 || recursive;
+    bool store = switchlevel(switches, 'z') >= 1;
+    bool hidden = switchlevel(switches, 'a') >= 1;
+    bool move = cmd == 'm';
+    bool update = cmd == 'u' || cmd == 'm';
+
+    std::string jlha = findtool("lha");
+    if (jlha.empty()) fail("packing needs jlha-utils: apt-get install jlha-utils");
+
+    std::string archive = absolute(archivearg);
+    struct stat ast{};
+    bool exists = stat(archive.c_str(), &ast) == 0;
+    if (!exists && !haslzhext(archive)) {
+        archive += ".lzh";
+        exists = stat(archive.c_str(), &ast) == 0;
+    }
+
+    // The files, as given or the current directory's tree.
+    std::vector<std::string> files;
+    if (names.empty()) {
+        if (!recursive) fail("no file named to pack");
+        walktree(".", "", hidden, ast, files);
+    } else {
+        for (const Name& n : names) {
+            std::string p = n.fromresp ? host::sjis_to_utf8(n.text) : n.text;
+            struct stat st;
+            if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                if (recursive) {
+                    std::vector<std::string> sub;
+                    walktree(p, p, hidden, ast, sub);
+                    files.insert(files.end(), sub.begin(), sub.end());
+                } else {
+                    say(shown(p) + ": a directory: not packed");
+                }
+                continue;
+            }
+            files.push_back(p);
+        }
+    }
+    std::vector<Source> src;
+    std::string cwd = absolute(".");
+    cwd.resize(cwd.size() - 1);
+    bool refused = false, missing = false;
+    for (const std::string& f : files) {
+        Source s;
+        s.path = f;
+        if (stat(f.c_str(), &s.st) != 0 || !S_ISREG(s.st.st_mode)) {
+            say(shown(f) + ": no such file: not packed");
+            missing = true;
+            continue;
+        }
+        if (exists && s.st.st_dev == ast.st_dev && s.st.st_ino == ast.st_ino) continue;  // the archive itself
+        std::string rel = f;
+        if (!rel.empty() && rel[0] == '/') {
+            if (withpaths && rel.compare(0, cwd.size(), cwd) == 0) rel = rel.substr(cwd.size());
+            while (!rel.empty() && rel[0] == '/') rel.erase(0, 1);
+        }
+        while (rel.compare(0, 2, "./") == 0) rel.erase(0, 2);
+        s.stored = withpaths ? rel : basename_of(rel);
+        std::string jl, sj;
+        bool okname = true;
+        std::size_t i = 0;
+        while (i <= s.stored.size()) {
+            std::size_t j = s.stored.find('/', i);
+            if (j == std::string::npos) j = s.stored.size();
+            std::string part = s.stored.substr(i, j - i);
+            if (part.empty() || part == "." || part == "..") {
+                say(shown(f) + ": a path with \"..\" cannot be stored: nothing packed");
+                okname = false;
+                break;
+            }
+            if (!jlhaform(part, jl, sj)) {
+                say(shown(f) + ": Shift_JIS cannot hold this name: nothing packed");
+                okname = false;
+                break;
+            }
+            s.jl += (s.jl.empty() ? "" : "/") + jl;
+            s.sj += (s.sj.empty() ? "" : "\\") + sj;
+            i = j + 1;
+        }
+        if (!okname) {
+            refused = true;
+            continue;
+        }
+        src.push_back(s);
+    }
+    if (refused && !src.empty()) fail("nothing packed, " + shown(archive) + " not changed");
+    if (src.empty()) fail(refused || missing ? "nothing packed" : "no file to pack");
+
+    // The archive's members as they are.
+    struct Old {
+        uint64_t start, end;
+        std::string whole;
+        time_t stamp;
+        uint16_t crc;
+        std::size_t length;
+    };
+    std::vector<Old> old;
+    uint64_t oldsize = 0;
+    if (exists) {
+        bool lzh = walk(archive, [&](Member& m, LHAReader*) {
+            old.push_back(Old{m.start, m.end, m.whole, static_cast<time_t>(m.h->timestamp), m.h->crc, m.h->length});
+            return true;
+        });
+        if (!lzh) return 1;
+        if (old.empty() && filesize(archive) > 1) fail(shown(archive) + " is not an LZH archive: not changed");
+        oldsize = filesize(archive);
+    }
+    std::map<std::string, std::size_t> byname;
+    for (std::size_t k = 0; k < old.size(); ++k) byname[old[k].whole] = k;
+
+    // Update: only files newer than their member. Moving, a file that is
+    // not newer but whose bytes the member holds already goes too (an
+    // edited member left unchanged).
+    std::vector<Source> todo;
+    std::vector<std::string> stored;
+    std::set<std::string> seen;
+    for (Source& s : src) {
+        if (!seen.insert(s.sj).second) continue;
+        auto it = byname.find(s.sj);
+        if (update && it != byname.end() && s.st.st_mtime <= old[it->second].stamp + 1) {
+            uint16_t c = 0;
+            uint64_t n = 0;
+            bool rd = filecrc16(s.path, c, n);
+            const Old& o = old[it->second];
+            if (move && rd && c == o.crc && n == o.length) {
+                stored.push_back(s.path);
+                std::printf("%s: the same as its member\n", shown(s.stored).c_str());
+            } else {
+                std::printf("%s: not newer than its member: not packed\n", shown(s.stored).c_str());
+            }
+            continue;
+        }
+        todo.push_back(s);
+    }
+    auto removestored = [&]() {
+        for (const std::string& f : stored)
+            if (::unlink(f.c_str()) != 0) say(shown(f) + ": cannot be removed: " + std::strerror(errno));
+    };
+    if (todo.empty()) {
+        removestored();
+        std::fflush(stdout);
+        return missing ? 1 : 0;
+    }
+
+    // jlha packs them into an archive of its own, from a staging directory
+    // holding them under the names it stores right.
+    WorkCopy work(archive, "out.lzh", false);
+    std::string stagedir = dirname_of(work.path()) + "/in";
+    std::string fresh = dirname_of(work.path()) + "/new.lzh";
+    mkdir(stagedir.c_str(), 0700);
+    std::vector<std::string> argv{jlha, std::string("a") + (lharc ? "0" : "1") + (store ? "z" : "") + "y", fresh};
+    for (const Source& s : todo) {
+        if (!stage(s.path, stagedir + "/" + s.jl, s.st)) fail("cannot read " + shown(s.path) + ": " + std::strerror(errno));
+        argv.push_back(s.jl);
+    }
+    int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int rc = runtool(argv, stagedir, {"LC_ALL=C.UTF-8"}, devnull);
+    if (devnull >= 0) ::close(devnull);
+    if (rc != 0) fail("jlha's lha failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
+
+    // Every file must be in it, with its bytes.
+    std::map<std::string, std::pair<uint64_t, uint64_t>> made;
+    std::map<std::string, uint16_t> madecrc;
+    walk(fresh, [&](Member& m, LHAReader*) {
+        if (!m.isdir()) {
+            made[m.whole] = {m.start, m.end};
+            madecrc[m.whole] = m.h->crc;
+        }
+        return true;
+    });
+    for (const Source& s : todo) {
+        uint16_t c = 0;
+        uint64_t n = 0;
+        bool rd = filecrc16(s.path, c, n);
+        auto it = made.find(s.sj);
+        if (it == made.end() || !rd || madecrc[s.sj] != c)
+            fail(shown(s.stored) + " did not go into the archive right: " + shown(archive) + " not changed");
+    }
+
+    // The archive anew: its members in place, a replaced one where it was,
+    // the new ones at the end, then the end mark.
+    std::vector<Piece> pieces;
+    std::set<std::string> placed;
+    uint64_t at = 0;
+    for (const Old& o : old) {
+        if (o.start > at) pieces.push_back(Piece{archive, at, o.start});
+        auto it = made.find(o.whole);
+        if (it != made.end() && !placed.count(o.whole)) {
+            pieces.push_back(Piece{fresh, it->second.first, it->second.second});
+            placed.insert(o.whole);
+        } else if (it == made.end()) {
+            pieces.push_back(Piece{archive, o.start, o.end});
+        }
+        at = o.end;
+    }
+    for (const Source& s : todo)
+        if (!placed.count(s.sj)) {
+            auto it = made.find(s.sj);
+            pieces.push_back(Piece{fresh, it->second.first, it->second.second});
+            placed.insert(s.sj);
+        }
+    // What followed the members (the end mark) stays; a new archive gets one.
+    const char endmark = 0;
+    std::string endfile = dirname_of(work.path()) + "/end";
+    if (!exists || at >= oldsize) {
+        int fd = ::open(endfile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 || !writeall(fd, &endmark, 1) || ::close(fd) != 0) fail("cannot write the end mark");
+        pieces.push_back(Piece{endfile, 0, 1});
+    } else {
+        pieces.push_back(Piece{archive, at, oldsize});
+    }
+    if (!writepieces(pieces, work.path(), work.mode()) || !work.commit()) return 1;
+    for (const Source& s : todo) std::printf("%s\n", shown(s.stored).c_str());
+
+    // Moving: the files that are in the archive now go.
+    if (move) {
+        for (const Source& s : todo) stored.push_back(s.path);
+        removestored();
+    }
+    std::fflush(stdout);
+    return missing ? 1 : 0;
+}
+
+bool isoutdir(const std::string& a) {
+    return !a.empty() && (a.back() == '/' || a.back() == '\\' || a.back() == ':');
+}
+
+}  // namespace
+
+int lha_main(int argc, char** argv) {
+    if (argc < 3) fail("usage: LHA command [-switches] archive [directory/] [names or @file]");
+    std::string cmd = argv[1];
+    char c = cmd.size() == 1 ? static_cast<char>(cmd[0] | 0x20) : 0;
+    // The switch groups and the option argument, then the archive.
+    std::string switches;
+    int i = 2;
+    for (; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.empty()) continue;
+        if (a[0] == '-') {
+            switches += a.substr(1);
+            continue;
+        }
+        break;
+    }
+    if (i >= argc) fail("no archive named");
+    std::string archive = argv[i++];
+    bool lharc = switchlevel(switches, 'o') >= 1;
+    switch (c) {
+    case 'e':
+    case 'x': {
+        std::string outdir = ".";
+        if (i < argc && isoutdir(argv[i])) outdir = argv[i++];
+        Exists policy = switchlevel(switches, 'm') >= 1 ? Exists::Overwrite : Exists::Ask;
+        return extract(archive, outdir, c == 'x', policy, namesof(argv, i, argc));
+    }
+    case 'l':
+    case 'v': return list(archive);
+    case 'd': return remove_members(archive, namesof(argv, i, argc));
+    case 'a':
+    case 'u':
+    case 'm': return pack(c, archive, switches, lharc, namesof(argv, i, argc));
+    default: fail("unknown command " + shown(cmd) + " (a, u, m, d, e, x, l)");
+    }
+}
+
+}  // namespace adapt

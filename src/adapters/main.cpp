@@ -1,0 +1,54 @@
+// The DOS archivers, pager and editor words on Linux: one program started
+// under each DOS name (LHA, PKUNPAK, PAK, PKUNZIP, PKZIP, KEPO, LESS, VZ).
+#include <signal.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "adapters.h"
+#include "common.h"
+
+namespace {
+
+void onsignal(int sig) {
+    adapt::droptemp();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+struct Entry {
+    const char* name;
+    int (*run)(int, char**);
+};
+
+// ZIP is served by a program of its own, the one that links libarchive,
+// so that the others start without loading it.
+#ifdef ADAPTER_ZIP
+const Entry ENTRIES[] = {{"PKUNZIP", adapt::pkunzip_main}, {"PKZIP", adapt::pkzip_main}};
+#else
+const Entry ENTRIES[] = {
+    {"LHA", adapt::lha_main}, {"PKUNPAK", adapt::pkunpak_main}, {"PAK", adapt::pak_main},
+    {"KEPO", adapt::kepo_main}, {"LESS", adapt::less_main},      {"VZ", adapt::vz_main},
+};
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string self = argv[0] ? argv[0] : "";
+    std::size_t slash = self.rfind('/');
+    if (slash != std::string::npos) self = self.substr(slash + 1);
+    // DOS names are case-blind; a ".EXE" or ".COM" is the same program.
+    std::string up;
+    for (char c : self) up += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    std::size_t dot = up.find('.');
+    if (dot != std::string::npos) up.resize(dot);
+    adapt::tool = up.empty() ? std::string("ADAPTER") : up;
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, onsignal);
+    for (const Entry& e : ENTRIES)
+        if (up == e.name) return e.run(argc, argv);
+    adapt::fail("started as " + adapt::shown(self) + ": not one of LHA, PKUNPAK, PAK, PKUNZIP, PKZIP, KEPO, LESS, VZ");
+}

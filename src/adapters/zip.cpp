@@ -1,0 +1,455 @@
+// PKUNZIP and PKZIP on Linux: ZIP archives.
+//
+// libarchive decodes (names without the UTF-8 flag read as CP932) and the
+// files are written here; Info-ZIP's zip deletes and stores, with names
+// taken literally (-nw), working on a copy that replaces the archive only
+// when zip has finished. The central directory is read here too, for the
+// stored names' exact bytes, which zip is given.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "../host/sjconv.h"
+#include "adapters.h"
+#include "common.h"
+
+namespace adapt {
+
+namespace {
+
+// ---- The central directory ----
+
+struct Record {
+    std::string raw;  // the stored name's bytes
+    bool utf8 = false;
+    uint32_t size = 0, packed = 0;
+    uint16_t time = 0, date = 0, method = 0;
+    std::string text() const { return utf8 ? raw : host::sjis_to_utf8(raw); }
+};
+
+uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The records of the central directory, found through the end record:
+// the file's tail is read, then the directory itself.
+bool central(const std::string& path, std::vector<Record>& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size < 22) {
+        ::close(fd);
+        return false;
+    }
+    uint64_t size = static_cast<uint64_t>(st.st_size);
+    uint64_t tailat = size > 22 + 65535 ? size - 22 - 65535 : 0;
+    std::string tail(static_cast<std::size_t>(size - tailat), '\0');
+    bool ok = pread(fd, &tail[0], tail.size(), static_cast<off_t>(tailat)) == static_cast<ssize_t>(tail.size());
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(tail.data());
+    std::size_t i = tail.size() - 22 + 1;
+    bool found = false;
+    while (ok && i-- > 0)
+        if (std::memcmp(t + i, "PK\5\6", 4) == 0) {
+            found = true;
+            break;
+        }
+    if (!found) {
+        ::close(fd);
+        return false;
+    }
+    uint64_t endat = tailat + i;
+    uint32_t cdsize = le32(t + i + 12), cdoff = le32(t + i + 16);
+    // Data in front of the archive: the directory lies right before the
+    // end record.
+    uint64_t at = static_cast<uint64_t>(cdoff) + cdsize <= endat ? cdoff : endat - std::min<uint64_t>(cdsize, endat);
+    std::string cd(static_cast<std::size_t>(endat - at), '\0');
+    if (pread(fd, &cd[0], cd.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(cd.size())) cd.clear();
+    if (cd.size() < 4 || std::memcmp(cd.data(), "PK\1\2", 4) != 0) {
+        at = endat - std::min<uint64_t>(cdsize, endat);
+        cd.assign(static_cast<std::size_t>(endat - at), '\0');
+        if (pread(fd, &cd[0], cd.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(cd.size())) cd.clear();
+    }
+    ::close(fd);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(cd.data());
+    std::size_t n = cd.size(), p = 0;
+    while (p + 46 <= n && std::memcmp(b + p, "PK\1\2", 4) == 0) {
+        Record r;
+        uint16_t flags = le16(b + p + 8);
+        r.utf8 = flags & 0x800;
+        r.method = le16(b + p + 10);
+        r.time = le16(b + p + 12);
+        r.date = le16(b + p + 14);
+        r.packed = le32(b + p + 20);
+        r.size = le32(b + p + 24);
+        std::size_t nl = le16(b + p + 28), xl = le16(b + p + 30), cl = le16(b + p + 32);
+        if (p + 46 + nl > n) break;
+        r.raw.assign(reinterpret_cast<const char*>(b + p + 46), nl);
+        out.push_back(r);
+        p += 46 + nl + xl + cl;
+    }
+    return true;
+}
+
+// ---- Names ----
+
+std::string cwdprefix() {
+    std::string c = absolute(".");
+    c.resize(c.size() - 1);
+    return c;
+}
+
+// A name asked for matches a member: a response-file line holds the stored
+// bytes; a command-line name is host text, maybe made absolute.
+struct Wanted {
+    std::string text;
+    bool fromresp;
+    bool found = false;
+};
+
+std::vector<Wanted> wanted(const std::vector<Name>& names) {
+    std::vector<Wanted> w;
+    std::string cwd = cwdprefix();
+    for (const Name& n : names) {
+        std::string t = n.text;
+        if (!n.fromresp && t.size() > cwd.size() && t.compare(0, cwd.size(), cwd) == 0) t = t.substr(cwd.size());
+        w.push_back(Wanted{t, n.fromresp});
+    }
+    return w;
+}
+
+std::string slashed(std::string s) {
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+// `entry` is the member's name as libarchive decoded it (UTF-8).
+bool matches(const Wanted& w, const std::string& entry) {
+    std::string e = slashed(entry);
+    if (w.fromresp) return slashed(host::sjis_to_utf8(w.text)) == e || (validutf8(w.text) && slashed(w.text) == e);
+    return slashed(w.text) == e;
+}
+
+bool unmatched(const std::vector<Wanted>& w) {
+    bool any = false;
+    for (const Wanted& x : w)
+        if (!x.found) {
+            say(shown(x.fromresp ? host::sjis_to_utf8(x.text) : x.text) + ": no such member");
+            any = true;
+        }
+    return any;
+}
+
+// ---- Reading with libarchive ----
+
+struct archive* openzip(const std::string& path) {
+    struct archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    archive_read_set_options(a, "hdrcharset=CP932");
+    if (archive_read_open_filename(a, path.c_str(), 1 << 16) != ARCHIVE_OK) {
+        say("cannot open " + shown(path) + ": " + archive_error_string(a));
+        archive_read_free(a);
+        return nullptr;
+    }
+    return a;
+}
+
+std::string entryname(struct archive_entry* e) {
+    const char* u = archive_entry_pathname_utf8(e);
+    if (!u) u = archive_entry_pathname(e);
+    return u ? u : "";
+}
+
+int extract(const std::string& archive, const std::string& outdir, bool keepdirs, Exists policy,
+            const std::vector<Name>& names) {
+    std::vector<Wanted> w = wanted(names);
+    struct archive* a = openzip(archive);
+    if (!a) return 1;
+    Output out(outdir, policy);
+    bool bad = false;
+    struct archive_entry* e;
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        int r = archive_read_next_header(a, &e);
+        if (r == ARCHIVE_EOF) break;
+        if (r < ARCHIVE_WARN) {
+            say(shown(archive) + ": " + archive_error_string(a));
+            bad = true;
+            break;
+        }
+        std::string name = entryname(e);
+        if (!w.empty()) {
+            bool any = false;
+            for (Wanted& x : w)
+                if (matches(x, name)) x.found = any = true;
+            if (!any) continue;
+        }
+        bool dropped = false;
+        std::vector<std::string> parts = safeparts(name, false, dropped);
+        mode_t type = archive_entry_filetype(e);
+        if (type == AE_IFDIR) {
+            if (keepdirs && !parts.empty()) out.mkdirs(parts);
+            continue;
+        }
+        if (type != AE_IFREG) {
+            say(shown(name) + ": not a regular file: not extracted");
+            continue;
+        }
+        if (parts.empty()) {
+            say(shown(name) + ": no file name: not extracted");
+            bad = true;
+            continue;
+        }
+        if (!keepdirs) parts.erase(parts.begin(), parts.end() - 1);
+        else if (dropped) say(shown(name) + ": written as " + out.where(parts) + " (root and \"..\" parts dropped)");
+        int fd = out.begin(parts, archive_entry_mtime(e));
+        if (fd < 0) continue;
+        bool good = true;
+        for (;;) {
+            la_ssize_t n = archive_read_data(a, buf.data(), buf.size());
+            if (n == 0) break;
+            if (n < 0) {
+                say(shown(name) + ": " + archive_error_string(a) + ": not extracted");
+                good = false;
+                break;
+            }
+            if (!writeall(fd, buf.data(), static_cast<std::size_t>(n))) {
+                say(out.where(parts) + ": cannot be written: " + std::strerror(errno));
+                good = false;
+                break;
+            }
+        }
+        if (!out.end(good) || !good) bad = true;
+        else std::printf("%s\n", out.where(parts).c_str());
+    }
+    archive_read_free(a);
+    std::fflush(stdout);
+    if (unmatched(w)) bad = true;
+    return bad ? 1 : 0;
+}
+
+int list(const std::string& archive) {
+    std::vector<Record> recs;
+    if (!central(archive, recs)) fail("cannot read " + shown(archive) + ": not a ZIP archive");
+    static const char* const methods[] = {"Stored", "Shrunk", "Reduce1", "Reduce2", "Reduce3", "Reduce4",
+                                          "Implode", "Token",  "Deflate", "Deflat64"};
+    std::printf(" %10s  %-8s %10s %5s  %-16s %s\n", "Length", "Method", "Size", "Ratio", "Date", "Name");
+    std::printf(" ----------  -------- ---------- -----  ---------------- --------------------\n");
+    unsigned long long size = 0, packed = 0;
+    for (const Record& r : recs) {
+        char when[32] = "";
+        time_t t = dostime(r.date, r.time);
+        struct tm tmv;
+        if (localtime_r(&t, &tmv)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tmv);
+        const char* m = r.method < 10 ? methods[r.method] : "?";
+        unsigned ratio = r.size ? static_cast<unsigned>(100 - static_cast<unsigned long long>(r.packed) * 100 / r.size) : 0;
+        std::printf(" %10u  %-8s %10u %4u%%  %-16s %s\n", r.size, m, r.packed, ratio, when, shown(r.text()).c_str());
+        size += r.size;
+        packed += r.packed;
+    }
+    std::printf(" ----------  -------- ---------- -----  ---------------- --------------------\n");
+    std::printf(" %10llu           %10llu        %zu members\n", size, packed, recs.size());
+    return 0;
+}
+
+// ---- Changing with zip ----
+
+std::string needzip() {
+    std::string z = findtool("zip");
+    if (z.empty()) fail("deleting and storing need zip: apt-get install zip");
+    return z;
+}
+
+int remove_members(const std::string& archive, const std::vector<Name>& names) {
+    if (names.empty()) fail("no member named to delete");
+    std::vector<Record> recs;
+    if (!central(archive, recs)) fail("cannot read " + shown(archive) + ": not a ZIP archive");
+    std::string zip = needzip();
+    // Every name must be one member's stored name, byte for byte.
+    std::vector<std::string> raws;
+    bool missing = false;
+    std::string cwd = cwdprefix();
+    for (const Name& n : names) {
+        std::string t = n.text;
+        if (!n.fromresp && t.size() > cwd.size() && t.compare(0, cwd.size(), cwd) == 0) t = t.substr(cwd.size());
+        const Record* hit = nullptr;
+        for (const Record& r : recs)
+            if (n.fromresp ? r.raw == t : r.text() == t) hit = &r;
+        if (!hit) {
+            say(shown(n.fromresp ? host::sjis_to_utf8(t) : t) + ": no such member");
+            missing = true;
+            continue;
+        }
+        raws.push_back(hit->raw);
+    }
+    if (raws.empty()) return 1;
+    WorkCopy copy(archive, "a.zip");
+    std::vector<std::string> argv{zip, "-q", "-d", "-nw", copy.path(), "--"};
+    argv.insert(argv.end(), raws.begin(), raws.end());
+    int rc = runtool(argv, "", {"LC_ALL=C"});
+    if (rc != 0) fail("zip failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
+    if (!copy.commit()) return 1;
+    for (const std::string& r : raws) std::printf("deleted %s\n", shown(host::sjis_to_utf8(r)).c_str());
+    std::fflush(stdout);
+    return missing ? 1 : 0;
+}
+
+// The member's bytes equal the file's.
+bool holds(const std::string& archive, const std::string& raw, const std::string& file) {
+    std::string want;
+    if (!readfile(file, want)) return false;
+    struct archive* a = openzip(archive);
+    if (!a) return false;
+    std::string text = slashed(validutf8(raw) ? raw : host::sjis_to_utf8(raw));
+    std::string alt = slashed(host::sjis_to_utf8(raw));
+    bool same = false;
+    struct archive_entry* e;
+    while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+        std::string n = entryname(e);
+        if (slashed(n) != text && slashed(n) != alt) continue;
+        std::string got;
+        std::vector<char> buf(1 << 16);
+        la_ssize_t k;
+        while ((k = archive_read_data(a, buf.data(), buf.size())) > 0) got.append(buf.data(), static_cast<std::size_t>(k));
+        same = k == 0 && got == want;
+        break;
+    }
+    archive_read_free(a);
+    return same;
+}
+
+int store(const std::string& archive, const std::vector<Name>& names, bool move, bool update) {
+    if (names.empty()) fail("no file named to store");
+    std::string zip = needzip();
+    std::vector<Record> recs;
+    struct stat st;
+    bool exists = stat(archive.c_str(), &st) == 0;
+    if (exists && !central(archive, recs)) fail("cannot read " + shown(archive) + ": not a ZIP archive");
+    WorkCopy copy(archive, "a.zip");
+    // Each file goes in under its own name without its directory: under the
+    // stored bytes of the member it replaces, else in Shift_JIS.
+    std::string stagedir = dirname_of(copy.path()) + "/in";
+    mkdir(stagedir.c_str(), 0700);
+    struct Item {
+        std::string file, raw;
+    };
+    std::vector<Item> items;
+    for (const Name& n : names) {
+        std::string file = n.fromresp ? host::sjis_to_utf8(n.text) : n.text;
+        struct stat fs;
+        if (stat(file.c_str(), &fs) != 0 || !S_ISREG(fs.st_mode)) fail(shown(file) + ": no such file: nothing stored");
+        std::string base = basename_of(file);
+        std::string raw;
+        for (const Record& r : recs)
+            if (r.text() == base) raw = r.raw;
+        if (raw.empty()) {
+            raw = host::utf8_to_sjis(base, false);
+            if (host::sjis_to_utf8(raw) != base || !validutf8(base))
+                fail(shown(file) + ": Shift_JIS cannot hold this name: nothing stored");
+        }
+        std::string staged = stagedir + "/" + raw;
+        if (::link(file.c_str(), staged.c_str()) != 0 && !copyfile(file, staged, fs.st_mode & 0777, &fs))
+            fail("cannot read " + shown(file) + ": " + std::strerror(errno));
+        items.push_back(Item{file, raw});
+    }
+    std::vector<std::string> argv{zip, "-q", "-nw"};
+    if (update) argv.push_back("-u");
+    argv.push_back(copy.path());
+    argv.push_back("--");
+    for (const Item& it : items) argv.push_back(it.raw);
+    int rc = runtool(argv, stagedir, {"LC_ALL=C"});
+    if (rc == 12) {
+        std::printf("nothing newer to store\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    if (rc != 0) fail("zip failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
+    if (!copy.commit()) return 1;
+    for (const Item& it : items) {
+        bool in = holds(archive, it.raw, it.file);
+        std::printf("%s%s\n", shown(host::sjis_to_utf8(it.raw)).c_str(), in ? "" : ": not stored (not newer)");
+        // Moving: a file goes once the archive holds its bytes.
+        if (move && in && ::unlink(it.file.c_str()) != 0)
+            say(shown(it.file) + ": cannot be removed: " + std::strerror(errno));
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+bool isoutdir(const std::string& a) {
+    return !a.empty() && (a.back() == '/' || a.back() == '\\' || a.back() == ':');
+}
+
+}  // namespace
+
+int pkunzip_main(int argc, char** argv) {
+    setlocale(LC_CTYPE, "C.UTF-8");
+    std::string opts;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; ++i) opts += argv[i] + 1;
+    if (i >= argc) fail("usage: PKUNZIP [-n] [-v] archive [-d] [directory/] [names or @file]");
+    std::string archive = argv[i++];
+    if (opts.find_first_of("vV") != std::string::npos) return list(archive);
+    bool keepdirs = false;
+    std::string outdir = ".";
+    for (; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.empty()) continue;
+        if (a == "-d" || a == "-D") {
+            keepdirs = true;
+            continue;
+        }
+        if (isoutdir(a)) {
+            outdir = a;
+            ++i;
+        }
+        break;
+    }
+    Exists policy = opts.find_first_of("nN") != std::string::npos ? Exists::Newer
+                    : opts.find_first_of("oO") != std::string::npos ? Exists::Overwrite
+                                                                    : Exists::Ask;
+    return extract(archive, outdir, keepdirs, policy, namesof(argv, i, argc));
+}
+
+int pkzip_main(int argc, char** argv) {
+    setlocale(LC_CTYPE, "C.UTF-8");
+    // PKZIP [-switches] archive [-switches] names
+    std::string opts, archive;
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.empty()) continue;
+        if (a[0] == '-') {
+            opts += a.substr(1);
+            continue;
+        }
+        if (archive.empty()) {
+            archive = a;
+            continue;
+        }
+        break;
+    }
+    if (archive.empty()) fail("usage: PKZIP [-d | -mu | -a | -u] archive [names or @file]");
+    std::vector<Name> names = namesof(argv, i, argc);
+    if (opts == "d" || opts == "D") return remove_members(archive, names);
+    bool move = opts.find_first_of("mM") != std::string::npos;
+    bool update = opts.find_first_of("uU") != std::string::npos || opts.find_first_of("fF") != std::string::npos;
+    return store(archive, names, move, update);
+}
+
+}  // namespace adapt

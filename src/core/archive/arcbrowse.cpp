@@ -1,0 +1,263 @@
+// The archive browser's listing step and command loop.
+#include "arcbrowse.h"
+
+#include <cstring>
+#include <string>
+
+#include "../../dos/dos.h"
+#include "../console/console.h"
+#include "../filelist/files.h"
+#include "../filelist/keys.h"
+#include "../filelist/sort.h"
+#include "../filelist/velsko.h"
+#include "../programs/tools.h"
+#include "../sjis.h"
+#include "archive.h"
+
+namespace {
+
+bool isdir(const FileEntry* e) { return e->attr & dos::ATTR_DIR; }
+void bell() { putbyte(0x07); }
+bool yes(uint16_t k) { return k == 'Y' || k == 'y' || k == '\r' || k == ' '; }
+
+// isexec on the member's own name: the last component of its whole stored
+// path, so that a name cut for the list keeps its extension.
+int memberexec(const FileEntry* e) {
+    return isexec(e->whole.empty() ? e->name : nameinpath(e->whole.c_str()));
+}
+
+struct Browser {
+    const char* arcname;
+    const char (*userpr)[11];
+    Settings s;
+    ListView v{};
+    uint8_t dirty = 0;    // the bottom line shows a message
+    uint8_t allmark = 0;  // the next W clears the marks
+    char freebuf[PATHBUF] = "";
+
+    void screen() { arcscreen(v, s, arcname); }
+
+    // Back to page 1 with no marks and the archive listed again; false
+    // when it holds nothing any more.
+    bool rebuild() {
+        v.row = v.column = v.page = 1;
+        v.markednum = 0;
+        v.markedsize = 0;
+        allmark = 0;
+        return arcls(&v.filesnum, &v.filessize, arcname, &s) == 0;
+    }
+
+    void mark(FileEntry* dp) {
+        if (isdir(dp)) return;
+        togglemark(dp, v);
+        locate(1, 1);
+        arctitleline(v, arcname);
+    }
+
+    void markall() {
+        uint16_t count = 0;
+        for (uint16_t i = 0; i < v.filesnum; ++i) {
+            FileEntry& e = filetable[i];
+            if (isdir(&e)) continue;
+            if (allmark) {
+                e.attr &= static_cast<uint8_t>(~MARKBIT);
+            } else {
+                e.attr |= MARKBIT;
+                ++count;
+            }
+        }
+        v.markednum = allmark ? 0 : count;
+        v.markedsize = allmark ? 0 : v.filessize;
+        allmark = !allmark;
+    }
+
+    // E, X and D: false when the archive holds nothing after a delete.
+    bool extract(uint8_t key, FileEntry* dp) {
+        if (!anymarked(v.filesnum) && isdir(dp)) return true;
+        if (key == keytab[K_DELETE]) {
+            gobtmline();
+            putstr("delete??  YES=> \"Yy SPACE CR\" 中断する=> その他のkey : ");
+            cursoron();
+            uint16_t k = Getch();
+            cursoroff();
+            dirty = 0;
+            arckeyline();
+            if (!yes(k)) {
+                bell();
+                return true;
+            }
+        }
+        if (!mkresp(freebuf, dp, v.filesnum)) {
+            // A reason may stand on the bottom line: it stays until a key.
+            takeworkdirmsg();
+            dirty = 1;
+            return true;
+        }
+        arcextract(arcname, freebuf, key, s.archiver);
+        dos::services->remove(freebuf + 1);
+        if (key == keytab[K_DELETE] && !rebuild()) return false;
+        screen();
+        return true;
+    }
+
+    // A member operation of RET, 0-9 and T: the bell when it failed.
+    void member(int r) {
+        if (r) bell();
+        cursoroff();
+    }
+
+    int run();
+};
+
+int Browser::run() {
+    v.row = v.column = v.page = 1;
+    v.vertical = s.vertical;
+    v.listkind = ARCLIST;
+    if (arcls(&v.filesnum, &v.filessize, arcname, &s)) return 1;
+    screen();
+
+    for (;;) {
+        uint16_t key = static_cast<uint16_t>(asciiupper(Getch()));
+        FileEntry* dp = curentry(v);
+        if (dirty) {
+            arckeyline();
+            dirty = 0;
+        }
+
+        if (key == keytab[K_SPACE]) {
+            mark(dp);
+            key = v.vertical ? keytab[K_CTRLX] : keytab[K_CTRLD];  // on to the next member
+        }
+
+        if (key == keytab[K_TAB]) {
+            mark(dp);
+        } else if (key == keytab[K_CTRLE] || key == KEY_UP) {
+            movecursor(v, KEY_UP);
+        } else if (key == keytab[K_CTRLX] || key == KEY_DOWN) {
+            movecursor(v, KEY_DOWN);
+        } else if (key == keytab[K_CTRLS] || key == KEY_LEFT) {
+            movecursor(v, KEY_LEFT);
+        } else if (key == keytab[K_CTRLD] || key == KEY_RIGHT) {
+            movecursor(v, KEY_RIGHT);
+        } else if (key == keytab[K_NEXTPAGE] || key == KEY_PGDN) {
+            if (v.page < Allpage(v)) ++v.page;
+            v.row = v.column = 1;
+            arcredraw(v, arcname);
+        } else if (key == keytab[K_PREVPAGE] || key == KEY_PGUP) {
+            if (v.page > 1) --v.page;
+            arcredraw(v, arcname);
+        } else if (key == keytab[K_RET]) {
+            cursoron();
+            int r = 0;
+            int x = memberexec(dp);
+            if (x == 1 || x == 2) r = arcexec(arcname, dp, freebuf, s.archiver);
+            else if (!isdir(dp)) r = arcview(arcname, "", dp, freebuf, s.archiver);
+            member(r);
+            screen();
+        } else if (key >= '0' && key <= '9') {
+            const char* cmd = userpr[key - '0'];
+            if (cmd[0] && !isdir(dp)) {
+                cursoron();
+                member(arcview(arcname, cmd, dp, freebuf, s.archiver));
+                screen();
+            }
+        } else if (key == keytab[K_SHOWDIR]) {
+            arclist(arcname, s.archiver);
+            screen();
+        } else if (key == keytab[K_ARC_M]) {
+            if (s.archiver == 0 || s.archiver == 1 || s.archiver == 10) {
+                arcviewer(arcname, s.archiver);
+                cursoroff();
+                screen();
+            }
+        } else if (key == keytab[K_ARC_T]) {
+            cursoron();
+            int x = memberexec(dp);
+            if (x == 1 || x == 2 || isdir(dp)) {
+                cursoroff();
+            } else if (arcedit(arcname, dp, freebuf, s.archiver)) {
+                member(1);
+            } else {
+                cursoroff();
+                if (!rebuild()) return 1;
+            }
+            screen();
+        } else if (key == keytab[K_EXTRACT_E] || key == keytab[K_EXTRACT_X] || key == keytab[K_DELETE]) {
+            if (!extract(static_cast<uint8_t>(key), dp)) return 1;
+        } else if (key == keytab[K_RESP]) {
+            if (anymarked(v.filesnum)) {
+                if (mkresp(freebuf, dp, v.filesnum)) respmsg(freebuf);
+                takeworkdirmsg();
+                dirty = 1;
+            }
+        } else if (key == keytab[K_MARKALL]) {
+            markall();
+            arcredraw(v, arcname);
+        } else if (key == keytab[K_FORMAT]) {
+            v.vertical = !v.vertical;
+            v.row = v.column = v.page = 1;
+            screen();
+        } else if (key == keytab[K_SORT]) {
+            sortpanel(v.filesnum, &s);
+            arcredraw(v, arcname);
+        } else if (key == keytab[K_HELP] || key == keytab[K_HELP2]) {
+            archelppanel(s);
+            arcredraw(v, arcname);
+        } else if (key == keytab[K_SHELL]) {
+            xsleave();
+            cursoron();
+            putstr("\x1b[2J");
+            dos::services->run_program("command.com", {});
+            cursoroff();
+            xsenter();
+            if (!rebuild()) return 1;
+            screen();
+        } else if (key == keytab[K_WILD] || key == keytab[K_ESC]) {
+            return 0;
+        } else if (key == keytab[K_QUIT]) {
+            return 2;
+        }
+        drawcursor(v);
+    }
+}
+
+}  // namespace
+
+int arcls(uint16_t* filesnum, uint32_t* filessize, const char* arcname, const Settings* s) {
+    *filesnum = 0;
+    *filessize = 0;
+    int full;
+    switch (s->archiver) {
+    case 0:
+    case 10: full = kmls(filesnum, filessize, arcname); break;
+    case 2: full = pakls(filesnum, filessize, arcname); break;
+    case 3: full = zipls(filesnum, filessize, arcname); break;
+    default: return 1;
+    }
+    if (full) putstr("\r\nファイルがおおすぎますぅ\r\n");
+    if (*filesnum == 0) return 1;
+    if (kindofsort) sorttable(*filesnum);
+    return 0;
+}
+
+void arcscreen(const ListView& v, const Settings& s, const char* arcname) {
+    arckeyline();
+    putarcname(s.archiver);
+    arcredraw(v, arcname);
+}
+
+void respmsg(const char* freebuf) {
+    gobtmline();
+    putstr("レスポンスファイル ");
+    int n = putname(freebuf + 1);
+    putstr(" を出力しました");
+    for (int i = 73 - (19 + n + 15); i > 0; --i) putbyte(' ');
+}
+
+int arcbrowse(const char* arcname, const UserCmds userpr, Settings s) {
+    Browser b;
+    b.arcname = arcname;
+    b.userpr = userpr;
+    b.s = s;
+    return b.run();
+}

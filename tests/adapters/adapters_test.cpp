@@ -1,0 +1,617 @@
+// The archiver adapters run as processes with the DOS command lines the
+// program builds, on archives made here by the real archivers (and a few
+// hostile ones built byte by byte). Each runs without a controlling
+// terminal, so a question it would ask cannot be answered.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../src/host/sjconv.h"
+
+namespace {
+
+const std::string ADAPTERS = ADAPTER_DIR;
+
+struct Proc {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void spit(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0;
+}
+
+// Runs argv in cwd, in a session of its own (no terminal), standard input
+// from /dev/null, with env entries set ("NAME=value") or removed ("NAME");
+// killed after `limit` seconds.
+Proc run(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env = {},
+         int limit = 60) {
+    std::string out = cwd + "/../.out", err = cwd + "/../.err";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        for (const std::string& e : env) {
+            std::size_t eq = e.find('=');
+            if (eq == std::string::npos) unsetenv(e.c_str());
+            else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
+        int in = open("/dev/null", O_RDONLY);
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || o < 0 || e < 0) _exit(127);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char*> av;
+        for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
+        av.push_back(nullptr);
+        execvp(av[0], av.data());
+        _exit(127);
+    }
+    Proc p;
+    int status = 0;
+    for (int waited = 0;; ++waited) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) break;
+        if (waited > limit * 100) {
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            p.err = "timed out";
+            return p;
+        }
+        usleep(10000);
+    }
+    if (WIFEXITED(status)) p.code = WEXITSTATUS(status);
+    p.out = slurp(out);
+    p.err = slurp(err);
+    unlink(out.c_str());
+    unlink(err.c_str());
+    return p;
+}
+
+std::string tool(const std::string& name) { return ADAPTERS + "/" + name; }
+
+// UTF-8 to Shift_JIS through iconv, for response files and raw names.
+std::string sjis(const std::string& u8) {
+    char tmpl[] = "/tmp/vsk-sj-XXXXXX";
+    int fd = mkstemp(tmpl);
+    close(fd);
+    spit(tmpl, u8);
+    std::string outp = std::string(tmpl) + ".out";
+    std::string cmd = std::string("iconv -f UTF-8 -t CP932 ") + tmpl + " > " + outp;
+    EXPECT_EQ(system(cmd.c_str()), 0);
+    std::string r = slurp(outp);
+    unlink(tmpl);
+    unlink(outp.c_str());
+    return r;
+}
+
+// A response file: Shift_JIS lines ended by CR LF.
+std::string resp(const std::string& dir, const std::vector<std::string>& u8lines) {
+    std::string body;
+    for (const std::string& l : u8lines) body += sjis(l) + "\r\n";
+    std::string p = dir + "/Velsko.0";
+    spit(p, body);
+    return "@" + p;
+}
+
+// The names in a directory, "." and ".." left out, sorted.
+std::vector<std::string> ls(const std::string& dir) {
+    std::vector<std::string> v;
+    std::string cmd = "ls -A '" + dir + "' > '" + dir + "/../.ls' 2>/dev/null";
+    if (system(cmd.c_str()) != 0) return v;
+    std::istringstream s(slurp(dir + "/../.ls"));
+    std::string l;
+    while (std::getline(s, l)) v.push_back(l);
+    unlink((dir + "/../.ls").c_str());
+    return v;
+}
+
+class Adapters : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vsk-adapt-XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        top = tmpl;
+        dir = top + "/w";
+        mkdir(dir.c_str(), 0755);
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + top + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+    }
+    std::string at(const std::string& rel) const { return dir + "/" + rel; }
+    void file(const std::string& rel, const std::string& bytes) {
+        std::string p = at(rel);
+        for (std::size_t k = p.find('/', dir.size() + 1); k != std::string::npos; k = p.find('/', k + 1))
+            mkdir(p.substr(0, k).c_str(), 0755);
+        spit(p, bytes);
+    }
+    // Runs an archiver of the system itself on the work directory.
+    void make(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
+        Proc p = run(argv, dir, env);
+        ASSERT_EQ(p.code, 0) << argv[0] << ": " << p.out << p.err;
+    }
+    // No working copy, backup file or temporary file is left anywhere here.
+    void clean(const std::string& d) {
+        for (const std::string& n : ls(d)) {
+            EXPECT_EQ(n.find(".vsk-"), std::string::npos) << n;
+            EXPECT_EQ(n.find(".bak"), std::string::npos) << n;
+        }
+    }
+    std::string top, dir;
+};
+
+const std::string JP = "日本語.txt", SHOW = "表示.txt", DEEP = "sub/深い/a.c";
+const std::string JPDATA = "hello, 日本\n", SHOWDATA = "view me\n", DEEPDATA = "int main() { return 0; }\n";
+
+// ---- LZH ----
+
+class Lzh : public Adapters {
+protected:
+    void SetUp() override {
+        Adapters::SetUp();
+        file(JP, JPDATA);
+        file(SHOW, SHOWDATA);
+        file(DEEP, DEEPDATA);
+        std::string big;
+        for (int i = 0; i < 3000; ++i) big += "line " + std::to_string(i) + "\n";
+        file("big.txt", big);
+    }
+};
+
+TEST_F(Lzh, ExtractsTwoMembersNamedInAResponseFileIntoANewDirectory) {
+    make({"lha", "a1y", "t.lzh", JP, SHOW, DEEP, "big.txt"}, {"LC_ALL=C.UTF-8"});
+    std::string r = resp(top, {JP, "sub\\深い\\a.c"});
+    Proc p = run({tool("LHA"), "e", "-r2p1", at("t.lzh"), at("out/new/"), r}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("out/new/" + JP)), JPDATA);
+    EXPECT_EQ(slurp(at("out/new/a.c")), DEEPDATA);  // e: without its directory
+    EXPECT_EQ(ls(at("out/new")), (std::vector<std::string>{"a.c", JP}));
+    // One member given as an argument, as a member is fetched for viewing.
+    Proc one = run({tool("LHA"), "e", "-r2p1", at("t.lzh"), at("one/"), "big.txt"}, dir);
+    ASSERT_EQ(one.code, 0) << one.err;
+    EXPECT_EQ(slurp(at("one/big.txt")), slurp(at("big.txt")));
+}
+
+TEST_F(Lzh, XKeepsDirectoriesAndLevel0NamesWithA5CTrailByte) {
+    make({"lha", "a0y", "l0.lzh", SHOW, DEEP}, {"LC_ALL=C.UTF-8"});
+    make({"lha", "a2y", "l2.lzh", JP, "sub"}, {"LC_ALL=C.UTF-8"});
+    Proc p = run({tool("LHA"), "x", "-r2p1", at("l0.lzh"), "out0/", " "}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("out0/" + SHOW)), SHOWDATA);
+    EXPECT_EQ(slurp(at("out0/" + DEEP)), DEEPDATA);
+    EXPECT_EQ(ls(at("out0")), (std::vector<std::string>{"sub", SHOW}));
+    p = run({tool("LHA"), "x", "-r2p1", at("l2.lzh"), at("out2/"), " "}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("out2/" + DEEP)), DEEPDATA);
+    EXPECT_EQ(slurp(at("out2/" + JP)), JPDATA);
+}
+
+TEST_F(Lzh, DeleteRemovesExactlyTheNamedMemberAndKeepsTheOthersBytes) {
+    make({"lha", "a1y", "t.lzh", JP, SHOW, DEEP, "big.txt"}, {"LC_ALL=C.UTF-8"});
+    std::string before = slurp(at("t.lzh"));
+    Proc p = run({tool("LHA"), "d", "-m1r2p1", at("t.lzh"), " ", resp(top, {SHOW})}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    std::string after = slurp(at("t.lzh"));
+    // The archive is the old one with one member's header and data cut out.
+    ASSERT_LT(after.size(), before.size());
+    std::size_t cut = 0;
+    while (cut < after.size() && after[cut] == before[cut]) ++cut;
+    std::size_t gone = before.size() - after.size();
+    EXPECT_EQ(after.substr(cut), before.substr(cut + gone));
+    Proc l = run({tool("LHA"), "l", at("t.lzh")}, dir);
+    EXPECT_EQ(l.out.find(SHOW), std::string::npos);
+    EXPECT_NE(l.out.find(JP), std::string::npos);
+    EXPECT_NE(l.out.find("sub\\深い\\a.c"), std::string::npos);
+    clean(dir);
+    // A name that is no member changes nothing.
+    Proc none = run({tool("LHA"), "d", "-m1r2p1", at("t.lzh"), " ", resp(top, {"*.txt"})}, dir);
+    EXPECT_NE(none.code, 0);
+    EXPECT_NE(none.err.find("*.txt: no such member"), std::string::npos) << none.err;
+    EXPECT_EQ(slurp(at("t.lzh")), after);
+}
+
+TEST_F(Lzh, PacksTwoFilesIntoANewArchiveAndStoresWithoutCompressing) {
+    Proc p = run({tool("LHA"), "a", "", "-a+", at("NEW.LZH"), resp(top, {JP, SHOW})}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    Proc x = run({tool("LHA"), "x", "-r2p1", at("NEW.LZH"), "back/", " "}, dir);
+    ASSERT_EQ(x.code, 0) << x.err;
+    EXPECT_EQ(slurp(at("back/" + JP)), JPDATA);
+    EXPECT_EQ(slurp(at("back/" + SHOW)), SHOWDATA);
+    EXPECT_EQ(ls(at("back")), (std::vector<std::string>{JP, SHOW}));
+    // The stored names are Shift_JIS, as the program's lister reads them.
+    std::string lzh = slurp(at("NEW.LZH"));
+    EXPECT_NE(lzh.find(sjis(SHOW)), std::string::npos);
+    clean(dir);
+
+    // z1: stored (-lh0-), added to the archive beside the others.
+    p = run({tool("LHA"), "u", "", "-z1a+", at("NEW.LZH"), resp(top, {"big.txt"})}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    Proc l = run({tool("LHA"), "l", at("NEW.LZH")}, dir);
+    EXPECT_NE(l.out.find("-lh0-   big.txt"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("3 members"), std::string::npos) << l.out;
+    // The members already there keep their bytes.
+    EXPECT_EQ(slurp(at("NEW.LZH")).substr(0, lzh.size() - 1), lzh.substr(0, lzh.size() - 1));
+
+    // -o (LHarc): level-0 headers.
+    p = run({tool("LHA"), "a", "-o", "-a+", at("OLD.LZH"), resp(top, {SHOW})}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    std::string old = slurp(at("OLD.LZH"));
+    ASSERT_GT(old.size(), 22u);
+    EXPECT_EQ(old[20], 0);
+    EXPECT_EQ(old.substr(22, sjis(SHOW).size()), sjis(SHOW));
+}
+
+TEST_F(Lzh, RecursivePackingTakesTheTreeAndMovingRemovesWhatIsStored) {
+    file(".hidden/h.txt", "h\n");
+    // B: the current directory's tree into an archive inside it.
+    Proc p = run({tool("LHA"), "u", "", "-r2x1a+", at("TREE.LZH"), ""}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    Proc l = run({tool("LHA"), "l", at("TREE.LZH")}, dir);
+    for (const char* n : {".hidden\\h.txt", "sub\\深い\\a.c", "日本語.txt", "表示.txt", "big.txt"})
+        EXPECT_NE(l.out.find(n), std::string::npos) << n << "\n" << l.out;
+    EXPECT_NE(l.out.find("5 members"), std::string::npos) << l.out;
+    // Again: nothing is newer, nothing changes, the archive never takes itself.
+    std::string tree = slurp(at("TREE.LZH"));
+    p = run({tool("LHA"), "u", "", "-r2x1a+", at("TREE.LZH"), ""}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("TREE.LZH")), tree);
+
+    // T: moved; every file goes, the archive (outside the tree) holds them.
+    std::string moved = top + "/MOVED.LZH";
+    p = run({tool("LHA"), "m", "", "-r2x1a+", moved, ""}, at("sub"));
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_FALSE(exists(at(DEEP)));
+    Proc x = run({tool("LHA"), "x", "-r2p1", moved, "o/", " "}, dir);
+    EXPECT_EQ(slurp(at("o/深い/a.c")), DEEPDATA);
+    clean(dir);
+}
+
+TEST_F(Lzh, StoringBackAnEditedMemberChangesThatMemberOnly) {
+    make({"lha", "a1y", "t.lzh", JP, SHOW, "big.txt"}, {"LC_ALL=C.UTF-8"});
+    std::string work = top + "/tmp";
+    mkdir(work.c_str(), 0755);
+    Proc g = run({tool("LHA"), "e", "-r2p1", at("t.lzh"), work + "/", SHOW}, dir);
+    ASSERT_EQ(g.code, 0) << g.err;
+    // Left unchanged: nothing changes, and the work file goes.
+    std::string before = slurp(at("t.lzh"));
+    Proc s = run({tool("LHA"), "m", "-a1m1", at("t.lzh"), work + "/" + SHOW}, dir);
+    ASSERT_EQ(s.code, 0) << s.err;
+    EXPECT_FALSE(exists(work + "/" + SHOW));
+    EXPECT_EQ(slurp(at("t.lzh")), before);
+    g = run({tool("LHA"), "e", "-r2p1", at("t.lzh"), work + "/", SHOW}, dir);
+    spit(work + "/" + SHOW, "edited\n");
+    struct timespec later[2] = {{time(nullptr) + 10, 0}, {time(nullptr) + 10, 0}};
+    utimensat(AT_FDCWD, (work + "/" + SHOW).c_str(), later, 0);
+    s = run({tool("LHA"), "m", "-a1m1", at("t.lzh"), work + "/" + SHOW}, dir);
+    ASSERT_EQ(s.code, 0) << s.err;
+    EXPECT_FALSE(exists(work + "/" + SHOW));  // moved into the archive
+    Proc x = run({tool("LHA"), "x", "-r2p1", at("t.lzh"), "o/", " "}, dir);
+    EXPECT_EQ(slurp(at("o/" + SHOW)), "edited\n");
+    EXPECT_EQ(slurp(at("o/" + JP)), JPDATA);
+    EXPECT_EQ(slurp(at("o/big.txt")), slurp(at("big.txt")));
+    EXPECT_EQ(ls(at("o")).size(), 3u);
+}
+
+TEST_F(Lzh, NamesGoInAsTheirCp932BytesOrAreRefusedWithTheArchiveUntouched) {
+    // Characters whose CP932 and JIS forms differ, and a leading "-".
+    const std::string odd = "波～－.txt", dash = "-d.txt";
+    file(odd, "wave\n");
+    file(dash, "dash\n");
+    Proc a = run({tool("LHA"), "a", "", "-a+", at("ODD.LZH"), resp(top, {odd, dash})}, dir);
+    ASSERT_EQ(a.code, 0) << a.err;
+    std::string lzh = slurp(at("ODD.LZH"));
+    EXPECT_NE(lzh.find(sjis(odd)), std::string::npos);
+    Proc x = run({tool("LHA"), "x", "-r2p1", at("ODD.LZH"), "o/", " "}, dir);
+    EXPECT_EQ(slurp(at("o/" + odd)), "wave\n");
+    EXPECT_EQ(slurp(at("o/" + dash)), "dash\n");
+
+    make({"lha", "a1y", "t.lzh", SHOW}, {"LC_ALL=C.UTF-8"});
+    std::string before = slurp(at("t.lzh"));
+    file("café.txt", "x");
+    std::string r = "@" + top + "/r";
+    spit(top + "/r", sjis(JP) + "\r\n" + host::hostname_to_sjis("café.txt") + "\r\n");
+    Proc p = run({tool("LHA"), "a", "", "-a+", at("t.lzh"), r}, dir);
+    EXPECT_NE(p.code, 0);
+    EXPECT_NE(p.err.find("café.txt: Shift_JIS cannot hold this name"), std::string::npos) << p.err;
+    EXPECT_EQ(slurp(at("t.lzh")), before);
+    clean(dir);
+}
+
+// A level-0 LZH member stored (-lh0-) under any path bytes.
+std::string lzh0(const std::string& path, const std::string& data) {
+    auto crc16 = [](const std::string& s) {
+        unsigned crc = 0;
+        for (unsigned char c : s) {
+            crc ^= c;
+            for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+        }
+        return crc;
+    };
+    std::string h;
+    h += "-lh0-";
+    auto le32 = [&](uint32_t v) {
+        for (int k = 0; k < 4; ++k) h += static_cast<char>(v >> (8 * k) & 0xFF);
+    };
+    le32(static_cast<uint32_t>(data.size()));
+    le32(static_cast<uint32_t>(data.size()));
+    h += std::string("\x00\x60\x21\x59", 4);  // time and date
+    h += '\x20';                               // attribute
+    h += '\x00';                               // level 0
+    h += static_cast<char>(path.size());
+    h += path;
+    unsigned c = crc16(data);
+    h += static_cast<char>(c & 0xFF);
+    h += static_cast<char>(c >> 8);
+    unsigned sum = 0;
+    for (unsigned char b : h) sum += b;
+    std::string whole;
+    whole += static_cast<char>(h.size());
+    whole += static_cast<char>(sum & 0xFF);
+    return whole + h + data;
+}
+
+TEST_F(Lzh, AHostileArchiveWritesNothingOutsideTheOutputDirectory) {
+    std::string outside = "/tmp/vsk-evil-" + std::to_string(getpid());
+    unlink(outside.c_str());
+    file("bad.lzh", lzh0("..\\evil", "e1") + lzh0("/" + outside.substr(1), "e2") + lzh0("a\\..\\..\\evil2", "e3") +
+                        lzh0("link\\x", "e4") + std::string(1, '\0'));
+    std::string out = at("out");
+    mkdir(out.c_str(), 0755);
+    ASSERT_EQ(symlink(top.c_str(), (out + "/link").c_str()), 0);
+    Proc p = run({tool("LHA"), "x", "-r2p1", at("bad.lzh"), "out/", " "}, dir);
+    EXPECT_FALSE(exists(dir + "/evil"));
+    EXPECT_FALSE(exists(top + "/evil"));
+    EXPECT_FALSE(exists(top + "/evil2"));
+    EXPECT_FALSE(exists(top + "/x"));
+    EXPECT_FALSE(exists(outside));
+    // Written below it with those parts dropped, and said so.
+    EXPECT_EQ(slurp(out + "/evil"), "e1");
+    EXPECT_EQ(slurp(out + outside), "e2");
+    EXPECT_EQ(slurp(out + "/a/evil2"), "e3");
+    EXPECT_NE(p.err.find("dropped"), std::string::npos) << p.err;
+    EXPECT_NE(p.err.find("symbolic link"), std::string::npos) << p.err;
+    unlink(outside.c_str());
+}
+
+TEST_F(Lzh, AnExistingFileIsNotOverwrittenWithoutAnAnswer) {
+    make({"lha", "a1y", "t.lzh", JP, SHOW}, {"LC_ALL=C.UTF-8"});
+    file("out/" + JP, "mine");
+    Proc p = run({tool("LHA"), "e", "-r2p1", at("t.lzh"), "out/", " "}, dir);
+    EXPECT_EQ(slurp(at("out/" + JP)), "mine");
+    EXPECT_EQ(slurp(at("out/" + SHOW)), SHOWDATA);
+    EXPECT_NE(p.err.find("not overwritten"), std::string::npos) << p.err;
+    clean(at("out"));
+    // A symbolic link in the way is never written through.
+    ASSERT_EQ(symlink((top + "/target").c_str(), at("out/" + SHOW + ".l").c_str()), 0);
+    unlink(at("out/" + SHOW).c_str());
+    ASSERT_EQ(symlink((top + "/target").c_str(), at("out/" + SHOW).c_str()), 0);
+    p = run({tool("LHA"), "e", "-m1r2p1", at("t.lzh"), "out/", " "}, dir);
+    EXPECT_FALSE(exists(top + "/target"));
+    // -m1: no questions, the file is overwritten.
+    EXPECT_EQ(slurp(at("out/" + JP)), JPDATA);
+}
+
+TEST_F(Lzh, AMissingToolIsSaidInOneLine) {
+    std::string empty = top + "/bin";
+    mkdir(empty.c_str(), 0755);
+    Proc p = run({tool("LHA"), "a", "", "-a+", at("NEW.LZH"), resp(top, {JP})}, dir, {"PATH=" + empty});
+    EXPECT_EQ(p.code, 1);
+    EXPECT_EQ(p.err, "LHA: packing needs jlha-utils: apt-get install jlha-utils\n");
+    EXPECT_FALSE(exists(at("NEW.LZH")));
+    p = run({tool("PKZIP"), at("a.zip"), "-d", "x"}, dir, {"PATH=" + empty});
+    EXPECT_EQ(p.code, 1);
+    p = run({tool("LESS"), at(JP)}, dir, {"PATH=" + empty});
+    EXPECT_EQ(p.err, "LESS: the pager needs less: apt-get install less\n");
+}
+
+// ---- ZIP ----
+
+class Zip : public Adapters {
+protected:
+    void SetUp() override {
+        Adapters::SetUp();
+        // Stored names in Shift_JIS, as a DOS or Windows zip wrote them.
+        file(sjis(SHOW), SHOWDATA);
+        file("a[1].txt", "bracket\n");
+        file("a1.txt", "plain\n");
+        file("d/in.c", DEEPDATA);
+        make({"zip", "-qX", "t.zip", sjis(SHOW), "a[1].txt", "a1.txt", "d/in.c"}, {"LC_ALL=C"});
+        unlink(at(sjis(SHOW)).c_str());
+    }
+};
+
+TEST_F(Zip, ExtractsFlatOrWithDirectoriesWithNamesReadAsShiftJis) {
+    Proc p = run({tool("PKUNZIP"), "-n", at("t.zip"), "", at("flat/"), resp(top, {SHOW, "d/in.c"})}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(ls(at("flat")), (std::vector<std::string>{"in.c", SHOW}));
+    EXPECT_EQ(slurp(at("flat/" + SHOW)), SHOWDATA);
+    p = run({tool("PKUNZIP"), "-n", at("t.zip"), "-d", "tree/", " "}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("tree/d/in.c")), DEEPDATA);
+    EXPECT_EQ(slurp(at("tree/a[1].txt")), "bracket\n");
+    EXPECT_EQ(ls(at("tree")).size(), 4u);
+    // -n: a file there that is not older stays, without a question.
+    spit(at("tree/a1.txt"), "newer");
+    struct timespec later[2] = {{time(nullptr) + 10, 0}, {time(nullptr) + 10, 0}};
+    utimensat(AT_FDCWD, at("tree/a1.txt").c_str(), later, 0);
+    // And an older one is replaced.
+    spit(at("tree/d/in.c"), "older");
+    struct timespec earlier[2] = {{1000000000, 0}, {1000000000, 0}};
+    utimensat(AT_FDCWD, at("tree/d/in.c").c_str(), earlier, 0);
+    p = run({tool("PKUNZIP"), "-n", at("t.zip"), "-d", "tree/", " "}, dir);
+    EXPECT_EQ(slurp(at("tree/a1.txt")), "newer");
+    EXPECT_EQ(slurp(at("tree/d/in.c")), DEEPDATA);
+}
+
+TEST_F(Zip, DeleteTakesNamesLiterally) {
+    Proc p = run({tool("PKZIP"), at("t.zip"), "-d", resp(top, {"a[1].txt"})}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    Proc x = run({tool("PKUNZIP"), "-n", at("t.zip"), "-d", "o/", " "}, dir);
+    EXPECT_FALSE(exists(at("o/a[1].txt")));
+    EXPECT_EQ(slurp(at("o/a1.txt")), "plain\n");  // not taken for a pattern
+    EXPECT_EQ(slurp(at("o/" + SHOW)), SHOWDATA);
+    EXPECT_EQ(slurp(at("o/d/in.c")), DEEPDATA);
+    clean(dir);
+}
+
+TEST_F(Zip, MoveUpdateStoresTheEditedMemberUnderItsShiftJisName) {
+    std::string work = top + "/tmp";
+    mkdir(work.c_str(), 0755);
+    Proc g = run({tool("PKUNZIP"), "-n", at("t.zip"), work + "/", SHOW}, dir);
+    ASSERT_EQ(g.code, 0) << g.err;
+    spit(work + "/" + SHOW, "edited\n");
+    struct timespec later[2] = {{time(nullptr) + 10, 0}, {time(nullptr) + 10, 0}};
+    utimensat(AT_FDCWD, (work + "/" + SHOW).c_str(), later, 0);
+    Proc s = run({tool("PKZIP"), "-mu", at("t.zip"), work + "/" + SHOW}, dir);
+    ASSERT_EQ(s.code, 0) << s.err;
+    EXPECT_FALSE(exists(work + "/" + SHOW));
+    Proc x = run({tool("PKUNZIP"), "-n", at("t.zip"), "-d", "o/", " "}, dir);
+    EXPECT_EQ(slurp(at("o/" + SHOW)), "edited\n");
+    EXPECT_EQ(ls(at("o")).size(), 4u);  // replaced, not added beside it
+    EXPECT_EQ(slurp(at("o/a[1].txt")), "bracket\n");
+    clean(dir);
+}
+
+// A ZIP of stored members under any name bytes, built byte by byte.
+std::string zipof(const std::vector<std::pair<std::string, std::string>>& members) {
+    auto crc32 = [](const std::string& d) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : d) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        }
+        return ~c;
+    };
+    auto le = [](std::string& o, uint32_t v, int n) {
+        for (int k = 0; k < n; ++k) o += static_cast<char>(v >> (8 * k) & 0xFF);
+    };
+    std::string local, central;
+    for (const auto& [name, data] : members) {
+        uint32_t off = static_cast<uint32_t>(local.size()), crc = crc32(data), n = static_cast<uint32_t>(data.size());
+        local += "PK\3\4";
+        le(local, 10, 2), le(local, 0, 2), le(local, 0, 2), le(local, 0, 2), le(local, 0x5921, 2);
+        le(local, crc, 4), le(local, n, 4), le(local, n, 4);
+        le(local, static_cast<uint32_t>(name.size()), 2), le(local, 0, 2);
+        local += name + data;
+        central += "PK\1\2";
+        le(central, 10, 2), le(central, 10, 2), le(central, 0, 2), le(central, 0, 2), le(central, 0, 2);
+        le(central, 0x5921, 2), le(central, crc, 4), le(central, n, 4), le(central, n, 4);
+        le(central, static_cast<uint32_t>(name.size()), 2), le(central, 0, 2), le(central, 0, 2);
+        le(central, 0, 2), le(central, 0, 2), le(central, 0x20, 4), le(central, off, 4);
+        central += name;
+    }
+    std::string end = "PK\5\6";
+    le(end, 0, 2), le(end, 0, 2), le(end, static_cast<uint32_t>(members.size()), 2);
+    le(end, static_cast<uint32_t>(members.size()), 2), le(end, static_cast<uint32_t>(central.size()), 4);
+    le(end, static_cast<uint32_t>(local.size()), 4), le(end, 0, 2);
+    return local + central + end;
+}
+
+TEST_F(Adapters, AHostileZipWritesNothingOutsideTheOutputDirectory) {
+    file("bad.zip", zipof({{"../zevil", "z1"}, {"/" + top.substr(1) + "/zevil2", "z2"}, {"ok/x.txt", "z3"}}));
+    Proc p = run({tool("PKUNZIP"), "-n", at("bad.zip"), "-d", "out/", " "}, dir);
+    EXPECT_FALSE(exists(dir + "/zevil"));
+    EXPECT_FALSE(exists(top + "/zevil2"));
+    EXPECT_EQ(slurp(at("out/zevil")), "z1");
+    EXPECT_EQ(slurp(at("out") + top + "/zevil2"), "z2");
+    EXPECT_EQ(slurp(at("out/ok/x.txt")), "z3");
+    EXPECT_NE(p.err.find("dropped"), std::string::npos) << p.err;
+}
+
+// ---- ARC ----
+
+class Arc : public Adapters {
+protected:
+    void SetUp() override {
+        Adapters::SetUp();
+        file("A.TXT", "aaaa\n");
+        file("B.TXT", "bbbb\n");
+        std::string big;
+        for (int i = 0; i < 2000; ++i) big += "row " + std::to_string(i) + "\n";
+        file("C.TXT", big);
+        file(sjis("日本.TXT"), "nihon\n");
+        make({"arc", "a", "t.arc", "A.TXT", "B.TXT", "C.TXT", sjis("日本.TXT")}, {"LC_ALL=C"});
+        for (const char* n : {"A.TXT", "B.TXT"}) unlink(at(n).c_str());
+        unlink(at(sjis("日本.TXT")).c_str());
+    }
+};
+
+TEST_F(Arc, ExtractsDeletesAndStoresBack) {
+    Proc p = run({tool("PKUNPAK"), "-n", at("t.arc"), at("o/"), " "}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("o/A.TXT")), "aaaa\n");
+    EXPECT_EQ(slurp(at("o/C.TXT")), slurp(at("C.TXT")));
+    EXPECT_EQ(slurp(at("o/日本.TXT")), "nihon\n");
+
+    p = run({tool("PAK"), "d", at("t.arc"), resp(top, {"B.TXT"})}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    Proc l = run({tool("PKUNPAK"), "-v", at("t.arc")}, dir);
+    EXPECT_EQ(l.out.find("B.TXT"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("C.TXT"), std::string::npos) << l.out;
+
+    spit(at("o/A.TXT"), "edited\n");
+    p = run({tool("PAK"), "-u", "/m /s", at("t.arc"), at("o/A.TXT")}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_FALSE(exists(at("o/A.TXT")));
+    p = run({tool("PKUNPAK"), "-n", at("t.arc"), at("again/"), " "}, dir);
+    EXPECT_EQ(slurp(at("again/A.TXT")), "edited\n");
+    EXPECT_EQ(slurp(at("again/C.TXT")), slurp(at("C.TXT")));
+    EXPECT_FALSE(exists(at("again/B.TXT")));
+    clean(dir);
+}
+
+TEST_F(Arc, ANameLongerThan83NeverReachesArc) {
+    file("LONGFILENAME.TXT", "x");
+    std::string before = slurp(at("t.arc"));
+    Proc p = run({tool("PAK"), "-u", "/m /s", at("t.arc"), at("LONGFILENAME.TXT")}, dir, {}, 20);
+    EXPECT_EQ(p.code, 1) << p.err;
+    EXPECT_NE(p.err.find("not an 8.3 name"), std::string::npos) << p.err;
+    EXPECT_EQ(slurp(at("t.arc")), before);
+    EXPECT_TRUE(exists(at("LONGFILENAME.TXT")));
+}
+
+// ---- KEPO, LESS, VZ ----
+
+TEST_F(Adapters, ViewerPagerAndEditorWords) {
+    file("-x.txt", "dash\n");
+    // Without a terminal less copies the file, as cat does.
+    Proc p = run({tool("LESS"), "-x.txt"}, dir);
+    EXPECT_EQ(p.out, "dash\n") << p.err;
+    p = run({tool("VZ"), "-x.txt"}, dir, {"VISUAL=cat -A"});
+    EXPECT_EQ(p.out, "dash$\n") << p.err;
+    file(JP, JPDATA);
+    make({"lha", "a1y", "t.lzh", JP}, {"LC_ALL=C.UTF-8"});
+    p = run({tool("KEPO"), "-NA", at("t.lzh")}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_NE(p.out.find(JP), std::string::npos) << p.out;
+}
+
+}  // namespace
