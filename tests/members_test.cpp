@@ -371,6 +371,17 @@ TEST_F(Members, MembersThatCannotNameAWorkFileAreRefused) {
     }
 }
 
+TEST_F(Members, AWorkDirectoryThatCannotBeWrittenIsSaidUntilAKey) {
+    dos.env["TMP"] = "C:\\NOPE";
+    FileEntry e = member("MAIN.C");
+    char buf[PATHBUF];
+    dos.keys("k");
+    EXPECT_EQ(arcview("A.LZH", "", &e, buf, 0), 1);
+    EXPECT_EQ(dos.keys_left(), 0u);
+    EXPECT_TRUE(dos.runs.empty());
+    EXPECT_NE(dos.screen.row_text(24).find("work directory C:\\NOPE\\ cannot be written"), std::string::npos);
+}
+
 TEST_F(Members, TheWorkFileIsNamedFromTheWholeStoredPath) {
     struct Case {
         std::string whole;

@@ -46,12 +46,19 @@ std::string memberpath(const FileEntry* e) {
 // The work directory and the work file into `workfile` (PATHBUF bytes).
 // Fails for a member that cannot name a file of its own: an empty last
 // component, "." or ".." (nameinpath leaves no separator in what it
-// returns), and for a work file too long for the buffer.
+// returns), for a work directory that cannot be written, and for a work
+// file too long for the buffer.
 bool prepare(const FileEntry* e, char* workfile, Work& w) {
     w.path = memberpath(e);
     w.last = nameinpath(w.path.c_str());
     if (!w.last[0] || !std::strcmp(w.last, ".") || !std::strcmp(w.last, "..")) return false;
     if (!workdir(w.dir)) return false;
+    // A work directory that cannot be written was just said on the bottom
+    // line: nothing can be extracted there, and the reason stays until a key.
+    if (takeworkdirmsg()) {
+        Getch();
+        return false;
+    }
     std::size_t d = std::strlen(w.dir), n = std::strlen(w.last);
     if (d + n >= static_cast<std::size_t>(PATHBUF)) return false;
     std::memcpy(workfile, w.dir, d);

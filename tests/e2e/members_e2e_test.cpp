@@ -1,0 +1,261 @@
+// Members of real archives in the real binary, in a pseudo-terminal: the
+// pager and the editor are small scripts that record what they get, the
+// archivers are the project's adapters over the Debian tools.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pty.h"
+
+using e2e::PtyRun;
+using e2e::TempDir;
+
+namespace {
+
+std::string slurp(const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+bool exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
+
+std::string adapters() { return std::string(VSK_BUILD_DIR) + "/adapters"; }
+
+// The archives are made and read back with the Debian tools.
+bool have_tools() {
+    for (const char* t : {"/usr/bin/lha", "/usr/bin/zip", "/usr/bin/unzip", "/usr/bin/arc"})
+        if (access(t, X_OK) != 0) return false;
+    return access((adapters() + "/LHA").c_str(), X_OK) == 0;
+}
+
+#define NEED_TOOLS() \
+    if (!have_tools()) GTEST_SKIP() << "needs the adapters in " << adapters() << " and lha, zip, unzip, arc"
+
+// Waits until a file exists; false after the timeout.
+bool wait_file(PtyRun& run, const std::string& p, int ms = 8000) {
+    for (int t = 0; t < ms; t += 50) {
+        if (exists(p)) return true;
+        run.pump(50);
+    }
+    return exists(p);
+}
+
+std::vector<std::string> names(const std::string& dir) {
+    std::vector<std::string> v;
+    for (const auto& d : std::filesystem::directory_iterator(dir)) v.push_back(d.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// A place of its own: the current directory, the work directory (TMP), the
+// scripts, what they record, and a copy of the program with its own
+// vsk.cfg and the adapters beside it.
+struct Scene {
+    TempDir t;
+    std::string cwd = t.path + "/cwd", tmp = t.path + "/tmp", out = t.path + "/out", bin = t.path + "/bin";
+    std::string app = t.path + "/app";
+    Scene() {
+        for (const std::string& d : {cwd, tmp, out, bin, app}) std::filesystem::create_directories(d);
+        // The pager: its arguments, then the file's bytes.
+        script("pager", "printf '%s\\n' \"$@\" > " + out + "/pagerarg\ncat -- \"$1\" > " + out + "/pagerbytes\n");
+        // The editor: appends a line the first time, changes nothing after.
+        script("editor", "if [ -e " + out + "/edited ]; then touch " + out + "/again; exit 0; fi\n"
+                         "echo 'edited line' >> \"$1\"\ntouch " + out + "/edited\n");
+        std::filesystem::copy_file(VSK_BIN, app + "/vsk");
+        std::filesystem::create_directory_symlink(adapters(), app + "/adapters");
+    }
+    void script(const std::string& name, const std::string& body) {
+        std::string p = bin + "/" + name;
+        std::ofstream(p) << "#!/bin/sh\n" << body;
+        chmod(p.c_str(), 0755);
+    }
+    void file(const std::string& rel, const std::string& bytes) {
+        std::filesystem::path p = t.path + "/" + rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    // The configuration file, lines ending in CR LF.
+    void cfg(const std::vector<std::string>& lines) {
+        std::ofstream f(app + "/vsk.cfg", std::ios::binary);
+        for (const std::string& l : lines) f << l << "\r\n";
+    }
+    // An archive made by the Debian tool from the files of src/.
+    void archive(const std::string& kind, const std::string& name, const std::vector<std::string>& members) {
+        std::string list;
+        for (const std::string& m : members) list += " '" + m + "'";
+        // Sources a day old: the edited work file is newer than its member.
+        std::string cmd = "cd " + t.path + "/src && touch -d '-1 day' * && ";
+        if (kind == "lzh") cmd += "lha a2qy ../cwd/" + name + list;
+        if (kind == "zip") cmd += "zip -q ../cwd/" + name + list;
+        if (kind == "arc") cmd += "arc a ../cwd/" + name + list;
+        e2e::shell(cmd + " >/dev/null 2>&1");
+    }
+    // Every member's bytes, extracted by the Debian tool into a fresh directory.
+    std::string extracted(const std::string& kind, const std::string& name, const std::string& member) {
+        std::string dir = t.path + "/x";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::string cmd = "cd " + dir + " && ";
+        if (kind == "lzh") cmd += "lha xq ../cwd/" + name;
+        if (kind == "zip") cmd += "unzip -qo ../cwd/" + name;
+        if (kind == "arc") cmd += "arc x ../cwd/" + name;
+        e2e::shell(cmd + " >/dev/null 2>&1");
+        // jlha and arc may write the name in another case.
+        for (const std::string& n : names(dir))
+            if (strcasecmp(n.c_str(), member.c_str()) == 0) return slurp(dir + "/" + n);
+        return "(not extracted)";
+    }
+    // The environment, with the pager script named `pager`.
+    std::vector<std::string> env(const std::vector<std::string>& more = {}, const std::string& pager = "pager") {
+        std::vector<std::string> v{"TMP=" + tmp, "PAGER=" + bin + "/" + pager, "EDITOR=" + bin + "/editor"};
+        v.insert(v.end(), more.begin(), more.end());
+        return v;
+    }
+};
+
+TEST(MembersE2E, ViewAnLzhMemberInThePager) {
+    NEED_TOOLS();
+    Scene s;
+    s.file("src/A.TXT", "the member's text\n");
+    s.file("src/B.TXT", "other\n");
+    s.archive("lzh", "V.LZH", {"A.TXT", "B.TXT"});
+    s.file("tmp/A.TXT", "already here");
+    PtyRun run({s.app + "/vsk", "V.LZH"}, s.cwd, s.env());
+    ASSERT_TRUE(run.wait_text("B.TXT")) << run.screen.dump();
+    run.send("\r");
+    ASSERT_TRUE(wait_file(run, s.out + "/pagerbytes")) << run.screen.dump();
+    ASSERT_TRUE(run.wait_text("B.TXT"));
+    EXPECT_EQ(slurp(s.out + "/pagerarg"), s.tmp + "/A.TXT\n");
+    EXPECT_EQ(slurp(s.out + "/pagerbytes"), "the member's text\n");
+    EXPECT_EQ(names(s.tmp), std::vector<std::string>{"A.TXT"});
+    EXPECT_EQ(slurp(s.tmp + "/A.TXT"), "already here");
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_EQ(run.stty(), run.settings_before());
+}
+
+TEST(MembersE2E, EditAMemberAndStoreItBackInEveryKind) {
+    NEED_TOOLS();
+    for (const char* kind : {"lzh", "zip", "arc"}) {
+        SCOPED_TRACE(kind);
+        Scene s;
+        s.file("src/A.TXT", "first\n");
+        s.file("src/B.TXT", "second\n");
+        s.file("src/C.TXT", std::string(5000, 'c'));
+        std::string name = std::string("E.") + (kind == std::string("lzh") ? "LZH" : kind == std::string("zip") ? "ZIP" : "ARC");
+        s.archive(kind, name, {"A.TXT", "B.TXT", "C.TXT"});
+        PtyRun run({s.app + "/vsk", name}, s.cwd, s.env());
+        ASSERT_TRUE(run.wait_text("C.TXT")) << run.screen.dump();
+        run.send("t");
+        ASSERT_TRUE(wait_file(run, s.out + "/edited")) << run.screen.dump();
+        // The list comes back, read again from the archive.
+        run.pump(500);
+        ASSERT_TRUE(run.wait_text("C.TXT")) << run.screen.dump();
+        // Edited again without a change: no member changes.
+        run.send("t");
+        ASSERT_TRUE(wait_file(run, s.out + "/again")) << run.screen.dump();
+        run.pump(500);
+        ASSERT_TRUE(run.wait_text("C.TXT")) << run.screen.dump();
+        run.send("q");
+        EXPECT_EQ(run.wait_exit(), 0);
+        EXPECT_EQ(s.extracted(kind, name, "A.TXT"), "first\nedited line\n");
+        EXPECT_EQ(s.extracted(kind, name, "B.TXT"), "second\n");
+        EXPECT_TRUE(s.extracted(kind, name, "C.TXT") == std::string(5000, 'c'));
+        EXPECT_TRUE(names(s.tmp).empty());
+    }
+}
+
+TEST(MembersE2E, AUserCommandOnAMemberWithShellSyntaxInItsName) {
+    NEED_TOOLS();
+    Scene s;
+    s.file("src/;touch X", "harmless text\n");
+    s.archive("zip", "U.ZIP", {";touch X"});
+    s.cfg({"VSKUSER1=cat %%F"});
+    PtyRun run({s.app + "/vsk", "U.ZIP"}, s.cwd, s.env());
+    ASSERT_TRUE(run.wait_text(";touch X")) << run.screen.dump();
+    run.send("1");
+    // The list is drawn again at once: the command's output is in the stream.
+    for (int t = 0; t < 50 && run.raw.find("harmless text") == std::string::npos; ++t) run.pump(100);
+    EXPECT_NE(run.raw.find("harmless text"), std::string::npos);
+    ASSERT_TRUE(run.wait_text(";touch X"));
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_FALSE(exists(s.cwd + "/X"));
+    EXPECT_FALSE(exists(s.tmp + "/X"));
+    EXPECT_FALSE(exists(s.app + "/X"));
+    EXPECT_TRUE(names(s.tmp).empty());
+}
+
+TEST(MembersE2E, ReturnOnATextFileInTheDirectoryListRunsThePager) {
+    Scene s;
+    s.file("cwd/-n ;x.txt", "plain file\n");
+    PtyRun run({s.app + "/vsk"}, s.cwd, s.env());
+    ASSERT_TRUE(run.wait_text("-n ;x.txt")) << run.screen.dump();
+    run.send("\r");
+    ASSERT_TRUE(wait_file(run, s.out + "/pagerbytes")) << run.screen.dump();
+    EXPECT_EQ(slurp(s.out + "/pagerarg"), s.cwd + "/-n ;x.txt\n");
+    EXPECT_EQ(slurp(s.out + "/pagerbytes"), "plain file\n");
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
+TEST(MembersE2E, TheShellAndTheListAfterIt) {
+    Scene s;
+    s.file("cwd/OLD.TXT", "x");
+    s.script("shell", "touch NEWFILE.TXT\n");
+    PtyRun run({s.app + "/vsk"}, s.cwd, s.env({"SHELL=" + s.bin + "/shell"}));
+    ASSERT_TRUE(run.wait_text("OLD.TXT")) << run.screen.dump();
+    run.send("!");
+    ASSERT_TRUE(run.wait_text("NEWFILE.TXT")) << run.screen.dump();
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_EQ(run.stty(), run.settings_before());
+}
+
+TEST(MembersE2E, CtrlCTermOrHangupWhileThePagerRunsPutsTheFileBackAndTheTerminal) {
+    NEED_TOOLS();
+    // 0: Ctrl-C typed, which ends the pager and not Velsko.
+    for (int sig : {0, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        Scene s;
+        s.file("src/A.TXT", "member\n");
+        s.archive("lzh", "K.LZH", {"A.TXT"});
+        s.file("tmp/A.TXT", "mine");
+        // A pager that ends when the test says so, or by Ctrl-C.
+        s.script("slowpager",
+                 "echo \"$1\" > " + s.out + "/started\nwhile [ ! -e " + s.out + "/go ]; do sleep 0.05; done\n");
+        PtyRun run({s.app + "/vsk", "K.LZH"}, s.cwd, s.env({}, "slowpager"));
+        ASSERT_TRUE(run.wait_text("A.TXT")) << run.screen.dump();
+        run.send("\r");
+        ASSERT_TRUE(wait_file(run, s.out + "/started")) << run.screen.dump();
+        std::vector<std::string> during = names(s.tmp);
+        ASSERT_EQ(during.size(), 2u);
+        EXPECT_EQ(during[1].substr(0, 3), "VSK");
+        if (sig) {
+            run.kill(sig);
+            run.pump(200);
+            std::ofstream(s.out + "/go") << "";
+        } else {
+            run.send("\x03");
+            ASSERT_TRUE(run.wait_for([&](const sim::VScreen&) { return names(s.tmp).size() == 1; }));
+            ASSERT_TRUE(run.wait_text("K.LZH")) << run.screen.dump();
+            run.send("q");
+        }
+        EXPECT_EQ(run.wait_exit(), sig ? 4 : 0);
+        EXPECT_EQ(names(s.tmp), std::vector<std::string>{"A.TXT"});
+        EXPECT_EQ(slurp(s.tmp + "/A.TXT"), "mine");
+        EXPECT_EQ(run.stty(), run.settings_before());
+    }
+}
+
+}  // namespace
