@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "../core/sjis.h"
+#include "../host/sjconv.h"
 
 extern char** environ;
 
@@ -138,6 +140,14 @@ int runtool(const std::vector<std::string>& argv, const std::string& cwd, const 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int runquiet(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& extraenv,
+             bool noinput) {
+    int devnull = ::open("/dev/null", (noinput ? O_RDWR : O_WRONLY) | O_CLOEXEC);
+    int rc = runtool(argv, cwd, extraenv, devnull, noinput ? devnull : -1);
+    if (devnull >= 0) ::close(devnull);
+    return rc;
+}
+
 bool readfile(const std::string& path, std::string& out) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -215,6 +225,8 @@ std::vector<std::string> readresp(const std::string& path) {
     return lines;
 }
 
+std::string Name::host() const { return fromresp ? host::sjis_to_utf8(text) : text; }
+
 std::vector<Name> namesof(char** argv, int from, int argc) {
     std::vector<Name> out;
     for (int i = from; i < argc; ++i) {
@@ -227,6 +239,13 @@ std::vector<Name> namesof(char** argv, int from, int argc) {
         }
     }
     return out;
+}
+
+std::string sjisname(const std::string& file, const std::string& base) {
+    std::string raw = host::utf8_to_sjis(base, false);
+    if (host::sjis_to_utf8(raw) != base || !validutf8(base))
+        fail(shown(file) + ": Shift_JIS cannot hold this name: nothing stored");
+    return raw;
 }
 
 int switchlevel(const std::string& group, char letter) {
@@ -285,6 +304,23 @@ time_t dostime(uint16_t date, uint16_t time) {
     t.tm_sec = (time & 31) * 2;
     t.tm_isdst = -1;
     return mktime(&t);
+}
+
+std::string listtime(time_t t) {
+    char when[32] = "";
+    struct tm tmv;
+    if (localtime_r(&t, &tmv)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tmv);
+    return when;
+}
+
+bool isoutdir(const std::string& a) {
+    return !a.empty() && (a.back() == '/' || a.back() == '\\' || a.back() == ':');
+}
+
+Exists policyof(const std::string& opts) {
+    return opts.find_first_of("nN") != std::string::npos   ? Exists::Newer
+           : opts.find_first_of("oO") != std::string::npos ? Exists::Overwrite
+                                                           : Exists::Ask;
 }
 
 // ---- Output ----
@@ -471,6 +507,12 @@ bool Output::end(bool ok) {
     return done;
 }
 
+bool Output::finish(const std::vector<std::string>& parts, bool ok) {
+    if (!end(ok) || !ok) return false;
+    std::printf("%s\n", where(parts).c_str());
+    return true;
+}
+
 void droptemp() {
     if (g_tmpdir >= 0) unlinkat(g_tmpdir, g_tmpname, 0);
     g_tmpdir = -1;
@@ -564,6 +606,17 @@ std::string absolute(const std::string& p) {
     char buf[PATH_MAX];
     std::string cwd = getcwd(buf, sizeof buf) ? buf : ".";
     return (cwd == "/" ? "" : cwd) + "/" + p;
+}
+
+std::string cwdprefix() {
+    std::string c = absolute(".");
+    c.resize(c.size() - 1);
+    return c;
+}
+
+std::string offcwd(const std::string& p) {
+    std::string cwd = cwdprefix();
+    return p.size() > cwd.size() && p.compare(0, cwd.size(), cwd) == 0 ? p.substr(cwd.size()) : p;
 }
 
 std::string basename_of(const std::string& p) {

@@ -35,6 +35,10 @@ std::string findtool(const std::string& name);
 int runtool(const std::vector<std::string>& argv, const std::string& cwd = "",
             const std::vector<std::string>& extraenv = {}, int outfd = -1, int infd = -1);
 
+// runtool with its output (and, when `noinput`, its input) on /dev/null.
+int runquiet(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& extraenv,
+             bool noinput = false);
+
 // Removes a directory and everything in it.
 void removetree(const std::string& dir);
 
@@ -56,10 +60,17 @@ std::vector<std::string> readresp(const std::string& path);
 struct Name {
     std::string text;
     bool fromresp = false;
+    // The name as host text (a response-file line converted from Shift_JIS).
+    std::string host() const;
 };
 // The names of arguments argv[from..]: "@file" is a response file, " " and
 // "" name nothing.
 std::vector<Name> namesof(char** argv, int from, int argc);
+
+// The Shift_JIS bytes a file named for storing goes in under: `base`,
+// its name without the directory. The command fails ("nothing stored")
+// when Shift_JIS cannot hold it.
+std::string sjisname(const std::string& file, const std::string& base);
 
 // Switch letters of a DOS switch group ("-r2p1", "/m /s"): the level of a
 // letter, or -1 when it is not there ('+' counts as 1, '-' as 0).
@@ -73,9 +84,17 @@ std::vector<std::string> safeparts(const std::string& path, bool sjis, bool& dro
 
 // DOS packed date and time as seconds since the epoch, local time.
 time_t dostime(uint16_t date, uint16_t time);
+// A time as a listing shows it: "YYYY-MM-DD hh:mm", local time.
+std::string listtime(time_t t);
+
+// An argument that names an output directory: it ends in "/", "\\" or ":".
+bool isoutdir(const std::string& a);
 
 // What to do when a file to be written exists already.
 enum class Exists { Ask, Overwrite, Newer };
+// PKUNPAK's and PKUNZIP's switch letters: "n" newer files only, "o"
+// overwrite, else ask.
+Exists policyof(const std::string& opts);
 
 // The output directory and the writing of extracted files into it.
 class Output {
@@ -96,6 +115,9 @@ public:
     // and an existing file of that name keeps its bytes. False when it
     // could not be put in place.
     bool end(bool ok);
+    // end(ok) for the file begun at `parts`, and its path as a line on
+    // standard output once it is in place; false when it is not.
+    bool finish(const std::vector<std::string>& parts, bool ok);
     // Makes a directory member's directory.
     bool mkdirs(const std::vector<std::string>& parts);
     // The parts as a path below the output directory, for messages.
@@ -155,6 +177,11 @@ bool validutf8(const std::string& s);
 
 // The absolute form of a host path (relative to the current directory).
 std::string absolute(const std::string& p);
+// The current directory with a "/" after it ("/" for the root).
+std::string cwdprefix();
+// A command-line name made absolute from the current directory (the
+// caller may have done so) as the name given: the directory taken off.
+std::string offcwd(const std::string& p);
 // The last component of a host path.
 std::string basename_of(const std::string& p);
 std::string dirname_of(const std::string& p);

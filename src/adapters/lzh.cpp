@@ -182,17 +182,13 @@ struct Wanted {
 
 std::vector<Wanted> wanted(const std::vector<Name>& names) {
     std::vector<Wanted> w;
-    std::string cwd = absolute(".");
-    cwd.resize(cwd.size() - 1);  // without the "."
     for (const Name& n : names) {
         Wanted x;
         if (n.fromresp) {
             x.key = n.text;
             x.display = host::sjis_to_utf8(n.text);
         } else {
-            std::string t = n.text;
-            if (t.size() > cwd.size() && t.compare(0, cwd.size(), cwd) == 0) t = t.substr(cwd.size());
-            x.loose = backslashed(host::utf8_to_sjis(t, true));
+            x.loose = backslashed(host::utf8_to_sjis(offcwd(n.text), true));
             x.display = n.text;
         }
         w.push_back(x);
@@ -269,8 +265,7 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
         bool good = wrote && total == m.h->length && crc == m.h->crc;
         if (!wrote) say(out.where(parts) + ": cannot be written: " + std::strerror(errno));
         else if (!good) say(name + ": damaged data (" + m.h->compress_method + "): not extracted");
-        if (!out.end(good) || !good) bad = true;
-        else std::printf("%s\n", out.where(parts).c_str());
+        if (!out.finish(parts, good)) bad = true;
         return true;
     });
     std::fflush(stdout);
@@ -287,12 +282,9 @@ int list(const std::string& archive) {
     unsigned long count = 0;
     unsigned long long size = 0, packed = 0;
     bool ok = walk(archive, [&](Member& m, LHAReader*) {
-        char when[32] = "";
-        time_t t = static_cast<time_t>(m.h->timestamp);
-        struct tm tmv;
-        if (localtime_r(&t, &tmv)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tmv);
         unsigned ratio = m.h->length ? static_cast<unsigned>(m.h->compressed_length * 100 / m.h->length) : 100;
-        std::printf(" %10zu %10zu %4u%%  %-16s %-7s %s\n", m.h->length, m.h->compressed_length, ratio, when,
+        std::printf(" %10zu %10zu %4u%%  %-16s %-7s %s\n", m.h->length, m.h->compressed_length, ratio,
+                    listtime(static_cast<time_t>(m.h->timestamp)).c_str(),
                     m.h->compress_method, shown(host::sjis_to_utf8(m.whole)).c_str());
         ++count;
         size += m.h->length;
@@ -510,7 +502,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         walktree(".", "", hidden, ast, files);
     } else {
         for (const Name& n : names) {
-            std::string p = n.fromresp ? host::sjis_to_utf8(n.text) : n.text;
+            std::string p = n.host();
             struct stat st;
             if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
                 if (recursive) {
@@ -526,8 +518,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         }
     }
     std::vector<Source> src;
-    std::string cwd = absolute(".");
-    cwd.resize(cwd.size() - 1);
+    std::string cwd = cwdprefix();
     bool refused = false, missing = false;
     for (const std::string& f : files) {
         Source s;
@@ -642,9 +633,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         if (!stage(s.path, stagedir + "/" + s.jl, s.st)) fail("cannot read " + shown(s.path) + ": " + std::strerror(errno));
         argv.push_back(s.jl);
     }
-    int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    int rc = runtool(argv, stagedir, {"LC_ALL=C.UTF-8"}, devnull);
-    if (devnull >= 0) ::close(devnull);
+    int rc = runquiet(argv, stagedir, {"LC_ALL=C.UTF-8"});
     if (rc != 0) fail("jlha's lha failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
 
     // Every file must be in it, with its bytes.
@@ -708,10 +697,6 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     }
     std::fflush(stdout);
     return missing ? 1 : 0;
-}
-
-bool isoutdir(const std::string& a) {
-    return !a.empty() && (a.back() == '/' || a.back() == '\\' || a.back() == ':');
 }
 
 }  // namespace

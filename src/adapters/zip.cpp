@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/archive/arcmember.h"
 #include "../host/sjconv.h"
 #include "adapters.h"
 #include "common.h"
@@ -39,12 +40,6 @@ struct Record {
     uint16_t time = 0, date = 0, method = 0;
     std::string text() const { return utf8 ? raw : host::sjis_to_utf8(raw); }
 };
-
-uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 // The records of the central directory, found through the end record:
 // the file's tail is read, then the directory itself.
@@ -107,12 +102,6 @@ bool central(const std::string& path, std::vector<Record>& out) {
 
 // ---- Names ----
 
-std::string cwdprefix() {
-    std::string c = absolute(".");
-    c.resize(c.size() - 1);
-    return c;
-}
-
 // A name asked for matches a member: a response-file line holds the stored
 // bytes; a command-line name is host text, maybe made absolute.
 struct Wanted {
@@ -123,12 +112,7 @@ struct Wanted {
 
 std::vector<Wanted> wanted(const std::vector<Name>& names) {
     std::vector<Wanted> w;
-    std::string cwd = cwdprefix();
-    for (const Name& n : names) {
-        std::string t = n.text;
-        if (!n.fromresp && t.size() > cwd.size() && t.compare(0, cwd.size(), cwd) == 0) t = t.substr(cwd.size());
-        w.push_back(Wanted{t, n.fromresp});
-    }
+    for (const Name& n : names) w.push_back(Wanted{n.fromresp ? n.text : offcwd(n.text), n.fromresp});
     return w;
 }
 
@@ -234,8 +218,7 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
                 break;
             }
         }
-        if (!out.end(good) || !good) bad = true;
-        else std::printf("%s\n", out.where(parts).c_str());
+        if (!out.finish(parts, good)) bad = true;
     }
     archive_read_free(a);
     std::fflush(stdout);
@@ -252,13 +235,10 @@ int list(const std::string& archive) {
     std::printf(" ----------  -------- ---------- -----  ---------------- --------------------\n");
     unsigned long long size = 0, packed = 0;
     for (const Record& r : recs) {
-        char when[32] = "";
-        time_t t = dostime(r.date, r.time);
-        struct tm tmv;
-        if (localtime_r(&t, &tmv)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tmv);
         const char* m = r.method < 10 ? methods[r.method] : "?";
         unsigned ratio = r.size ? static_cast<unsigned>(100 - static_cast<unsigned long long>(r.packed) * 100 / r.size) : 0;
-        std::printf(" %10u  %-8s %10u %4u%%  %-16s %s\n", r.size, m, r.packed, ratio, when, shown(r.text()).c_str());
+        std::printf(" %10u  %-8s %10u %4u%%  %-16s %s\n", r.size, m, r.packed, ratio,
+                    listtime(dostime(r.date, r.time)).c_str(), shown(r.text()).c_str());
         size += r.size;
         packed += r.packed;
     }
@@ -283,10 +263,8 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     // Every name must be one member's stored name, byte for byte.
     std::vector<std::string> raws;
     bool missing = false;
-    std::string cwd = cwdprefix();
     for (const Name& n : names) {
-        std::string t = n.text;
-        if (!n.fromresp && t.size() > cwd.size() && t.compare(0, cwd.size(), cwd) == 0) t = t.substr(cwd.size());
+        std::string t = n.fromresp ? n.text : offcwd(n.text);
         const Record* hit = nullptr;
         for (const Record& r : recs)
             if (n.fromresp ? r.raw == t : r.text() == t) hit = &r;
@@ -350,18 +328,14 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
     };
     std::vector<Item> items;
     for (const Name& n : names) {
-        std::string file = n.fromresp ? host::sjis_to_utf8(n.text) : n.text;
+        std::string file = n.host();
         struct stat fs;
         if (stat(file.c_str(), &fs) != 0 || !S_ISREG(fs.st_mode)) fail(shown(file) + ": no such file: nothing stored");
         std::string base = basename_of(file);
         std::string raw;
         for (const Record& r : recs)
             if (r.text() == base) raw = r.raw;
-        if (raw.empty()) {
-            raw = host::utf8_to_sjis(base, false);
-            if (host::sjis_to_utf8(raw) != base || !validutf8(base))
-                fail(shown(file) + ": Shift_JIS cannot hold this name: nothing stored");
-        }
+        if (raw.empty()) raw = sjisname(file, base);
         std::string staged = stagedir + "/" + raw;
         if (::link(file.c_str(), staged.c_str()) != 0 && !copyfile(file, staged, fs.st_mode & 0777, &fs))
             fail("cannot read " + shown(file) + ": " + std::strerror(errno));
@@ -391,10 +365,6 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
     return 0;
 }
 
-bool isoutdir(const std::string& a) {
-    return !a.empty() && (a.back() == '/' || a.back() == '\\' || a.back() == ':');
-}
-
 }  // namespace
 
 int pkunzip_main(int argc, char** argv) {
@@ -420,10 +390,7 @@ int pkunzip_main(int argc, char** argv) {
         }
         break;
     }
-    Exists policy = opts.find_first_of("nN") != std::string::npos ? Exists::Newer
-                    : opts.find_first_of("oO") != std::string::npos ? Exists::Overwrite
-                                                                    : Exists::Ask;
-    return extract(archive, outdir, keepdirs, policy, namesof(argv, i, argc));
+    return extract(archive, outdir, keepdirs, policyof(opts), namesof(argv, i, argc));
 }
 
 int pkzip_main(int argc, char** argv) {
