@@ -222,18 +222,18 @@ int list(const std::string& archive) {
     if (!members(archive, ms)) return 1;
     static const char* const methods[] = {"",        "Stored", "Stored", "Packed", "Squeezed", "crunched",
                                           "crunched", "crunched", "Crunched", "Squashed", "Crushed", "Distill"};
-    std::printf(" %-12s %10s  %-9s %10s  %-16s %s\n", "Name", "Length", "Stowage", "Size now", "Date", "CRC");
-    std::printf(" ------------ ----------  --------- ----------  ---------------- ----\n");
+    print(" %-12s %10s  %-9s %10s  %-16s %s\n", "Name", "Length", "Stowage", "Size now", "Date", "CRC");
+    print(" ------------ ----------  --------- ----------  ---------------- ----\n");
     unsigned long long size = 0, packed = 0;
     for (const Member& m : ms) {
         std::string n = shown(host::sjis_to_utf8(m.raw));
-        std::printf(" %-12s %10u  %-9s %10u  %-16s %04x\n", n.c_str(), m.size, m.method < 12 ? methods[m.method] : "?",
+        print(" %-12s %10u  %-9s %10u  %-16s %04x\n", n.c_str(), m.size, m.method < 12 ? methods[m.method] : "?",
                     m.packed, listtime(dostime(m.date, m.time)).c_str(), m.crc);
         size += m.size;
         packed += m.packed;
     }
-    std::printf(" ------------ ----------  --------- ----------  ---------------- ----\n");
-    std::printf(" %-12zu %10llu             %10llu\n", ms.size(), size, packed);
+    print(" ------------ ----------  --------- ----------  ---------------- ----\n");
+    print(" %-12zu %10llu             %10llu\n", ms.size(), size, packed);
     return 0;
 }
 
@@ -271,7 +271,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     if (rc != 0 || !members(copy.path(), after) || after.size() + raws.size() != ms.size())
         fail("arc failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
     if (!copy.commit()) return 1;
-    for (const std::string& r : raws) std::printf("deleted %s\n", shown(host::sjis_to_utf8(r)).c_str());
+    for (const std::string& r : raws) print("deleted %s\n", shown(host::sjis_to_utf8(r)).c_str());
     std::fflush(stdout);
     return bad ? 1 : 0;
 }
@@ -324,7 +324,7 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move)
     }
     if (!copy.commit()) return 1;
     for (const Item& it : items) {
-        std::printf("%s\n", shown(host::sjis_to_utf8(it.raw)).c_str());
+        print("%s\n", shown(host::sjis_to_utf8(it.raw)).c_str());
         if (move && ::unlink(it.file.c_str()) != 0) say(shown(it.file) + ": cannot be removed: " + std::strerror(errno));
     }
     std::fflush(stdout);

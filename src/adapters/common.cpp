@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +46,24 @@ bool isdirsep(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
+void linestart(int fd) {
+    static bool started = false;
+    if (started || fd < 0 || !isatty(fd)) return;
+    started = true;
+    if (fd == 1) std::fflush(stdout);
+    writeall(fd, "\n", 1);
+}
+
+void print(const char* fmt, ...) {
+    linestart(1);
+    va_list ap;
+    va_start(ap, fmt);
+    std::vprintf(fmt, ap);
+    va_end(ap);
+}
+
 void say(const std::string& what) {
+    linestart(2);
     std::string line = tool + ": " + what + "\n";
     writeall(2, line.data(), line.size());
 }
@@ -112,6 +130,9 @@ int runtool(const std::vector<std::string>& argv, const std::string& cwd, const 
     sigemptyset(&ign.sa_mask);
     sigaction(SIGINT, &ign, &oldint);
     sigaction(SIGQUIT, &ign, &oldquit);
+    // A tool that writes to the terminal itself starts on a line of its own.
+    if (outfd < 0) linestart(1);
+    linestart(2);
     pid_t pid = fork();
     if (pid == 0) {
         signal(SIGINT, SIG_DFL);
@@ -403,6 +424,7 @@ bool Output::ask(const std::string& path) {
         say(path + " exists: not overwritten (no terminal to ask)");
         return false;
     }
+    linestart(ttyfd_);
     std::string q = tool + ": " + path + " exists. Overwrite it? [y]es, [n]o, [a]ll: ";
     writeall(ttyfd_, q.data(), q.size());
     std::string answer;
@@ -509,7 +531,7 @@ bool Output::end(bool ok) {
 
 bool Output::finish(const std::vector<std::string>& parts, bool ok) {
     if (!end(ok) || !ok) return false;
-    std::printf("%s\n", where(parts).c_str());
+    print("%s\n", where(parts).c_str());
     return true;
 }
 

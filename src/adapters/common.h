@@ -16,6 +16,14 @@ namespace adapt {
 // message begins with it.
 extern std::string tool;
 
+// The command line the caller echoes has no line end after it: the first
+// line this program writes to a terminal begins with one, so that its
+// output starts on a line of its own. Called before each write to `fd`
+// (a no-op once that line end is written, and for a file or a pipe).
+void linestart(int fd);
+// printf to standard output, through linestart.
+void print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 // One line on standard error: "TOOL: what".
 void say(const std::string& what);
 // The same, then exit status 1.

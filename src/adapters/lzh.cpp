@@ -277,13 +277,13 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
 // ---- Listing ----
 
 int list(const std::string& archive) {
-    std::printf(" %-10s %10s %5s  %-16s %-7s %s\n", "size", "packed", "ratio", "date", "method", "name");
-    std::printf(" ---------- ---------- -----  ---------------- ------- --------------------\n");
+    print(" %-10s %10s %5s  %-16s %-7s %s\n", "size", "packed", "ratio", "date", "method", "name");
+    print(" ---------- ---------- -----  ---------------- ------- --------------------\n");
     unsigned long count = 0;
     unsigned long long size = 0, packed = 0;
     bool ok = walk(archive, [&](Member& m, LHAReader*) {
         unsigned ratio = m.h->length ? static_cast<unsigned>(m.h->compressed_length * 100 / m.h->length) : 100;
-        std::printf(" %10zu %10zu %4u%%  %-16s %-7s %s\n", m.h->length, m.h->compressed_length, ratio,
+        print(" %10zu %10zu %4u%%  %-16s %-7s %s\n", m.h->length, m.h->compressed_length, ratio,
                     listtime(static_cast<time_t>(m.h->timestamp)).c_str(),
                     m.h->compress_method, shown(host::sjis_to_utf8(m.whole)).c_str());
         ++count;
@@ -291,8 +291,8 @@ int list(const std::string& archive) {
         packed += m.h->compressed_length;
         return true;
     });
-    std::printf(" ---------- ---------- -----  ---------------- ------- --------------------\n");
-    std::printf(" %10llu %10llu        %lu members\n", size, packed, count);
+    print(" ---------- ---------- -----  ---------------- ------- --------------------\n");
+    print(" %10llu %10llu        %lu members\n", size, packed, count);
     if (ok && !count) say("no members found in " + shown(archive));
     return ok && count ? 0 : 1;
 }
@@ -357,7 +357,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
         if (del) {
             if (m.start > at) pieces.push_back(Piece{archive, at, m.start});
             at = m.end;
-            std::printf("deleted %s\n", shown(host::sjis_to_utf8(m.whole)).c_str());
+            print("deleted %s\n", shown(host::sjis_to_utf8(m.whole)).c_str());
             ++gone;
         } else {
             ++kept;
@@ -604,9 +604,9 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
             const Old& o = old[it->second];
             if (move && rd && c == o.crc && n == o.length) {
                 stored.push_back(s.path);
-                std::printf("%s: the same as its member\n", shown(s.stored).c_str());
+                print("%s: the same as its member\n", shown(s.stored).c_str());
             } else {
-                std::printf("%s: not newer than its member: not packed\n", shown(s.stored).c_str());
+                print("%s: not newer than its member: not packed\n", shown(s.stored).c_str());
             }
             continue;
         }
@@ -688,7 +688,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         pieces.push_back(Piece{archive, at, oldsize});
     }
     if (!writepieces(pieces, work.path(), work.mode()) || !work.commit()) return 1;
-    for (const Source& s : todo) std::printf("%s\n", shown(s.stored).c_str());
+    for (const Source& s : todo) print("%s\n", shown(s.stored).c_str());
 
     // Moving: the files that are in the archive now go.
     if (move) {

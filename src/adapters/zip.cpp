@@ -231,19 +231,19 @@ int list(const std::string& archive) {
     if (!central(archive, recs)) fail("cannot read " + shown(archive) + ": not a ZIP archive");
     static const char* const methods[] = {"Stored", "Shrunk", "Reduce1", "Reduce2", "Reduce3", "Reduce4",
                                           "Implode", "Token",  "Deflate", "Deflat64"};
-    std::printf(" %10s  %-8s %10s %5s  %-16s %s\n", "Length", "Method", "Size", "Ratio", "Date", "Name");
-    std::printf(" ----------  -------- ---------- -----  ---------------- --------------------\n");
+    print(" %10s  %-8s %10s %5s  %-16s %s\n", "Length", "Method", "Size", "Ratio", "Date", "Name");
+    print(" ----------  -------- ---------- -----  ---------------- --------------------\n");
     unsigned long long size = 0, packed = 0;
     for (const Record& r : recs) {
         const char* m = r.method < 10 ? methods[r.method] : "?";
         unsigned ratio = r.size ? static_cast<unsigned>(100 - static_cast<unsigned long long>(r.packed) * 100 / r.size) : 0;
-        std::printf(" %10u  %-8s %10u %4u%%  %-16s %s\n", r.size, m, r.packed, ratio,
+        print(" %10u  %-8s %10u %4u%%  %-16s %s\n", r.size, m, r.packed, ratio,
                     listtime(dostime(r.date, r.time)).c_str(), shown(r.text()).c_str());
         size += r.size;
         packed += r.packed;
     }
-    std::printf(" ----------  -------- ---------- -----  ---------------- --------------------\n");
-    std::printf(" %10llu           %10llu        %zu members\n", size, packed, recs.size());
+    print(" ----------  -------- ---------- -----  ---------------- --------------------\n");
+    print(" %10llu           %10llu        %zu members\n", size, packed, recs.size());
     return 0;
 }
 
@@ -282,7 +282,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     int rc = runtool(argv, "", {"LC_ALL=C"});
     if (rc != 0) fail("zip failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
     if (!copy.commit()) return 1;
-    for (const std::string& r : raws) std::printf("deleted %s\n", shown(host::sjis_to_utf8(r)).c_str());
+    for (const std::string& r : raws) print("deleted %s\n", shown(host::sjis_to_utf8(r)).c_str());
     std::fflush(stdout);
     return missing ? 1 : 0;
 }
@@ -348,7 +348,7 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
     for (const Item& it : items) argv.push_back(it.raw);
     int rc = runtool(argv, stagedir, {"LC_ALL=C"});
     if (rc == 12) {
-        std::printf("nothing newer to store\n");
+        print("nothing newer to store\n");
         std::fflush(stdout);
         return 0;
     }
@@ -356,7 +356,7 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
     if (!copy.commit()) return 1;
     for (const Item& it : items) {
         bool in = holds(archive, it.raw, it.file);
-        std::printf("%s%s\n", shown(host::sjis_to_utf8(it.raw)).c_str(), in ? "" : ": not stored (not newer)");
+        print("%s%s\n", shown(host::sjis_to_utf8(it.raw)).c_str(), in ? "" : ": not stored (not newer)");
         // Moving: a file goes once the archive holds its bytes.
         if (move && in && ::unlink(it.file.c_str()) != 0)
             say(shown(it.file) + ": cannot be removed: " + std::strerror(errno));
