@@ -36,7 +36,7 @@ int anymarked(uint16_t n) {
     return 0;
 }
 
-void markall(ListView& v) {
+void markall(ListView& v, uint8_t& all) {
     uint16_t count = 0;
     // The total of the files marked, added up here: the table's own total
     // stops at the largest 32-bit figure, and unmarking must give back
@@ -45,7 +45,7 @@ void markall(ListView& v) {
     for (uint16_t i = 0; i < v.filesnum; ++i) {
         FileEntry& e = filetable[i];
         if (isdir(&e)) continue;
-        if (allmarked) {
+        if (all) {
             e.attr &= static_cast<uint8_t>(~MARKBIT);
         } else {
             e.attr |= MARKBIT;
@@ -55,7 +55,7 @@ void markall(ListView& v) {
     }
     v.markednum = count;
     v.markedsize = total;
-    allmarked = !allmarked;
+    all = !all;
 }
 
 void fullredraw(uint8_t& dirty, const Settings* s, const ListView& v, const char* pathbuf) {
@@ -90,6 +90,8 @@ void showresp(const char* name) {
     for (int i = 73 - (19 + n + 15); i > 0; --i) putbyte(' ');
 }
 
+bool yeskey(uint16_t k) { return k == 'Y' || k == 'y' || k == '\r' || k == ' '; }
+
 int extractentry(uint8_t key, const FileEntry* e) {
     // A directory is never an archive, whatever its name says.
     if (isdir(e)) return 0;
@@ -106,6 +108,14 @@ static void reset(ListView& v) {
     v.markednum = 0;
     v.markedsize = 0;
     allmarked = 0;
+}
+
+// SPACE and TAB: a file's mark turned over, the totals in the title.
+static void mark(FileEntry* dp, ListView& v, const char* pathbuf) {
+    if (isdir(dp)) return;
+    togglemark(dp, v);
+    locate(1, 1);
+    titleline(v, pathbuf);
 }
 
 // Rebuilds the table from the directory; non-zero when nothing at all was found.
@@ -127,20 +137,12 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
         if (dirty) keyline(dirty);
 
         if (key == keytab[K_SPACE]) {
-            if (!isdir(dp)) {
-                togglemark(dp, v);
-                locate(1, 1);
-                titleline(v, pathbuf);
-            }
+            mark(dp, v, pathbuf);
             key = v.vertical ? keytab[K_CTRLX] : keytab[K_CTRLD];  // on to the next entry
         }
 
         if (key == keytab[K_TAB]) {
-            if (!isdir(dp)) {
-                togglemark(dp, v);
-                locate(1, 1);
-                titleline(v, pathbuf);
-            }
+            mark(dp, v, pathbuf);
         } else if (key == keytab[K_RET]) {
             if (isdir(dp)) {
                 chgdir(dp->whole.empty() ? dp->name : dp->whole.c_str());
@@ -170,20 +172,9 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
                     redraw(v, pathbuf);
                 }
             }
-        } else if (key == keytab[K_CTRLE] || key == KEY_UP) {
-            movecursor(v, KEY_UP);
-        } else if (key == keytab[K_CTRLX] || key == KEY_DOWN) {
-            movecursor(v, KEY_DOWN);
-        } else if (key == keytab[K_CTRLS] || key == KEY_LEFT) {
-            movecursor(v, KEY_LEFT);
-        } else if (key == keytab[K_CTRLD] || key == KEY_RIGHT) {
-            movecursor(v, KEY_RIGHT);
-        } else if (key == keytab[K_NEXTPAGE] || key == KEY_PGDN) {
-            if (Allpage(v) > v.page) ++v.page;
-            v.row = v.column = 1;
-            redraw(v, pathbuf);
-        } else if (key == keytab[K_PREVPAGE] || key == KEY_PGUP) {
-            if (v.page > 1) --v.page;
+        } else if (uint16_t move = cursorkey(key)) {
+            movecursor(v, move);
+        } else if (turnpage(v, key)) {
             redraw(v, pathbuf);
         } else if (key == keytab[K_EXTRACT_E] || key == keytab[K_EXTRACT_X]) {
             if (extractentry(static_cast<uint8_t>(key), dp)) {
@@ -244,7 +235,7 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
             return 0;
         } else if (key == keytab[K_ESC]) {
             uint16_t answer = quitpanel(s);
-            if (answer == 'Y' || answer == 'y' || answer == '\r' || answer == ' ') return 0;
+            if (yeskey(answer)) return 0;
             redraw(v, pathbuf);
         } else if (key == keytab[K_REDRAW]) {
             fullredraw(dirty, s, v, pathbuf);
