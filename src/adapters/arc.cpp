@@ -290,9 +290,8 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move)
     };
     std::vector<Item> items;
     for (const Name& n : names) {
-        std::string file = n.host();
         struct stat fs;
-        if (stat(file.c_str(), &fs) != 0 || !S_ISREG(fs.st_mode)) fail(shown(file) + ": no such file: nothing stored");
+        std::string file = storable(n, fs);
         // Under the stored bytes of the member it replaces, else in Shift_JIS.
         std::string base = basename_of(file);
         std::string raw;

@@ -262,6 +262,18 @@ std::vector<Name> namesof(char** argv, int from, int argc) {
     return out;
 }
 
+std::string storable(const Name& n, struct stat& st) {
+    std::string file = n.host();
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) fail(shown(file) + ": no such file: nothing stored");
+    return file;
+}
+
+bool stage(const std::string& from, const std::string& to, const struct stat& st) {
+    for (std::size_t k = to.find('/', 1); k != std::string::npos; k = to.find('/', k + 1))
+        mkdir(to.substr(0, k).c_str(), 0700);
+    return ::link(from.c_str(), to.c_str()) == 0 || copyfile(from, to, st.st_mode & 0777, &st);
+}
+
 std::string sjisname(const std::string& file, const std::string& base) {
     std::string raw = host::utf8_to_sjis(base, false);
     if (host::sjis_to_utf8(raw) != base || !validutf8(base))

@@ -75,6 +75,12 @@ struct Name {
 // "" name nothing.
 std::vector<Name> namesof(char** argv, int from, int argc);
 
+// The host file a name given for storing names, and its status: a
+// regular file, or the command fails ("nothing stored").
+std::string storable(const Name& n, struct stat& st);
+// Puts a file named for storing at `to` in a staging directory (the
+// directories on the way made): a hard link, else a copy with its time.
+bool stage(const std::string& from, const std::string& to, const struct stat& st);
 // The Shift_JIS bytes a file named for storing goes in under: `base`,
 // its name without the directory. The command fails ("nothing stored")
 // when Shift_JIS cannot hold it.

@@ -468,13 +468,6 @@ bool haslzhext(const std::string& p) {
     return b.find('.') != std::string::npos;
 }
 
-// Links a file to `to` (its parents made), or copies it with its time.
-bool stage(const std::string& from, const std::string& to, const struct stat& st) {
-    for (std::size_t k = to.find('/', 1); k != std::string::npos; k = to.find('/', k + 1))
-        mkdir(to.substr(0, k).c_str(), 0700);
-    return ::link(from.c_str(), to.c_str()) == 0 || copyfile(from, to, st.st_mode & 0777, &st);
-}
-
 int pack(char cmd, const std::string& archivearg, const std::string& switches, bool lharc,
          const std::vector<Name>& names) {
     bool recursive = switchlevel(switches, 'r') == 2;

@@ -328,16 +328,15 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
     };
     std::vector<Item> items;
     for (const Name& n : names) {
-        std::string file = n.host();
         struct stat fs;
-        if (stat(file.c_str(), &fs) != 0 || !S_ISREG(fs.st_mode)) fail(shown(file) + ": no such file: nothing stored");
+        std::string file = storable(n, fs);
         std::string base = basename_of(file);
         std::string raw;
         for (const Record& r : recs)
             if (r.text() == base) raw = r.raw;
         if (raw.empty()) raw = sjisname(file, base);
         std::string staged = stagedir + "/" + raw;
-        if (::link(file.c_str(), staged.c_str()) != 0 && !copyfile(file, staged, fs.st_mode & 0777, &fs))
+        if (!stage(file, staged, fs))
             fail("cannot read " + shown(file) + ": " + std::strerror(errno));
         items.push_back(Item{file, raw});
     }
