@@ -34,6 +34,10 @@ char g_tmpname[64];
 // The private directory of the working copy, removed on every way out.
 std::string g_workdir;
 
+bool isdirsep(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
 std::string selfdir() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -42,9 +46,19 @@ std::string selfdir() {
     return s.substr(0, s.rfind('/'));
 }
 
-bool isdirsep(char c) { return c == '/' || c == '\\'; }
-
-}  // namespace
+std::vector<std::string> splitat(const std::string& s, const char* seps) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    for (;;) {
+        std::size_t j = s.find_first_of(seps, i);
+        if (j == std::string::npos) {
+            out.push_back(s.substr(i));
+            return out;
+        }
+        out.push_back(s.substr(i, j - i));
+        i = j + 1;
+    }
+}
 
 void linestart(int fd) {
     static bool started = false;
@@ -105,12 +119,7 @@ std::string findtool(const std::string& name) {
     const char* env = std::getenv("PATH");
     std::string path = env && *env ? env : "/usr/local/bin:/usr/bin:/bin";
     std::string self = selfdir();
-    std::size_t i = 0;
-    while (i <= path.size()) {
-        std::size_t j = path.find(':', i);
-        if (j == std::string::npos) j = path.size();
-        std::string d = path.substr(i, j - i);
-        i = j + 1;
+    for (std::string d : splitat(path, ":")) {
         if (d.empty() || d[0] != '/') continue;
         while (d.size() > 1 && d.back() == '/') d.pop_back();
         if (d == self) continue;
@@ -234,14 +243,9 @@ std::vector<std::string> readresp(const std::string& path) {
     std::string data;
     if (!readfile(path, data)) fail("cannot read the response file " + shown(path) + ": " + std::strerror(errno));
     std::vector<std::string> lines;
-    std::size_t i = 0;
-    while (i < data.size()) {
-        std::size_t j = data.find('\n', i);
-        if (j == std::string::npos) j = data.size();
-        std::string l = data.substr(i, j - i);
+    for (std::string& l : splitat(data, "\n")) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         if (!l.empty()) lines.push_back(l);
-        i = j + 1;
     }
     return lines;
 }
@@ -367,14 +371,8 @@ Output::Output(const std::string& dir, Exists policy) : policy_(policy) {
     root_ = ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_ < 0 && errno == ENOENT) {
         // Made as the DOS archivers did, with its parents.
-        std::string acc;
-        std::size_t i = 0;
-        if (!d.empty() && d[0] == '/') acc = "/", i = 1;
-        while (i <= d.size()) {
-            std::size_t j = d.find('/', i);
-            if (j == std::string::npos) j = d.size();
-            std::string part = d.substr(i, j - i);
-            i = j + 1;
+        std::string acc = d[0] == '/' ? "/" : "";
+        for (const std::string& part : splitat(d, "/")) {
             if (part.empty()) continue;
             acc += (acc.empty() || acc.back() == '/' ? "" : "/") + part;
             if (mkdir(acc.c_str(), 0777) != 0 && errno != EEXIST)

@@ -32,6 +32,13 @@ void say(const std::string& what);
 // A name for a message: control bytes as \xNN, so it stays on one line.
 std::string shown(const std::string& s);
 
+// The pieces of `s` between any of the bytes of `seps`, empty pieces
+// kept (ASCII separators: no Shift_JIS trail byte is below 0x40).
+std::vector<std::string> splitat(const std::string& s, const char* seps);
+
+// The directory this program lies in (where the other DOS names are).
+std::string selfdir();
+
 // The host path of a tool found along PATH (absolute entries only, never
 // this program's own directory); empty when there is none.
 std::string findtool(const std::string& name);

@@ -531,11 +531,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         s.stored = withpaths ? rel : basename_of(rel);
         std::string jl, sj;
         bool okname = true;
-        std::size_t i = 0;
-        while (i <= s.stored.size()) {
-            std::size_t j = s.stored.find('/', i);
-            if (j == std::string::npos) j = s.stored.size();
-            std::string part = s.stored.substr(i, j - i);
+        for (const std::string& part : splitat(s.stored, "/")) {
             if (part.empty() || part == "." || part == "..") {
                 say(shown(f) + ": a path with \"..\" cannot be stored: nothing packed");
                 okname = false;
@@ -548,7 +544,6 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
             }
             s.jl += (s.jl.empty() ? "" : "/") + jl;
             s.sj += (s.sj.empty() ? "" : "\\") + sj;
-            i = j + 1;
         }
         if (!okname) {
             refused = true;
