@@ -29,6 +29,7 @@ extern "C" {
 
 #include "../core/archive/archive.h"
 #include "../core/archive/bytesrc.h"
+#include "../core/cp932.h"
 #include "../core/filelist/files.h"
 #include "../core/sjis.h"
 #include "../host/sjconv.h"
@@ -389,31 +390,17 @@ const std::map<uint32_t, uint32_t> JISFORM = {{0x2015, 0x2014}, {0xFF5E, 0x301C}
                                                {0xFF0D, 0x2212}, {0xFFE0, 0x00A2}, {0xFFE1, 0x00A3},
                                                {0xFFE2, 0x00AC}};
 
-uint32_t decode1(const std::string& s, std::size_t& i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int n = host::utf8_len(c);
-    if (n <= 1) {
-        ++i;
-        return c;
-    }
-    uint32_t cp = c & (0xFF >> (n + 1));
-    for (int k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
-    i += static_cast<std::size_t>(n);
-    return cp;
-}
-
 // The name as jlha must be given it so that it stores `sj`, the name's
 // Shift_JIS form; false when jlha cannot store it (a character of the
 // NEC or IBM rows, or the user-defined area, or one Shift_JIS lacks).
 bool jlhaform(const std::string& u8, std::string& out, std::string& sj) {
     out.clear();
     sj.clear();
-    if (!validutf8(u8)) return false;
-    std::size_t i = 0;
-    while (i < u8.size()) {
-        std::size_t from = i;
-        uint32_t cp = decode1(u8, i);
-        std::string ch = u8.substr(from, i - from);
+    std::size_t len = 0;
+    for (std::size_t i = 0; i < u8.size(); i += len) {
+        uint32_t cp = utf8_next(u8.data(), u8.size(), i, len);
+        if (!len) return false;
+        std::string ch = u8.substr(i, len);
         std::string b = host::utf8_to_sjis(ch, false);
         if (b == "?" && ch != "?") return false;
         if (host::sjis_to_utf8(b) != ch) return false;
