@@ -39,10 +39,7 @@ struct Browser {
     // Back to page 1 with no marks and the archive listed again; false
     // when it holds nothing any more.
     bool rebuild() {
-        v.row = v.column = v.page = 1;
-        v.markednum = 0;
-        v.markedsize = 0;
-        allmark = 0;
+        resetview(v, allmark);
         return arcls(&v.filesnum, &v.filessize, arcname, &s) == 0;
     }
 

@@ -102,12 +102,11 @@ int extractentry(uint8_t key, const FileEntry* e) {
     return arcextract(whole, " ", key, kind) == 0 ? 1 : 0;
 }
 
-// Back to the first entry of page 1 with no marks, for a rebuilt table.
-static void reset(ListView& v) {
+void resetview(ListView& v, uint8_t& all) {
     v.row = v.column = v.page = 1;
     v.markednum = 0;
     v.markedsize = 0;
-    allmarked = 0;
+    all = 0;
 }
 
 // SPACE and TAB: a file's mark turned over, the totals in the title.
@@ -146,7 +145,7 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
         } else if (key == keytab[K_RET]) {
             if (isdir(dp)) {
                 chgdir(dp->whole.empty() ? dp->name : dp->whole.c_str());
-                reset(v);
+                resetview(v);
                 if (rescan(v, pathbuf, s)) return 1;
                 putarcname(s->archiver);
                 redraw(v, pathbuf);
@@ -165,7 +164,7 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
                     s->archiver = static_cast<uint8_t>(archiver_for_arctype(type));
                     if (arcbrowse(whole.c_str(), userpr, *s) == 2) return 0;
                     s->archiver = kept;
-                    reset(v);
+                    resetview(v);
                     if (rescan(v, pathbuf, s)) return 1;
                     keyline(dirty);
                     putarcname(s->archiver);
@@ -178,7 +177,7 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
             redraw(v, pathbuf);
         } else if (key == keytab[K_EXTRACT_E] || key == keytab[K_EXTRACT_X]) {
             if (extractentry(static_cast<uint8_t>(key), dp)) {
-                reset(v);
+                resetview(v);
                 if (rescan(v, pathbuf, s)) return 1;
                 fullredraw(dirty, s, v, pathbuf);
             } else {
@@ -188,7 +187,7 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
                    key == keytab[K_PACK_T] || key == keytab[K_PACK_B] || key == keytab[K_PACK_Z]) {
             if (anymarked(v.filesnum) || key == keytab[K_PACK_T] || key == keytab[K_PACK_B]) {
                 arcpack(static_cast<uint8_t>(key), s->archiver, v.filesnum);
-                reset(v);
+                resetview(v);
                 if (rescan(v, pathbuf, s)) return 1;
                 fullredraw(dirty, s, v, pathbuf);
             }
@@ -201,7 +200,7 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
             }
         } else if (key == keytab[K_SHELL]) {
             if (shellrescan(&v.filesnum, &v.filessize, pathbuf, s)) return 1;
-            reset(v);
+            resetview(v);
             fullredraw(dirty, s, v, pathbuf);
         } else if (key == keytab[K_FORMAT]) {
             v.vertical = !v.vertical;
@@ -210,12 +209,12 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
             fullredraw(dirty, s, v, pathbuf);
         } else if (key == keytab[K_SHOWDIR]) {
             s->showdir = !s->showdir;
-            reset(v);
+            resetview(v);
             if (s->showdir) std::strcpy(pathbuf, "*.*");
             if (rescan(v, pathbuf, s)) return 1;
             redraw(v, pathbuf);
         } else if (key == keytab[K_WILD]) {
-            reset(v);
+            resetview(v);
             if (askwild(&v.filesnum, &v.filessize, pathbuf, s)) return 1;
             fullredraw(dirty, s, v, pathbuf);
         } else if (key == keytab[K_ARCHIVER]) {

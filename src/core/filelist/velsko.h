@@ -23,6 +23,9 @@ int anymarked(uint16_t n);
 // is that W state: the directory list's allmarked, or the archive
 // browser's own.
 void markall(ListView& v, uint8_t& all = allmarked);
+// Back to the first entry of page 1 with no marks, for a rebuilt table;
+// `all`, the W state, cleared too.
+void resetview(ListView& v, uint8_t& all = allmarked);
 void fullredraw(uint8_t& dirty, const Settings* s, const ListView& v, const char* pathbuf);
 // The wildcard prompt and the rescan with the answer; 1 when neither the
 // answer nor the previous pattern found anything.
