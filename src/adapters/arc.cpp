@@ -150,8 +150,7 @@ bool decode(const std::string& arc, const std::string& nomarch, const std::strin
     for (const Member& o : ms)
         if (o.raw == m.raw) ++same;
     if (!arc.empty() && same == 1) {
-        std::string tmpl = std::string(std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                           "/vsk-arc-XXXXXX";
+        std::string tmpl = tmpdir() + "/vsk-arc-XXXXXX";
         std::vector<char> t(tmpl.begin(), tmpl.end());
         t.push_back(0);
         if (mkdtemp(t.data())) {

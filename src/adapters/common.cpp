@@ -583,9 +583,7 @@ WorkCopy::WorkCopy(const std::string& archive, const std::string& copyname, bool
     dir_ = t.data();
     g_workdir = dir_;
     copy_ = dir_ + "/" + copyname;
-    std::string data;
     if (stat(archive_.c_str(), &st) == 0) {
-        existed_ = true;
         mode_ = st.st_mode & 07777;
         if (!copy) return;
         if (!copyfile(archive_, copy_, mode_)) fail("cannot copy " + shown(archive_) + ": " + std::strerror(errno));
@@ -638,6 +636,11 @@ std::string absolute(const std::string& p) {
     char buf[PATH_MAX];
     std::string cwd = getcwd(buf, sizeof buf) ? buf : ".";
     return (cwd == "/" ? "" : cwd) + "/" + p;
+}
+
+std::string tmpdir() {
+    const char* t = std::getenv("TMPDIR");
+    return t && *t ? t : "/tmp";
 }
 
 std::string cwdprefix() {

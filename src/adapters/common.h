@@ -178,7 +178,6 @@ public:
     WorkCopy(const WorkCopy&) = delete;
     WorkCopy& operator=(const WorkCopy&) = delete;
     const std::string& path() const { return copy_; }
-    bool existed() const { return existed_; }
     // The archive's permissions (0666 for a new one).
     mode_t mode() const { return mode_; }
     // Puts the copy in the archive's place; false (said) when it cannot.
@@ -186,7 +185,6 @@ public:
 
 private:
     std::string archive_, dir_, copy_;
-    bool existed_ = false;
     mode_t mode_ = 0666;
 };
 
@@ -198,6 +196,8 @@ bool validutf8(const std::string& s);
 
 // The absolute form of a host path (relative to the current directory).
 std::string absolute(const std::string& p);
+// The directory for temporary files: $TMPDIR, else /tmp.
+std::string tmpdir();
 // The current directory with a "/" after it ("/" for the root).
 std::string cwdprefix();
 // A command-line name made absolute from the current directory (the

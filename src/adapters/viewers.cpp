@@ -64,8 +64,7 @@ int kepo_main(int argc, char** argv) {
     if (less.empty()) fail("showing an archive needs less: apt-get install less");
     char kind = kindof(archive);
     // The listing into a private file, then the pager on it.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/vsk-list-XXXXXX";
+    std::string tmpl = tmpdir() + "/vsk-list-XXXXXX";
     std::vector<char> t(tmpl.begin(), tmpl.end());
     t.push_back(0);
     int fd = mkstemp(t.data());
