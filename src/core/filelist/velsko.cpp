@@ -95,7 +95,7 @@ bool yeskey(uint16_t k) { return k == 'Y' || k == 'y' || k == '\r' || k == ' '; 
 int extractentry(uint8_t key, const FileEntry* e) {
     // A directory is never an archive, whatever its name says.
     if (isdir(e)) return 0;
-    const char* whole = e->whole.empty() ? e->name : e->whole.c_str();
+    const char* whole = wholename(*e);
     int type = arctype_of(whole);
     if (!type) return 0;
     uint8_t kind = static_cast<uint8_t>(archiver_for_arctype(type));
@@ -144,7 +144,7 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
             mark(dp, v, pathbuf);
         } else if (key == keytab[K_RET]) {
             if (isdir(dp)) {
-                chgdir(dp->whole.empty() ? dp->name : dp->whole.c_str());
+                chgdir(wholename(*dp));
                 resetview(v);
                 if (rescan(v, pathbuf, s)) return 1;
                 putarcname(s->archiver);
@@ -152,7 +152,7 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
             } else {
                 // The whole name: the browser refills the table, and the
                 // shown name may be cut.
-                std::string whole = dp->whole.empty() ? std::string(dp->name) : dp->whole;
+                std::string whole = wholename(*dp);
                 int type = arctype_of(whole.c_str());
                 if (!type) {
                     pager(whole.c_str());
