@@ -113,6 +113,8 @@ bool is_ambiguous(uint32_t cp) {
     return false;
 }
 
+bool is_line_code(uint8_t b) { return single_line(b) != 0; }
+
 uint32_t screen_char(uint16_t code) {
     if (code < 0x100) {
         if (uint32_t cp = single_line(static_cast<uint8_t>(code))) return cp;
