@@ -130,13 +130,9 @@ int find(const std::vector<Member>& ms, const Name& n) {
 
 // The member's bytes checked against its size and CRC.
 bool checked(int fd, const Member& m) {
-    std::string got;
-    if (lseek(fd, 0, SEEK_SET) != 0) return false;
-    char buf[65536];
-    ssize_t r;
-    while ((r = ::read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(r));
-    return r == 0 && got.size() == m.size &&
-           crc16(0, reinterpret_cast<const unsigned char*>(got.data()), got.size()) == m.crc;
+    uint16_t crc = 0;
+    uint64_t size = 0;
+    return lseek(fd, 0, SEEK_SET) == 0 && fdcrc16(fd, crc, size) && size == m.size && crc == m.crc;
 }
 
 // Decodes member i into fd: arc extracts it into a private empty

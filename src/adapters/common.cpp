@@ -220,21 +220,24 @@ bool copyfile(const std::string& from, const std::string& to, mode_t mode, const
     return ok;
 }
 
-bool filecrc16(const std::string& path, uint16_t& crc, uint64_t& size) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+bool fdcrc16(int fd, uint16_t& crc, uint64_t& size) {
     crc = 0;
     size = 0;
     std::vector<unsigned char> buf(1 << 16);
-    bool ok = true;
     for (;;) {
         ssize_t r = ::read(fd, buf.data(), buf.size());
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) ok = false;
-        if (r <= 0) break;
+        if (r < 0) return false;
+        if (r == 0) return true;
         crc = crc16(crc, buf.data(), static_cast<std::size_t>(r));
         size += static_cast<uint64_t>(r);
     }
+}
+
+bool filecrc16(const std::string& path, uint16_t& crc, uint64_t& size) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = fdcrc16(fd, crc, size);
     ::close(fd);
     return ok;
 }

@@ -64,6 +64,8 @@ bool readfile(const std::string& path, std::string& out);
 bool copyfile(const std::string& from, const std::string& to, mode_t mode, const struct stat* times = nullptr);
 // The CRC-16 of a file's bytes, and its size; false when it cannot be read.
 bool filecrc16(const std::string& path, uint16_t& crc, uint64_t& size);
+// The same for the bytes read from `fd` to its end.
+bool fdcrc16(int fd, uint16_t& crc, uint64_t& size);
 
 // The lines of a response file: CR LF (or LF) ended, empty lines dropped.
 // A response file that cannot be read fails the command.

@@ -557,8 +557,8 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
             return true;
         });
         if (!lzh) return 1;
-        if (old.empty() && filesize(archive) > 1) fail(shown(archive) + " is not an LZH archive: not changed");
         oldsize = filesize(archive);
+        if (old.empty() && oldsize > 1) fail(shown(archive) + " is not an LZH archive: not changed");
     }
     std::map<std::string, std::size_t> byname;
     for (std::size_t k = 0; k < old.size(); ++k) byname[old[k].whole] = k;
