@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "spawn.h"
 
 namespace {
 
@@ -58,39 +58,12 @@ std::string which(const std::string& name) {
     return "";
 }
 
-// Runs argv (argv[0] an absolute path) with its input from /dev/null and
-// its output to `out` (/dev/null when empty); the exit code, -1 when it
-// could not be run, and the wall time in seconds.
+// Every command runs with `env`.
 int spawn(const Argv& argv, const std::string& cwd, double* seconds = nullptr, const std::string& out = "") {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> av;
-    for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
-    av.push_back(nullptr);
-    if (chdir(cwd.c_str()) != 0) return -1;
-    timespec t0, t1;
-    clock_gettime(CLOCK_MONOTONIC, &t0);
-    pid_t pid;
-    int rc = posix_spawn(&pid, av[0], &fa, nullptr, av.data(), env.data());
-    int status = 0;
-    if (rc == 0) waitpid(pid, &status, 0);
-    clock_gettime(CLOCK_MONOTONIC, &t1);
-    posix_spawn_file_actions_destroy(&fa);
-    if (seconds) *seconds = static_cast<double>(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9;
-    if (rc != 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return bench::spawn(argv, cwd, seconds, out, env.data());
 }
 
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::median;
 
 struct Command {
     std::string format;  // the archive's row group; empty for /bin/true

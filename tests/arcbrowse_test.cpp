@@ -32,18 +32,9 @@ std::string member(const std::string& name, const std::string& dir, const std::s
     return lzh2(exts, data);
 }
 
-class Browser : public ::testing::Test {
+class Browser : public sim::RecorderTest {
 protected:
-    sim::Recorder dos;
     UserCmds userpr{};
-    void SetUp() override {
-        reset_core();
-        dos::services = &dos;
-        std::strcpy(startdir, "C:\\");
-        dos.make_dir('C', "TMP");
-        dos.env["TMP"] = "C:\\TMP";
-    }
-    void TearDown() override { dos::services = nullptr; }
 
     // SRC.LZH: SRC\MAIN.C (100 bytes), README (20), a directory DOCS, 日本語.txt (7).
     void lzh() {

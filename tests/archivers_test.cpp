@@ -22,20 +22,8 @@ using sim::sj;
 
 namespace {
 
-using sim::Recorder;
-
-class Archivers : public ::testing::Test {
+class Archivers : public sim::RecorderTest {
 protected:
-    Recorder dos;
-    void SetUp() override {
-        reset_core();
-        dos::services = &dos;
-        std::strcpy(startdir, "C:\\");
-        dos.make_dir('C', "TMP");
-        dos.env["TMP"] = "C:\\TMP";
-    }
-    void TearDown() override { dos::services = nullptr; }
-
     std::string host(const std::string& rel) { return dos.root('C') + "/" + rel; }
     bool exists(const std::string& rel) { return std::filesystem::exists(host(rel)); }
     std::vector<std::string> tmpfiles() {

@@ -4,11 +4,14 @@
 // program ran.
 #pragma once
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../src/core/startup/startup.h"
+#include "sim/fixture.h"
 #include "sim/simdos.h"
 
 namespace sim {
@@ -48,6 +51,18 @@ public:
         seen.push_back(s);
         SimDos::run_program(program, args);
         return exitcode;
+    }
+};
+
+// A test of the work the core hands to programs: a Recorder on drive C:,
+// the start directory C:\\, and C:\\TMP as the work directory (TMP).
+class RecorderTest : public SimTestOn<Recorder> {
+protected:
+    void SetUp() override {
+        SimTestOn<Recorder>::SetUp();
+        std::strcpy(startdir, "C:\\");
+        dos.make_dir('C', "TMP");
+        dos.env["TMP"] = "C:\\TMP";
     }
 };
 

@@ -19,26 +19,28 @@ using sim::sj;
 
 namespace {
 
+// Scans the current directory with the pattern and runs the list on the
+// keys; the loop's result, or -code when the program ended.
+int runlist(sim::SimDos& dos, const std::string& keys, const char* pattern = "*.*") {
+    std::strcpy(pathbuf, pattern);
+    uint16_t n = 0;
+    uint32_t total = 0;
+    if (path2f(&n, &total, pathbuf, &settings)) return -1;
+    UserCmds userpr{};
+    allmarked = 0;  // as at the program's start
+    dos.keys(keys);
+    try {
+        return velsko(n, total, pathbuf, userpr, &settings);
+    } catch (const sim::SimExit& e) {
+        return -e.code;
+    }
+}
+
 class Velsko : public sim::SimTest {
 protected:
     Velsko() : SimTest("CD") {}
 
-    // Scans the current directory with the pattern and runs the list on
-    // the keys; the loop's result, or -code when the program ended.
-    int run(const std::string& keys, const char* pattern = "*.*") {
-        std::strcpy(pathbuf, pattern);
-        uint16_t n = 0;
-        uint32_t total = 0;
-        if (path2f(&n, &total, pathbuf, &settings)) return -1;
-        UserCmds userpr{};
-        allmarked = 0;  // as at the program's start
-        dos.keys(keys);
-        try {
-            return velsko(n, total, pathbuf, userpr, &settings);
-        } catch (const sim::SimExit& e) {
-            return -e.code;
-        }
-    }
+    int run(const std::string& keys, const char* pattern = "*.*") { return runlist(dos, keys, pattern); }
     std::string title() { return dos.screen.row_text(1); }
     // The text of the five-column cell (row, column) of the list, without its mark.
     std::string cell(int row, int col) { return dos.screen.text(row + 1, (col - 1) * 16 + 2, 12); }
@@ -336,32 +338,13 @@ TEST_F(Velsko, ResponseMessage) {
 }
 
 // The keys that hand work to the archivers and the browser.
-class VelskoArchives : public ::testing::Test {
+class VelskoArchives : public sim::RecorderTest {
 protected:
-    sim::Recorder dos{"C"};
     void SetUp() override {
-        reset_core();
-        dos::services = &dos;
-        std::strcpy(startdir, "C:\\");
-        dos.make_dir('C', "TMP");
-        dos.env["TMP"] = "C:\\TMP";
+        RecorderTest::SetUp();
         kindofsort = 1;  // by name, whatever order the host lists
     }
-    void TearDown() override { dos::services = nullptr; }
-    int run(const std::string& keys) {
-        std::strcpy(pathbuf, "*.*");
-        uint16_t n = 0;
-        uint32_t total = 0;
-        if (path2f(&n, &total, pathbuf, &settings)) return -1;
-        UserCmds userpr{};
-        allmarked = 0;
-        dos.keys(keys);
-        try {
-            return velsko(n, total, pathbuf, userpr, &settings);
-        } catch (const sim::SimExit& e) {
-            return -e.code;
-        }
-    }
+    int run(const std::string& keys) { return runlist(dos, keys); }
     std::string title() { return dos.screen.row_text(1); }
     // A one-member LZH (level 0) and a one-member ZIP.
     static std::string lzh() {

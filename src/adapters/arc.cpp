@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/archive/arcmember.h"
 #include "../core/sjis.h"
 #include "../host/sjconv.h"
 #include "adapters.h"
@@ -34,12 +35,6 @@ struct Member {
     uint32_t packed = 0, size = 0;
     uint16_t date = 0, time = 0, crc = 0;
 };
-
-uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 // The members up to the end mark: marker 0x1A, method (0 ends), name of
 // 13 bytes, packed size, date, time, CRC, and (every method but 1, the
@@ -135,13 +130,9 @@ int find(const std::vector<Member>& ms, const Name& n) {
 
 // The member's bytes checked against its size and CRC.
 bool checked(int fd, const Member& m) {
-    std::string got;
-    if (lseek(fd, 0, SEEK_SET) != 0) return false;
-    char buf[65536];
-    ssize_t r;
-    while ((r = ::read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(r));
-    return r == 0 && got.size() == m.size &&
-           crc16(0, reinterpret_cast<const unsigned char*>(got.data()), got.size()) == m.crc;
+    uint16_t crc = 0;
+    uint64_t size = 0;
+    return lseek(fd, 0, SEEK_SET) == 0 && fdcrc16(fd, crc, size) && size == m.size && crc == m.crc;
 }
 
 // Decodes member i into fd: arc extracts it into a private empty
@@ -155,15 +146,12 @@ bool decode(const std::string& arc, const std::string& nomarch, const std::strin
     for (const Member& o : ms)
         if (o.raw == m.raw) ++same;
     if (!arc.empty() && same == 1) {
-        std::string tmpl = std::string(std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                           "/vsk-arc-XXXXXX";
+        std::string tmpl = tmpdir() + "/vsk-arc-XXXXXX";
         std::vector<char> t(tmpl.begin(), tmpl.end());
         t.push_back(0);
         if (mkdtemp(t.data())) {
             std::string dir = t.data();
-            int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-            int rc = runtool({arc, "x", archive, m.raw}, dir, {"LC_ALL=C"}, devnull, devnull);
-            if (devnull >= 0) ::close(devnull);
+            int rc = runquiet({arc, "x", archive, m.raw}, dir, {"LC_ALL=C"}, true);
             std::string data;
             bool got = rc == 0 && readfile(dir + "/" + m.raw, data);
             removetree(dir);
@@ -182,8 +170,6 @@ bool decode(const std::string& arc, const std::string& nomarch, const std::strin
     return rc == 0 && checked(fd, m);
 }
 
-std::string display(const Name& n) { return shown(n.fromresp ? host::sjis_to_utf8(n.text) : n.text); }
-
 int extract(const std::string& archive, const std::string& outdir, Exists policy, const std::vector<Name>& names) {
     std::vector<Member> ms;
     if (!members(archive, ms)) return 1;
@@ -194,7 +180,7 @@ int extract(const std::string& archive, const std::string& outdir, Exists policy
     for (const Name& n : names) {
         int k = find(ms, n);
         if (k < 0) {
-            say(display(n) + ": no such member");
+            say(shown(n.host()) + ": no such member");
             bad = true;
         } else {
             take[static_cast<std::size_t>(k)] = true;
@@ -220,8 +206,7 @@ int extract(const std::string& archive, const std::string& outdir, Exists policy
         if (fd < 0) continue;
         bool good = decode(arc, nomarch, abs, ms, i, fd);
         if (!good) say(name + ": damaged or not decoded: not extracted");
-        if (!out.end(good) || !good) bad = true;
-        else std::printf("%s\n", out.where(parts).c_str());
+        if (!out.finish(parts, good)) bad = true;
     }
     std::fflush(stdout);
     return bad ? 1 : 0;
@@ -232,22 +217,18 @@ int list(const std::string& archive) {
     if (!members(archive, ms)) return 1;
     static const char* const methods[] = {"",        "Stored", "Stored", "Packed", "Squeezed", "crunched",
                                           "crunched", "crunched", "Crunched", "Squashed", "Crushed", "Distill"};
-    std::printf(" %-12s %10s  %-9s %10s  %-16s %s\n", "Name", "Length", "Stowage", "Size now", "Date", "CRC");
-    std::printf(" ------------ ----------  --------- ----------  ---------------- ----\n");
+    print(" %-12s %10s  %-9s %10s  %-16s %s\n", "Name", "Length", "Stowage", "Size now", "Date", "CRC");
+    print(" ------------ ----------  --------- ----------  ---------------- ----\n");
     unsigned long long size = 0, packed = 0;
     for (const Member& m : ms) {
-        char when[32] = "";
-        time_t t = dostime(m.date, m.time);
-        struct tm tmv;
-        if (localtime_r(&t, &tmv)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tmv);
         std::string n = shown(host::sjis_to_utf8(m.raw));
-        std::printf(" %-12s %10u  %-9s %10u  %-16s %04x\n", n.c_str(), m.size, m.method < 12 ? methods[m.method] : "?",
-                    m.packed, when, m.crc);
+        print(" %-12s %10u  %-9s %10u  %-16s %04x\n", n.c_str(), m.size, m.method < 12 ? methods[m.method] : "?",
+                    m.packed, listtime(dostime(m.date, m.time)).c_str(), m.crc);
         size += m.size;
         packed += m.packed;
     }
-    std::printf(" ------------ ----------  --------- ----------  ---------------- ----\n");
-    std::printf(" %-12zu %10llu             %10llu\n", ms.size(), size, packed);
+    print(" ------------ ----------  --------- ----------  ---------------- ----\n");
+    print(" %-12zu %10llu             %10llu\n", ms.size(), size, packed);
     return 0;
 }
 
@@ -268,10 +249,10 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
         int k = find(ms, n);
         std::string why;
         if (k < 0) {
-            say(display(n) + ": no such member");
+            say(shown(n.host()) + ": no such member");
             bad = true;
         } else if (!arcsafe(ms[static_cast<std::size_t>(k)].raw, why)) {
-            fail(display(n) + ": " + why + ": nothing deleted");
+            fail(shown(n.host()) + ": " + why + ": nothing deleted");
         } else {
             raws.push_back(ms[static_cast<std::size_t>(k)].raw);
         }
@@ -280,14 +261,12 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     WorkCopy copy(archive, "a.arc");
     std::vector<std::string> argv{arc, "d", copy.path()};
     argv.insert(argv.end(), raws.begin(), raws.end());
-    int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    int rc = runtool(argv, dirname_of(copy.path()), {"LC_ALL=C"}, devnull);
-    if (devnull >= 0) ::close(devnull);
+    int rc = runquiet(argv, dirname_of(copy.path()), {"LC_ALL=C"});
     std::vector<Member> after;
     if (rc != 0 || !members(copy.path(), after) || after.size() + raws.size() != ms.size())
         fail("arc failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
     if (!copy.commit()) return 1;
-    for (const std::string& r : raws) std::printf("deleted %s\n", shown(host::sjis_to_utf8(r)).c_str());
+    for (const std::string& r : raws) print("deleted %s\n", shown(host::sjis_to_utf8(r)).c_str());
     std::fflush(stdout);
     return bad ? 1 : 0;
 }
@@ -306,19 +285,14 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move)
     };
     std::vector<Item> items;
     for (const Name& n : names) {
-        std::string file = n.fromresp ? host::sjis_to_utf8(n.text) : n.text;
         struct stat fs;
-        if (stat(file.c_str(), &fs) != 0 || !S_ISREG(fs.st_mode)) fail(shown(file) + ": no such file: nothing stored");
+        std::string file = storable(n, fs);
         // Under the stored bytes of the member it replaces, else in Shift_JIS.
         std::string base = basename_of(file);
         std::string raw;
         for (const Member& m : ms)
             if (host::sjis_to_utf8(m.raw) == base) raw = m.raw;
-        if (raw.empty()) {
-            raw = host::utf8_to_sjis(base, false);
-            if (host::sjis_to_utf8(raw) != base || !validutf8(base))
-                fail(shown(file) + ": Shift_JIS cannot hold this name: nothing stored");
-        }
+        if (raw.empty()) raw = sjisname(file, base);
         std::string why;
         if (!arcsafe(raw, why)) fail(shown(base) + ": " + why + ": nothing stored");
         std::string staged = stagedir + "/" + raw;
@@ -328,9 +302,7 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move)
     }
     std::vector<std::string> argv{arc, "a", copy.path()};
     for (const Item& it : items) argv.push_back(it.raw);
-    int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    int rc = runtool(argv, stagedir, {"LC_ALL=C"}, devnull);
-    if (devnull >= 0) ::close(devnull);
+    int rc = runquiet(argv, stagedir, {"LC_ALL=C"});
     if (rc != 0) fail("arc failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
     std::vector<Member> after;
     if (!members(copy.path(), after)) fail("arc failed: " + shown(archive) + " not changed");
@@ -346,7 +318,7 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move)
     }
     if (!copy.commit()) return 1;
     for (const Item& it : items) {
-        std::printf("%s\n", shown(host::sjis_to_utf8(it.raw)).c_str());
+        print("%s\n", shown(host::sjis_to_utf8(it.raw)).c_str());
         if (move && ::unlink(it.file.c_str()) != 0) say(shown(it.file) + ": cannot be removed: " + std::strerror(errno));
     }
     std::fflush(stdout);
@@ -375,10 +347,6 @@ bool slashgroup(const std::string& a) {
     return any;
 }
 
-bool isoutdir(const std::string& a) {
-    return !a.empty() && (a.back() == '/' || a.back() == '\\' || a.back() == ':');
-}
-
 }  // namespace
 
 int pkunpak_main(int argc, char** argv) {
@@ -391,10 +359,7 @@ int pkunpak_main(int argc, char** argv) {
     std::string outdir = ".";
     while (i < argc && !argv[i][0]) ++i;
     if (i < argc && isoutdir(argv[i])) outdir = argv[i++];
-    Exists policy = opts.find_first_of("nN") != std::string::npos ? Exists::Newer
-                    : opts.find_first_of("oO") != std::string::npos ? Exists::Overwrite
-                                                                    : Exists::Ask;
-    return extract(archive, outdir, policy, namesof(argv, i, argc));
+    return extract(archive, outdir, policyof(opts), namesof(argv, i, argc));
 }
 
 int pak_main(int argc, char** argv) {

@@ -11,11 +11,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "../core/sjis.h"
+#include "../host/sjconv.h"
 
 extern char** environ;
 
@@ -31,6 +34,10 @@ char g_tmpname[64];
 // The private directory of the working copy, removed on every way out.
 std::string g_workdir;
 
+bool isdirsep(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
 std::string selfdir() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -39,11 +46,38 @@ std::string selfdir() {
     return s.substr(0, s.rfind('/'));
 }
 
-bool isdirsep(char c) { return c == '/' || c == '\\'; }
+std::vector<std::string> splitat(const std::string& s, const char* seps) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    for (;;) {
+        std::size_t j = s.find_first_of(seps, i);
+        if (j == std::string::npos) {
+            out.push_back(s.substr(i));
+            return out;
+        }
+        out.push_back(s.substr(i, j - i));
+        i = j + 1;
+    }
+}
 
-}  // namespace
+void linestart(int fd) {
+    static bool started = false;
+    if (started || fd < 0 || !isatty(fd)) return;
+    started = true;
+    if (fd == 1) std::fflush(stdout);
+    writeall(fd, "\n", 1);
+}
+
+void print(const char* fmt, ...) {
+    linestart(1);
+    va_list ap;
+    va_start(ap, fmt);
+    std::vprintf(fmt, ap);
+    va_end(ap);
+}
 
 void say(const std::string& what) {
+    linestart(2);
     std::string line = tool + ": " + what + "\n";
     writeall(2, line.data(), line.size());
 }
@@ -85,12 +119,7 @@ std::string findtool(const std::string& name) {
     const char* env = std::getenv("PATH");
     std::string path = env && *env ? env : "/usr/local/bin:/usr/bin:/bin";
     std::string self = selfdir();
-    std::size_t i = 0;
-    while (i <= path.size()) {
-        std::size_t j = path.find(':', i);
-        if (j == std::string::npos) j = path.size();
-        std::string d = path.substr(i, j - i);
-        i = j + 1;
+    for (std::string d : splitat(path, ":")) {
         if (d.empty() || d[0] != '/') continue;
         while (d.size() > 1 && d.back() == '/') d.pop_back();
         if (d == self) continue;
@@ -110,6 +139,9 @@ int runtool(const std::vector<std::string>& argv, const std::string& cwd, const 
     sigemptyset(&ign.sa_mask);
     sigaction(SIGINT, &ign, &oldint);
     sigaction(SIGQUIT, &ign, &oldquit);
+    // A tool that writes to the terminal itself starts on a line of its own.
+    if (outfd < 0) linestart(1);
+    linestart(2);
     pid_t pid = fork();
     if (pid == 0) {
         signal(SIGINT, SIG_DFL);
@@ -136,6 +168,14 @@ int runtool(const std::vector<std::string>& argv, const std::string& cwd, const 
     sigaction(SIGQUIT, &oldquit, nullptr);
     if (pid < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runquiet(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& extraenv,
+             bool noinput) {
+    int devnull = ::open("/dev/null", (noinput ? O_RDWR : O_WRONLY) | O_CLOEXEC);
+    int rc = runtool(argv, cwd, extraenv, devnull, noinput ? devnull : -1);
+    if (devnull >= 0) ::close(devnull);
+    return rc;
 }
 
 bool readfile(const std::string& path, std::string& out) {
@@ -180,21 +220,24 @@ bool copyfile(const std::string& from, const std::string& to, mode_t mode, const
     return ok;
 }
 
-bool filecrc16(const std::string& path, uint16_t& crc, uint64_t& size) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+bool fdcrc16(int fd, uint16_t& crc, uint64_t& size) {
     crc = 0;
     size = 0;
     std::vector<unsigned char> buf(1 << 16);
-    bool ok = true;
     for (;;) {
         ssize_t r = ::read(fd, buf.data(), buf.size());
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) ok = false;
-        if (r <= 0) break;
+        if (r < 0) return false;
+        if (r == 0) return true;
         crc = crc16(crc, buf.data(), static_cast<std::size_t>(r));
         size += static_cast<uint64_t>(r);
     }
+}
+
+bool filecrc16(const std::string& path, uint16_t& crc, uint64_t& size) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = fdcrc16(fd, crc, size);
     ::close(fd);
     return ok;
 }
@@ -203,17 +246,14 @@ std::vector<std::string> readresp(const std::string& path) {
     std::string data;
     if (!readfile(path, data)) fail("cannot read the response file " + shown(path) + ": " + std::strerror(errno));
     std::vector<std::string> lines;
-    std::size_t i = 0;
-    while (i < data.size()) {
-        std::size_t j = data.find('\n', i);
-        if (j == std::string::npos) j = data.size();
-        std::string l = data.substr(i, j - i);
+    for (std::string& l : splitat(data, "\n")) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         if (!l.empty()) lines.push_back(l);
-        i = j + 1;
     }
     return lines;
 }
+
+std::string Name::host() const { return fromresp ? host::sjis_to_utf8(text) : text; }
 
 std::vector<Name> namesof(char** argv, int from, int argc) {
     std::vector<Name> out;
@@ -227,6 +267,25 @@ std::vector<Name> namesof(char** argv, int from, int argc) {
         }
     }
     return out;
+}
+
+std::string storable(const Name& n, struct stat& st) {
+    std::string file = n.host();
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) fail(shown(file) + ": no such file: nothing stored");
+    return file;
+}
+
+bool stage(const std::string& from, const std::string& to, const struct stat& st) {
+    for (std::size_t k = to.find('/', 1); k != std::string::npos; k = to.find('/', k + 1))
+        mkdir(to.substr(0, k).c_str(), 0700);
+    return ::link(from.c_str(), to.c_str()) == 0 || copyfile(from, to, st.st_mode & 0777, &st);
+}
+
+std::string sjisname(const std::string& file, const std::string& base) {
+    std::string raw = host::utf8_to_sjis(base, false);
+    if (host::sjis_to_utf8(raw) != base || !validutf8(base))
+        fail(shown(file) + ": Shift_JIS cannot hold this name: nothing stored");
+    return raw;
 }
 
 int switchlevel(const std::string& group, char letter) {
@@ -287,6 +346,23 @@ time_t dostime(uint16_t date, uint16_t time) {
     return mktime(&t);
 }
 
+std::string listtime(time_t t) {
+    char when[32] = "";
+    struct tm tmv;
+    if (localtime_r(&t, &tmv)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tmv);
+    return when;
+}
+
+bool isoutdir(const std::string& a) {
+    return !a.empty() && (a.back() == '/' || a.back() == '\\' || a.back() == ':');
+}
+
+Exists policyof(const std::string& opts) {
+    return opts.find_first_of("nN") != std::string::npos   ? Exists::Newer
+           : opts.find_first_of("oO") != std::string::npos ? Exists::Overwrite
+                                                           : Exists::Ask;
+}
+
 // ---- Output ----
 
 Output::Output(const std::string& dir, Exists policy) : policy_(policy) {
@@ -298,14 +374,8 @@ Output::Output(const std::string& dir, Exists policy) : policy_(policy) {
     root_ = ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_ < 0 && errno == ENOENT) {
         // Made as the DOS archivers did, with its parents.
-        std::string acc;
-        std::size_t i = 0;
-        if (!d.empty() && d[0] == '/') acc = "/", i = 1;
-        while (i <= d.size()) {
-            std::size_t j = d.find('/', i);
-            if (j == std::string::npos) j = d.size();
-            std::string part = d.substr(i, j - i);
-            i = j + 1;
+        std::string acc = d[0] == '/' ? "/" : "";
+        for (const std::string& part : splitat(d, "/")) {
             if (part.empty()) continue;
             acc += (acc.empty() || acc.back() == '/' ? "" : "/") + part;
             if (mkdir(acc.c_str(), 0777) != 0 && errno != EEXIST)
@@ -367,6 +437,7 @@ bool Output::ask(const std::string& path) {
         say(path + " exists: not overwritten (no terminal to ask)");
         return false;
     }
+    linestart(ttyfd_);
     std::string q = tool + ": " + path + " exists. Overwrite it? [y]es, [n]o, [a]ll: ";
     writeall(ttyfd_, q.data(), q.size());
     std::string answer;
@@ -471,6 +542,12 @@ bool Output::end(bool ok) {
     return done;
 }
 
+bool Output::finish(const std::vector<std::string>& parts, bool ok) {
+    if (!end(ok) || !ok) return false;
+    print("%s\n", where(parts).c_str());
+    return true;
+}
+
 void droptemp() {
     if (g_tmpdir >= 0) unlinkat(g_tmpdir, g_tmpname, 0);
     g_tmpdir = -1;
@@ -509,9 +586,7 @@ WorkCopy::WorkCopy(const std::string& archive, const std::string& copyname, bool
     dir_ = t.data();
     g_workdir = dir_;
     copy_ = dir_ + "/" + copyname;
-    std::string data;
     if (stat(archive_.c_str(), &st) == 0) {
-        existed_ = true;
         mode_ = st.st_mode & 07777;
         if (!copy) return;
         if (!copyfile(archive_, copy_, mode_)) fail("cannot copy " + shown(archive_) + ": " + std::strerror(errno));
@@ -564,6 +639,22 @@ std::string absolute(const std::string& p) {
     char buf[PATH_MAX];
     std::string cwd = getcwd(buf, sizeof buf) ? buf : ".";
     return (cwd == "/" ? "" : cwd) + "/" + p;
+}
+
+std::string tmpdir() {
+    const char* t = std::getenv("TMPDIR");
+    return t && *t ? t : "/tmp";
+}
+
+std::string cwdprefix() {
+    std::string c = absolute(".");
+    c.resize(c.size() - 1);
+    return c;
+}
+
+std::string offcwd(const std::string& p) {
+    std::string cwd = cwdprefix();
+    return p.size() > cwd.size() && p.compare(0, cwd.size(), cwd) == 0 ? p.substr(cwd.size()) : p;
 }
 
 std::string basename_of(const std::string& p) {

@@ -16,6 +16,14 @@ namespace adapt {
 // message begins with it.
 extern std::string tool;
 
+// The command line the caller echoes has no line end after it: the first
+// line this program writes to a terminal begins with one, so that its
+// output starts on a line of its own. Called before each write to `fd`
+// (a no-op once that line end is written, and for a file or a pipe).
+void linestart(int fd);
+// printf to standard output, through linestart.
+void print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 // One line on standard error: "TOOL: what".
 void say(const std::string& what);
 // The same, then exit status 1.
@@ -23,6 +31,13 @@ void say(const std::string& what);
 
 // A name for a message: control bytes as \xNN, so it stays on one line.
 std::string shown(const std::string& s);
+
+// The pieces of `s` between any of the bytes of `seps`, empty pieces
+// kept (ASCII separators: no Shift_JIS trail byte is below 0x40).
+std::vector<std::string> splitat(const std::string& s, const char* seps);
+
+// The directory this program lies in (where the other DOS names are).
+std::string selfdir();
 
 // The host path of a tool found along PATH (absolute entries only, never
 // this program's own directory); empty when there is none.
@@ -35,6 +50,10 @@ std::string findtool(const std::string& name);
 int runtool(const std::vector<std::string>& argv, const std::string& cwd = "",
             const std::vector<std::string>& extraenv = {}, int outfd = -1, int infd = -1);
 
+// runtool with its output (and, when `noinput`, its input) on /dev/null.
+int runquiet(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& extraenv,
+             bool noinput = false);
+
 // Removes a directory and everything in it.
 void removetree(const std::string& dir);
 
@@ -45,6 +64,8 @@ bool readfile(const std::string& path, std::string& out);
 bool copyfile(const std::string& from, const std::string& to, mode_t mode, const struct stat* times = nullptr);
 // The CRC-16 of a file's bytes, and its size; false when it cannot be read.
 bool filecrc16(const std::string& path, uint16_t& crc, uint64_t& size);
+// The same for the bytes read from `fd` to its end.
+bool fdcrc16(int fd, uint16_t& crc, uint64_t& size);
 
 // The lines of a response file: CR LF (or LF) ended, empty lines dropped.
 // A response file that cannot be read fails the command.
@@ -56,10 +77,23 @@ std::vector<std::string> readresp(const std::string& path);
 struct Name {
     std::string text;
     bool fromresp = false;
+    // The name as host text (a response-file line converted from Shift_JIS).
+    std::string host() const;
 };
 // The names of arguments argv[from..]: "@file" is a response file, " " and
 // "" name nothing.
 std::vector<Name> namesof(char** argv, int from, int argc);
+
+// The host file a name given for storing names, and its status: a
+// regular file, or the command fails ("nothing stored").
+std::string storable(const Name& n, struct stat& st);
+// Puts a file named for storing at `to` in a staging directory (the
+// directories on the way made): a hard link, else a copy with its time.
+bool stage(const std::string& from, const std::string& to, const struct stat& st);
+// The Shift_JIS bytes a file named for storing goes in under: `base`,
+// its name without the directory. The command fails ("nothing stored")
+// when Shift_JIS cannot hold it.
+std::string sjisname(const std::string& file, const std::string& base);
 
 // Switch letters of a DOS switch group ("-r2p1", "/m /s"): the level of a
 // letter, or -1 when it is not there ('+' counts as 1, '-' as 0).
@@ -73,9 +107,17 @@ std::vector<std::string> safeparts(const std::string& path, bool sjis, bool& dro
 
 // DOS packed date and time as seconds since the epoch, local time.
 time_t dostime(uint16_t date, uint16_t time);
+// A time as a listing shows it: "YYYY-MM-DD hh:mm", local time.
+std::string listtime(time_t t);
+
+// An argument that names an output directory: it ends in "/", "\\" or ":".
+bool isoutdir(const std::string& a);
 
 // What to do when a file to be written exists already.
 enum class Exists { Ask, Overwrite, Newer };
+// PKUNPAK's and PKUNZIP's switch letters: "n" newer files only, "o"
+// overwrite, else ask.
+Exists policyof(const std::string& opts);
 
 // The output directory and the writing of extracted files into it.
 class Output {
@@ -96,6 +138,9 @@ public:
     // and an existing file of that name keeps its bytes. False when it
     // could not be put in place.
     bool end(bool ok);
+    // end(ok) for the file begun at `parts`, and its path as a line on
+    // standard output once it is in place; false when it is not.
+    bool finish(const std::vector<std::string>& parts, bool ok);
     // Makes a directory member's directory.
     bool mkdirs(const std::vector<std::string>& parts);
     // The parts as a path below the output directory, for messages.
@@ -135,7 +180,6 @@ public:
     WorkCopy(const WorkCopy&) = delete;
     WorkCopy& operator=(const WorkCopy&) = delete;
     const std::string& path() const { return copy_; }
-    bool existed() const { return existed_; }
     // The archive's permissions (0666 for a new one).
     mode_t mode() const { return mode_; }
     // Puts the copy in the archive's place; false (said) when it cannot.
@@ -143,7 +187,6 @@ public:
 
 private:
     std::string archive_, dir_, copy_;
-    bool existed_ = false;
     mode_t mode_ = 0666;
 };
 
@@ -155,6 +198,13 @@ bool validutf8(const std::string& s);
 
 // The absolute form of a host path (relative to the current directory).
 std::string absolute(const std::string& p);
+// The directory for temporary files: $TMPDIR, else /tmp.
+std::string tmpdir();
+// The current directory with a "/" after it ("/" for the root).
+std::string cwdprefix();
+// A command-line name made absolute from the current directory (the
+// caller may have done so) as the name given: the directory taken off.
+std::string offcwd(const std::string& p);
 // The last component of a host path.
 std::string basename_of(const std::string& p);
 std::string dirname_of(const std::string& p);

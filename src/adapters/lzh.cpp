@@ -29,6 +29,7 @@ extern "C" {
 
 #include "../core/archive/archive.h"
 #include "../core/archive/bytesrc.h"
+#include "../core/cp932.h"
 #include "../core/filelist/files.h"
 #include "../core/sjis.h"
 #include "../host/sjconv.h"
@@ -182,17 +183,13 @@ struct Wanted {
 
 std::vector<Wanted> wanted(const std::vector<Name>& names) {
     std::vector<Wanted> w;
-    std::string cwd = absolute(".");
-    cwd.resize(cwd.size() - 1);  // without the "."
     for (const Name& n : names) {
         Wanted x;
         if (n.fromresp) {
             x.key = n.text;
             x.display = host::sjis_to_utf8(n.text);
         } else {
-            std::string t = n.text;
-            if (t.size() > cwd.size() && t.compare(0, cwd.size(), cwd) == 0) t = t.substr(cwd.size());
-            x.loose = backslashed(host::utf8_to_sjis(t, true));
+            x.loose = backslashed(host::utf8_to_sjis(offcwd(n.text), true));
             x.display = n.text;
         }
         w.push_back(x);
@@ -269,8 +266,7 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
         bool good = wrote && total == m.h->length && crc == m.h->crc;
         if (!wrote) say(out.where(parts) + ": cannot be written: " + std::strerror(errno));
         else if (!good) say(name + ": damaged data (" + m.h->compress_method + "): not extracted");
-        if (!out.end(good) || !good) bad = true;
-        else std::printf("%s\n", out.where(parts).c_str());
+        if (!out.finish(parts, good)) bad = true;
         return true;
     });
     std::fflush(stdout);
@@ -282,25 +278,22 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
 // ---- Listing ----
 
 int list(const std::string& archive) {
-    std::printf(" %-10s %10s %5s  %-16s %-7s %s\n", "size", "packed", "ratio", "date", "method", "name");
-    std::printf(" ---------- ---------- -----  ---------------- ------- --------------------\n");
+    print(" %-10s %10s %5s  %-16s %-7s %s\n", "size", "packed", "ratio", "date", "method", "name");
+    print(" ---------- ---------- -----  ---------------- ------- --------------------\n");
     unsigned long count = 0;
     unsigned long long size = 0, packed = 0;
     bool ok = walk(archive, [&](Member& m, LHAReader*) {
-        char when[32] = "";
-        time_t t = static_cast<time_t>(m.h->timestamp);
-        struct tm tmv;
-        if (localtime_r(&t, &tmv)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tmv);
         unsigned ratio = m.h->length ? static_cast<unsigned>(m.h->compressed_length * 100 / m.h->length) : 100;
-        std::printf(" %10zu %10zu %4u%%  %-16s %-7s %s\n", m.h->length, m.h->compressed_length, ratio, when,
+        print(" %10zu %10zu %4u%%  %-16s %-7s %s\n", m.h->length, m.h->compressed_length, ratio,
+                    listtime(static_cast<time_t>(m.h->timestamp)).c_str(),
                     m.h->compress_method, shown(host::sjis_to_utf8(m.whole)).c_str());
         ++count;
         size += m.h->length;
         packed += m.h->compressed_length;
         return true;
     });
-    std::printf(" ---------- ---------- -----  ---------------- ------- --------------------\n");
-    std::printf(" %10llu %10llu        %lu members\n", size, packed, count);
+    print(" ---------- ---------- -----  ---------------- ------- --------------------\n");
+    print(" %10llu %10llu        %lu members\n", size, packed, count);
     if (ok && !count) say("no members found in " + shown(archive));
     return ok && count ? 0 : 1;
 }
@@ -365,7 +358,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
         if (del) {
             if (m.start > at) pieces.push_back(Piece{archive, at, m.start});
             at = m.end;
-            std::printf("deleted %s\n", shown(host::sjis_to_utf8(m.whole)).c_str());
+            print("deleted %s\n", shown(host::sjis_to_utf8(m.whole)).c_str());
             ++gone;
         } else {
             ++kept;
@@ -397,31 +390,17 @@ const std::map<uint32_t, uint32_t> JISFORM = {{0x2015, 0x2014}, {0xFF5E, 0x301C}
                                                {0xFF0D, 0x2212}, {0xFFE0, 0x00A2}, {0xFFE1, 0x00A3},
                                                {0xFFE2, 0x00AC}};
 
-uint32_t decode1(const std::string& s, std::size_t& i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int n = host::utf8_len(c);
-    if (n <= 1) {
-        ++i;
-        return c;
-    }
-    uint32_t cp = c & (0xFF >> (n + 1));
-    for (int k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
-    i += static_cast<std::size_t>(n);
-    return cp;
-}
-
 // The name as jlha must be given it so that it stores `sj`, the name's
 // Shift_JIS form; false when jlha cannot store it (a character of the
 // NEC or IBM rows, or the user-defined area, or one Shift_JIS lacks).
 bool jlhaform(const std::string& u8, std::string& out, std::string& sj) {
     out.clear();
     sj.clear();
-    if (!validutf8(u8)) return false;
-    std::size_t i = 0;
-    while (i < u8.size()) {
-        std::size_t from = i;
-        uint32_t cp = decode1(u8, i);
-        std::string ch = u8.substr(from, i - from);
+    std::size_t len = 0;
+    for (std::size_t i = 0; i < u8.size(); i += len) {
+        uint32_t cp = utf8_next(u8.data(), u8.size(), i, len);
+        if (!len) return false;
+        std::string ch = u8.substr(i, len);
         std::string b = host::utf8_to_sjis(ch, false);
         if (b == "?" && ch != "?") return false;
         if (host::sjis_to_utf8(b) != ch) return false;
@@ -476,13 +455,6 @@ bool haslzhext(const std::string& p) {
     return b.find('.') != std::string::npos;
 }
 
-// Links a file to `to` (its parents made), or copies it with its time.
-bool stage(const std::string& from, const std::string& to, const struct stat& st) {
-    for (std::size_t k = to.find('/', 1); k != std::string::npos; k = to.find('/', k + 1))
-        mkdir(to.substr(0, k).c_str(), 0700);
-    return ::link(from.c_str(), to.c_str()) == 0 || copyfile(from, to, st.st_mode & 0777, &st);
-}
-
 int pack(char cmd, const std::string& archivearg, const std::string& switches, bool lharc,
          const std::vector<Name>& names) {
     bool recursive = switchlevel(switches, 'r') == 2;
@@ -510,7 +482,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         walktree(".", "", hidden, ast, files);
     } else {
         for (const Name& n : names) {
-            std::string p = n.fromresp ? host::sjis_to_utf8(n.text) : n.text;
+            std::string p = n.host();
             struct stat st;
             if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
                 if (recursive) {
@@ -526,8 +498,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         }
     }
     std::vector<Source> src;
-    std::string cwd = absolute(".");
-    cwd.resize(cwd.size() - 1);
+    std::string cwd = cwdprefix();
     bool refused = false, missing = false;
     for (const std::string& f : files) {
         Source s;
@@ -547,11 +518,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         s.stored = withpaths ? rel : basename_of(rel);
         std::string jl, sj;
         bool okname = true;
-        std::size_t i = 0;
-        while (i <= s.stored.size()) {
-            std::size_t j = s.stored.find('/', i);
-            if (j == std::string::npos) j = s.stored.size();
-            std::string part = s.stored.substr(i, j - i);
+        for (const std::string& part : splitat(s.stored, "/")) {
             if (part.empty() || part == "." || part == "..") {
                 say(shown(f) + ": a path with \"..\" cannot be stored: nothing packed");
                 okname = false;
@@ -564,7 +531,6 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
             }
             s.jl += (s.jl.empty() ? "" : "/") + jl;
             s.sj += (s.sj.empty() ? "" : "\\") + sj;
-            i = j + 1;
         }
         if (!okname) {
             refused = true;
@@ -591,8 +557,8 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
             return true;
         });
         if (!lzh) return 1;
-        if (old.empty() && filesize(archive) > 1) fail(shown(archive) + " is not an LZH archive: not changed");
         oldsize = filesize(archive);
+        if (old.empty() && oldsize > 1) fail(shown(archive) + " is not an LZH archive: not changed");
     }
     std::map<std::string, std::size_t> byname;
     for (std::size_t k = 0; k < old.size(); ++k) byname[old[k].whole] = k;
@@ -613,9 +579,9 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
             const Old& o = old[it->second];
             if (move && rd && c == o.crc && n == o.length) {
                 stored.push_back(s.path);
-                std::printf("%s: the same as its member\n", shown(s.stored).c_str());
+                print("%s: the same as its member\n", shown(s.stored).c_str());
             } else {
-                std::printf("%s: not newer than its member: not packed\n", shown(s.stored).c_str());
+                print("%s: not newer than its member: not packed\n", shown(s.stored).c_str());
             }
             continue;
         }
@@ -642,9 +608,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         if (!stage(s.path, stagedir + "/" + s.jl, s.st)) fail("cannot read " + shown(s.path) + ": " + std::strerror(errno));
         argv.push_back(s.jl);
     }
-    int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    int rc = runtool(argv, stagedir, {"LC_ALL=C.UTF-8"}, devnull);
-    if (devnull >= 0) ::close(devnull);
+    int rc = runquiet(argv, stagedir, {"LC_ALL=C.UTF-8"});
     if (rc != 0) fail("jlha's lha failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
 
     // Every file must be in it, with its bytes.
@@ -699,7 +663,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         pieces.push_back(Piece{archive, at, oldsize});
     }
     if (!writepieces(pieces, work.path(), work.mode()) || !work.commit()) return 1;
-    for (const Source& s : todo) std::printf("%s\n", shown(s.stored).c_str());
+    for (const Source& s : todo) print("%s\n", shown(s.stored).c_str());
 
     // Moving: the files that are in the archive now go.
     if (move) {
@@ -708,10 +672,6 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     }
     std::fflush(stdout);
     return missing ? 1 : 0;
-}
-
-bool isoutdir(const std::string& a) {
-    return !a.empty() && (a.back() == '/' || a.back() == '\\' || a.back() == ':');
 }
 
 }  // namespace

@@ -38,9 +38,7 @@ const Entry ENTRIES[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string self = argv[0] ? argv[0] : "";
-    std::size_t slash = self.rfind('/');
-    if (slash != std::string::npos) self = self.substr(slash + 1);
+    std::string self = adapt::basename_of(argv[0] ? argv[0] : "");
     // DOS names are case-blind; a ".EXE" or ".COM" is the same program.
     std::string up;
     for (char c : self) up += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);

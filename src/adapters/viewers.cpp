@@ -64,8 +64,7 @@ int kepo_main(int argc, char** argv) {
     if (less.empty()) fail("showing an archive needs less: apt-get install less");
     char kind = kindof(archive);
     // The listing into a private file, then the pager on it.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/vsk-list-XXXXXX";
+    std::string tmpl = tmpdir() + "/vsk-list-XXXXXX";
     std::vector<char> t(tmpl.begin(), tmpl.end());
     t.push_back(0);
     int fd = mkstemp(t.data());
@@ -84,11 +83,7 @@ int kepo_main(int argc, char** argv) {
     int rc = 0;
     if (kind == 'z') {
         // PKUNZIP is a program of its own, beside this one.
-        char self[4096];
-        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        std::string here = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
-        std::string unzip = here.substr(0, here.rfind('/') + 1) + "PKUNZIP";
-        rc = runtool({unzip, "-v", archive}, "", {}, 1);
+        rc = runtool({selfdir() + "/PKUNZIP", "-v", archive}, "", {}, 1);
     } else {
         rc = kind == 'a' ? pkunpak_main(3, av) : lha_main(3, av);
     }
@@ -117,14 +112,8 @@ int vz_main(int argc, char** argv) {
     std::vector<std::string> cmd;
     const char* visual = std::getenv("VISUAL");
     if (visual && *visual) {
-        std::string v = visual;
-        std::size_t i = 0;
-        while (i < v.size()) {
-            std::size_t j = v.find_first_of(" \t", i);
-            if (j == std::string::npos) j = v.size();
-            if (j > i) cmd.push_back(v.substr(i, j - i));
-            i = j + 1;
-        }
+        for (const std::string& w : splitat(visual, " \t"))
+            if (!w.empty()) cmd.push_back(w);
         if (!cmd.empty() && cmd[0].find('/') == std::string::npos) {
             std::string p = findtool(cmd[0]);
             if (p.empty()) fail("VISUAL names " + shown(cmd[0]) + ", which is not found");

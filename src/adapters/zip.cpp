@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/archive/arcmember.h"
 #include "../host/sjconv.h"
 #include "adapters.h"
 #include "common.h"
@@ -39,12 +40,6 @@ struct Record {
     uint16_t time = 0, date = 0, method = 0;
     std::string text() const { return utf8 ? raw : host::sjis_to_utf8(raw); }
 };
-
-uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 // The records of the central directory, found through the end record:
 // the file's tail is read, then the directory itself.
@@ -107,12 +102,6 @@ bool central(const std::string& path, std::vector<Record>& out) {
 
 // ---- Names ----
 
-std::string cwdprefix() {
-    std::string c = absolute(".");
-    c.resize(c.size() - 1);
-    return c;
-}
-
 // A name asked for matches a member: a response-file line holds the stored
 // bytes; a command-line name is host text, maybe made absolute.
 struct Wanted {
@@ -123,12 +112,7 @@ struct Wanted {
 
 std::vector<Wanted> wanted(const std::vector<Name>& names) {
     std::vector<Wanted> w;
-    std::string cwd = cwdprefix();
-    for (const Name& n : names) {
-        std::string t = n.text;
-        if (!n.fromresp && t.size() > cwd.size() && t.compare(0, cwd.size(), cwd) == 0) t = t.substr(cwd.size());
-        w.push_back(Wanted{t, n.fromresp});
-    }
+    for (const Name& n : names) w.push_back(Wanted{n.fromresp ? n.text : offcwd(n.text), n.fromresp});
     return w;
 }
 
@@ -234,8 +218,7 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
                 break;
             }
         }
-        if (!out.end(good) || !good) bad = true;
-        else std::printf("%s\n", out.where(parts).c_str());
+        if (!out.finish(parts, good)) bad = true;
     }
     archive_read_free(a);
     std::fflush(stdout);
@@ -248,22 +231,19 @@ int list(const std::string& archive) {
     if (!central(archive, recs)) fail("cannot read " + shown(archive) + ": not a ZIP archive");
     static const char* const methods[] = {"Stored", "Shrunk", "Reduce1", "Reduce2", "Reduce3", "Reduce4",
                                           "Implode", "Token",  "Deflate", "Deflat64"};
-    std::printf(" %10s  %-8s %10s %5s  %-16s %s\n", "Length", "Method", "Size", "Ratio", "Date", "Name");
-    std::printf(" ----------  -------- ---------- -----  ---------------- --------------------\n");
+    print(" %10s  %-8s %10s %5s  %-16s %s\n", "Length", "Method", "Size", "Ratio", "Date", "Name");
+    print(" ----------  -------- ---------- -----  ---------------- --------------------\n");
     unsigned long long size = 0, packed = 0;
     for (const Record& r : recs) {
-        char when[32] = "";
-        time_t t = dostime(r.date, r.time);
-        struct tm tmv;
-        if (localtime_r(&t, &tmv)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tmv);
         const char* m = r.method < 10 ? methods[r.method] : "?";
         unsigned ratio = r.size ? static_cast<unsigned>(100 - static_cast<unsigned long long>(r.packed) * 100 / r.size) : 0;
-        std::printf(" %10u  %-8s %10u %4u%%  %-16s %s\n", r.size, m, r.packed, ratio, when, shown(r.text()).c_str());
+        print(" %10u  %-8s %10u %4u%%  %-16s %s\n", r.size, m, r.packed, ratio,
+                    listtime(dostime(r.date, r.time)).c_str(), shown(r.text()).c_str());
         size += r.size;
         packed += r.packed;
     }
-    std::printf(" ----------  -------- ---------- -----  ---------------- --------------------\n");
-    std::printf(" %10llu           %10llu        %zu members\n", size, packed, recs.size());
+    print(" ----------  -------- ---------- -----  ---------------- --------------------\n");
+    print(" %10llu           %10llu        %zu members\n", size, packed, recs.size());
     return 0;
 }
 
@@ -283,10 +263,8 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     // Every name must be one member's stored name, byte for byte.
     std::vector<std::string> raws;
     bool missing = false;
-    std::string cwd = cwdprefix();
     for (const Name& n : names) {
-        std::string t = n.text;
-        if (!n.fromresp && t.size() > cwd.size() && t.compare(0, cwd.size(), cwd) == 0) t = t.substr(cwd.size());
+        std::string t = n.fromresp ? n.text : offcwd(n.text);
         const Record* hit = nullptr;
         for (const Record& r : recs)
             if (n.fromresp ? r.raw == t : r.text() == t) hit = &r;
@@ -304,7 +282,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     int rc = runtool(argv, "", {"LC_ALL=C"});
     if (rc != 0) fail("zip failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
     if (!copy.commit()) return 1;
-    for (const std::string& r : raws) std::printf("deleted %s\n", shown(host::sjis_to_utf8(r)).c_str());
+    for (const std::string& r : raws) print("deleted %s\n", shown(host::sjis_to_utf8(r)).c_str());
     std::fflush(stdout);
     return missing ? 1 : 0;
 }
@@ -350,20 +328,15 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
     };
     std::vector<Item> items;
     for (const Name& n : names) {
-        std::string file = n.fromresp ? host::sjis_to_utf8(n.text) : n.text;
         struct stat fs;
-        if (stat(file.c_str(), &fs) != 0 || !S_ISREG(fs.st_mode)) fail(shown(file) + ": no such file: nothing stored");
+        std::string file = storable(n, fs);
         std::string base = basename_of(file);
         std::string raw;
         for (const Record& r : recs)
             if (r.text() == base) raw = r.raw;
-        if (raw.empty()) {
-            raw = host::utf8_to_sjis(base, false);
-            if (host::sjis_to_utf8(raw) != base || !validutf8(base))
-                fail(shown(file) + ": Shift_JIS cannot hold this name: nothing stored");
-        }
+        if (raw.empty()) raw = sjisname(file, base);
         std::string staged = stagedir + "/" + raw;
-        if (::link(file.c_str(), staged.c_str()) != 0 && !copyfile(file, staged, fs.st_mode & 0777, &fs))
+        if (!stage(file, staged, fs))
             fail("cannot read " + shown(file) + ": " + std::strerror(errno));
         items.push_back(Item{file, raw});
     }
@@ -374,7 +347,7 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
     for (const Item& it : items) argv.push_back(it.raw);
     int rc = runtool(argv, stagedir, {"LC_ALL=C"});
     if (rc == 12) {
-        std::printf("nothing newer to store\n");
+        print("nothing newer to store\n");
         std::fflush(stdout);
         return 0;
     }
@@ -382,17 +355,13 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
     if (!copy.commit()) return 1;
     for (const Item& it : items) {
         bool in = holds(archive, it.raw, it.file);
-        std::printf("%s%s\n", shown(host::sjis_to_utf8(it.raw)).c_str(), in ? "" : ": not stored (not newer)");
+        print("%s%s\n", shown(host::sjis_to_utf8(it.raw)).c_str(), in ? "" : ": not stored (not newer)");
         // Moving: a file goes once the archive holds its bytes.
         if (move && in && ::unlink(it.file.c_str()) != 0)
             say(shown(it.file) + ": cannot be removed: " + std::strerror(errno));
     }
     std::fflush(stdout);
     return 0;
-}
-
-bool isoutdir(const std::string& a) {
-    return !a.empty() && (a.back() == '/' || a.back() == '\\' || a.back() == ':');
 }
 
 }  // namespace
@@ -420,10 +389,7 @@ int pkunzip_main(int argc, char** argv) {
         }
         break;
     }
-    Exists policy = opts.find_first_of("nN") != std::string::npos ? Exists::Newer
-                    : opts.find_first_of("oO") != std::string::npos ? Exists::Overwrite
-                                                                    : Exists::Ask;
-    return extract(archive, outdir, keepdirs, policy, namesof(argv, i, argc));
+    return extract(archive, outdir, keepdirs, policyof(opts), namesof(argv, i, argc));
 }
 
 int pkzip_main(int argc, char** argv) {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../core/cp932.h"
 #include "../core/sjis.h"
 #include "../core/startup/startup.h"
 #include "sjconv.h"
@@ -155,9 +156,8 @@ std::string ascii_lower(std::string s) {
 // The byte a private code at s[i] stands for (a typed character that
 // Shift_JIS lacks spells its UTF-8 bytes so), or -1.
 int private_raw(const std::string& s, std::size_t i) {
-    if (i + 1 >= s.size() || static_cast<uint8_t>(s[i]) != 0xF0) return -1;
-    std::string r = sjis_to_utf8(s.substr(i, 2));
-    return r.size() == 1 ? static_cast<uint8_t>(r[0]) : -1;
+    if (i + 1 >= s.size() || static_cast<uint8_t>(s[i]) != SJ_PRIVATE_LEAD) return -1;
+    return sj_private_byte(static_cast<uint8_t>(s[i + 1]));
 }
 
 // Where the last character of a typed line begins: the private codes of

@@ -4,14 +4,11 @@
 #include <cstdlib>
 
 #include "../core/sjis.h"
+#include "termout.h"
 
 namespace host {
 
 namespace {
-
-// The single-byte line codes of the DOS/V and AX screen fonts: drawn
-// characters, not controls.
-bool line_code(uint8_t b) { return (b >= 0x01 && b <= 0x06) || (b >= 0x13 && b <= 0x18); }
 
 int number(const std::string& s, int dflt) {
     if (s.empty()) return dflt;
@@ -238,7 +235,7 @@ void ScreenMirror::put(uint8_t b) {
         } else if (b == '\t') {
             col_ = std::min(cols_, (col_ - 1) / 8 * 8 + 9);
             wrap_ = false;
-        } else if (b >= 0x20 ? b != 0x7F : line_code(b)) {
+        } else if (b >= 0x20 ? b != 0x7F : is_line_code(b)) {
             print(b, 1);
         }
         return;

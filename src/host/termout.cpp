@@ -1,5 +1,6 @@
 #include "termout.h"
 
+#include "../core/cp932.h"
 #include "../core/sjis.h"
 #include "sjconv.h"
 
@@ -112,6 +113,8 @@ bool is_ambiguous(uint32_t cp) {
     return false;
 }
 
+bool is_line_code(uint8_t b) { return single_line(b) != 0; }
+
 uint32_t screen_char(uint16_t code) {
     if (code < 0x100) {
         if (uint32_t cp = single_line(static_cast<uint8_t>(code))) return cp;
@@ -160,10 +163,9 @@ void TermOut::private_byte(char b, std::string& out) {
         return;
     }
     if (priv_.size() < n) return;
-    uint32_t cp = static_cast<uint8_t>(priv_[0]) & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<uint8_t>(priv_[k]) & 0x3F);
-    static const uint32_t mins[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < mins[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0x80 && cp < 0xA0)) {
+    std::size_t len = 0;
+    uint32_t cp = ::utf8_next(priv_.data(), n, 0, len);
+    if (!len || (cp >= 0x80 && cp < 0xA0)) {
         flush_private(out);
         return;
     }

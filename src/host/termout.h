@@ -44,6 +44,9 @@ private:
 // The Unicode character the program's screen shows for a byte (below
 // 0x100) or a double-byte code, line-drawing codes included; 0 for none.
 uint32_t screen_char(uint16_t code);
+// True for the single-byte line codes of the DOS/V and AX screen fonts:
+// drawn characters, not controls.
+bool is_line_code(uint8_t b);
 
 // True when a terminal shows the code point two columns wide.
 bool is_wide(uint32_t cp);

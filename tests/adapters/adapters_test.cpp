@@ -18,22 +18,15 @@
 #include <vector>
 
 #include "../../src/host/sjconv.h"
+#include "../runproc.h"
+
+using runproc::Proc;
+using runproc::run;
+using runproc::slurp;
 
 namespace {
 
 const std::string ADAPTERS = ADAPTER_DIR;
-
-struct Proc {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 void spit(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary);
@@ -43,56 +36,6 @@ void spit(const std::string& path, const std::string& bytes) {
 bool exists(const std::string& p) {
     struct stat st;
     return lstat(p.c_str(), &st) == 0;
-}
-
-// Runs argv in cwd, in a session of its own (no terminal), standard input
-// from /dev/null, with env entries set ("NAME=value") or removed ("NAME");
-// killed after `limit` seconds.
-Proc run(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env = {},
-         int limit = 60) {
-    std::string out = cwd + "/../.out", err = cwd + "/../.err";
-    pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        for (const std::string& e : env) {
-            std::size_t eq = e.find('=');
-            if (eq == std::string::npos) unsetenv(e.c_str());
-            else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-        int in = open("/dev/null", O_RDONLY);
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || o < 0 || e < 0) _exit(127);
-        dup2(in, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        std::vector<char*> av;
-        for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
-        av.push_back(nullptr);
-        execvp(av[0], av.data());
-        _exit(127);
-    }
-    Proc p;
-    int status = 0;
-    for (int waited = 0;; ++waited) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) break;
-        if (waited > limit * 100) {
-            kill(-pid, SIGKILL);
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            p.err = "timed out";
-            return p;
-        }
-        usleep(10000);
-    }
-    if (WIFEXITED(status)) p.code = WEXITSTATUS(status);
-    p.out = slurp(out);
-    p.err = slurp(err);
-    unlink(out.c_str());
-    unlink(err.c_str());
-    return p;
 }
 
 std::string tool(const std::string& name) { return ADAPTERS + "/" + name; }

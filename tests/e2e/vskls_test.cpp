@@ -15,53 +15,15 @@
 #include <vector>
 
 #include "../archive_bytes.h"
+#include "../runproc.h"
 
 using namespace arcbytes;
+using runproc::Proc;
+using runproc::run;
 
 namespace {
 
 const std::string VSKLS = VSK_BUILD_DIR "/src/vskls/vskls";
-
-struct Proc {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// Runs argv in the directory cwd with standard input from /dev/null.
-Proc run(const std::vector<std::string>& argv, const std::string& cwd) {
-    std::string out = cwd + "/.out", err = cwd + "/.err";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        int in = open("/dev/null", O_RDONLY);
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || o < 0 || e < 0) _exit(127);
-        dup2(in, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        std::vector<char*> av;
-        for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
-        av.push_back(nullptr);
-        execvp(av[0], av.data());
-        _exit(127);
-    }
-    Proc p;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) p.code = WEXITSTATUS(status);
-    p.out = slurp(out);
-    p.err = slurp(err);
-    unlink(out.c_str());
-    unlink(err.c_str());
-    return p;
-}
 
 bool have(const std::string& program) {
     return run({"sh", "-c", "command -v \"$0\" >/dev/null", program}, "/").code == 0;

@@ -11,16 +11,23 @@
 
 namespace sim {
 
-class SimTest : public ::testing::Test {
+// `Dos` is SimDos or a class made from it.
+template <class Dos>
+class SimTestOn : public ::testing::Test {
 protected:
-    explicit SimTest(const std::string& drives = "C", int rows = 25) : dos(drives, rows) {}
+    explicit SimTestOn(const std::string& drives = "C", int rows = 25) : dos(drives, rows) {}
     void SetUp() override {
         reset_core();
         dos::services = &dos;
     }
     void TearDown() override { dos::services = nullptr; }
 
-    SimDos dos;
+    Dos dos;
+};
+
+class SimTest : public SimTestOn<SimDos> {
+protected:
+    using SimTestOn<SimDos>::SimTestOn;
 };
 
 }  // namespace sim

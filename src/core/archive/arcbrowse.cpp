@@ -18,7 +18,6 @@ namespace {
 
 bool isdir(const FileEntry* e) { return e->attr & dos::ATTR_DIR; }
 void bell() { putbyte(0x07); }
-bool yes(uint16_t k) { return k == 'Y' || k == 'y' || k == '\r' || k == ' '; }
 
 // isexec on the member's own name: the last component of its whole stored
 // path, so that a name cut for the list keeps its extension.
@@ -40,10 +39,7 @@ struct Browser {
     // Back to page 1 with no marks and the archive listed again; false
     // when it holds nothing any more.
     bool rebuild() {
-        v.row = v.column = v.page = 1;
-        v.markednum = 0;
-        v.markedsize = 0;
-        allmark = 0;
+        resetview(v, allmark);
         return arcls(&v.filesnum, &v.filessize, arcname, &s) == 0;
     }
 
@@ -52,23 +48,6 @@ struct Browser {
         togglemark(dp, v);
         locate(1, 1);
         arctitleline(v, arcname);
-    }
-
-    void markall() {
-        uint16_t count = 0;
-        for (uint16_t i = 0; i < v.filesnum; ++i) {
-            FileEntry& e = filetable[i];
-            if (isdir(&e)) continue;
-            if (allmark) {
-                e.attr &= static_cast<uint8_t>(~MARKBIT);
-            } else {
-                e.attr |= MARKBIT;
-                ++count;
-            }
-        }
-        v.markednum = allmark ? 0 : count;
-        v.markedsize = allmark ? 0 : v.filessize;
-        allmark = !allmark;
     }
 
     // E, X and D: false when the archive holds nothing after a delete.
@@ -82,7 +61,7 @@ struct Browser {
             cursoroff();
             dirty = 0;
             arckeyline();
-            if (!yes(k)) {
+            if (!yeskey(k)) {
                 bell();
                 return true;
             }
@@ -131,20 +110,9 @@ int Browser::run() {
 
         if (key == keytab[K_TAB]) {
             mark(dp);
-        } else if (key == keytab[K_CTRLE] || key == KEY_UP) {
-            movecursor(v, KEY_UP);
-        } else if (key == keytab[K_CTRLX] || key == KEY_DOWN) {
-            movecursor(v, KEY_DOWN);
-        } else if (key == keytab[K_CTRLS] || key == KEY_LEFT) {
-            movecursor(v, KEY_LEFT);
-        } else if (key == keytab[K_CTRLD] || key == KEY_RIGHT) {
-            movecursor(v, KEY_RIGHT);
-        } else if (key == keytab[K_NEXTPAGE] || key == KEY_PGDN) {
-            if (v.page < Allpage(v)) ++v.page;
-            v.row = v.column = 1;
-            arcredraw(v, arcname);
-        } else if (key == keytab[K_PREVPAGE] || key == KEY_PGUP) {
-            if (v.page > 1) --v.page;
+        } else if (uint16_t move = cursorkey(key)) {
+            movecursor(v, move);
+        } else if (turnpage(v, key)) {
             arcredraw(v, arcname);
         } else if (key == keytab[K_RET]) {
             cursoron();
@@ -186,12 +154,12 @@ int Browser::run() {
             if (!extract(static_cast<uint8_t>(key), dp)) return 1;
         } else if (key == keytab[K_RESP]) {
             if (anymarked(v.filesnum)) {
-                if (mkresp(freebuf, dp, v.filesnum)) respmsg(freebuf);
+                if (mkresp(freebuf, dp, v.filesnum)) showresp(freebuf + 1);
                 takeworkdirmsg();
                 dirty = 1;
             }
         } else if (key == keytab[K_MARKALL]) {
-            markall();
+            markall(v, allmark);
             arcredraw(v, arcname);
         } else if (key == keytab[K_FORMAT]) {
             v.vertical = !v.vertical;
@@ -244,14 +212,6 @@ void arcscreen(const ListView& v, const Settings& s, const char* arcname) {
     arckeyline();
     putarcname(s.archiver);
     arcredraw(v, arcname);
-}
-
-void respmsg(const char* freebuf) {
-    gobtmline();
-    putstr("レスポンスファイル ");
-    int n = putname(freebuf + 1);
-    putstr(" を出力しました");
-    for (int i = 73 - (19 + n + 15); i > 0; --i) putbyte(' ');
 }
 
 int arcbrowse(const char* arcname, const UserCmds userpr, Settings s) {

@@ -1,5 +1,6 @@
 // What the three archive listers share: little-endian fields and the one
-// way a member enters the file table. Internal to the listers.
+// way a member enters the file table. Internal to the listers (the archiver
+// adapters read their headers with le16 and le32 too).
 #pragma once
 
 #include <cstdint>

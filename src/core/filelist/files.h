@@ -23,6 +23,10 @@ struct FileEntry {
     std::string whole;
 };
 
+// The name that names the entry outside the program: `whole`, or `name`
+// where the table holds no whole form.
+inline const char* wholename(const FileEntry& e) { return e.whole.empty() ? e.name : e.whole.c_str(); }
+
 constexpr uint8_t MARKBIT = 0x80;
 constexpr int FILETABLE = 1100;
 constexpr uint16_t ARCLIMIT = 1098;  // members an archive lister stores

@@ -9,6 +9,7 @@
 #include "../../dos/dos.h"
 #include "../console/console.h"
 #include "../sjis.h"
+#include "keys.h"
 
 static const char RESET[] = "\x1b[0m";
 static const char ERASEEOL[] = "\x1b[0K";
@@ -204,6 +205,27 @@ static void locatecursor(const ListView& v) { locate(static_cast<int16_t>(v.row 
 void drawcursor(const ListView& v) {
     locatecursor(v);
     drawentry(v, curentry(v), true);
+}
+
+uint16_t cursorkey(uint16_t key) {
+    if (key == keytab[K_CTRLE] || key == KEY_UP) return KEY_UP;
+    if (key == keytab[K_CTRLX] || key == KEY_DOWN) return KEY_DOWN;
+    if (key == keytab[K_CTRLS] || key == KEY_LEFT) return KEY_LEFT;
+    if (key == keytab[K_CTRLD] || key == KEY_RIGHT) return KEY_RIGHT;
+    return 0;
+}
+
+bool turnpage(ListView& v, uint16_t key) {
+    if (key == keytab[K_NEXTPAGE] || key == KEY_PGDN) {
+        if (v.page < Allpage(v)) ++v.page;
+        v.row = v.column = 1;
+        return true;
+    }
+    if (key == keytab[K_PREVPAGE] || key == KEY_PGUP) {
+        if (v.page > 1) --v.page;
+        return true;
+    }
+    return false;
 }
 
 void movecursor(ListView& v, uint16_t code) {

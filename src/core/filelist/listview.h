@@ -42,6 +42,14 @@ void drawentry(const ListView& v, const FileEntry* e, bool highlight);
 void drawpage(const ListView& v);
 void drawcursor(const ListView& v);
 void movecursor(ListView& v, uint16_t code);
+// The cursor move a key asks for (the control keys of the key table, or
+// the arrows): KEY_UP, KEY_DOWN, KEY_LEFT or KEY_RIGHT, else 0.
+uint16_t cursorkey(uint16_t key);
+// A page turn, when the key asks for one (the key table's or PgDn/PgUp;
+// false, nothing changed, for any other key): on to the next page from
+// its first entry, or back a page with the cursor where it was, staying
+// at the last or first page. The caller redraws.
+bool turnpage(ListView& v, uint16_t key);
 // The title lines fit one row of 80 columns, with the widest mark totals
 // the list can reach: only the directory as shown is shortened.
 void titleline(const ListView& v, const char* pattern);

@@ -36,7 +36,7 @@ int anymarked(uint16_t n) {
     return 0;
 }
 
-void markall(ListView& v) {
+void markall(ListView& v, uint8_t& all) {
     uint16_t count = 0;
     // The total of the files marked, added up here: the table's own total
     // stops at the largest 32-bit figure, and unmarking must give back
@@ -45,7 +45,7 @@ void markall(ListView& v) {
     for (uint16_t i = 0; i < v.filesnum; ++i) {
         FileEntry& e = filetable[i];
         if (isdir(&e)) continue;
-        if (allmarked) {
+        if (all) {
             e.attr &= static_cast<uint8_t>(~MARKBIT);
         } else {
             e.attr |= MARKBIT;
@@ -55,7 +55,7 @@ void markall(ListView& v) {
     }
     v.markednum = count;
     v.markedsize = total;
-    allmarked = !allmarked;
+    all = !all;
 }
 
 void fullredraw(uint8_t& dirty, const Settings* s, const ListView& v, const char* pathbuf) {
@@ -90,22 +90,31 @@ void showresp(const char* name) {
     for (int i = 73 - (19 + n + 15); i > 0; --i) putbyte(' ');
 }
 
+bool yeskey(uint16_t k) { return k == 'Y' || k == 'y' || k == '\r' || k == ' '; }
+
 int extractentry(uint8_t key, const FileEntry* e) {
     // A directory is never an archive, whatever its name says.
     if (isdir(e)) return 0;
-    const char* whole = e->whole.empty() ? e->name : e->whole.c_str();
+    const char* whole = wholename(*e);
     int type = arctype_of(whole);
     if (!type) return 0;
     uint8_t kind = static_cast<uint8_t>(archiver_for_arctype(type));
     return arcextract(whole, " ", key, kind) == 0 ? 1 : 0;
 }
 
-// Back to the first entry of page 1 with no marks, for a rebuilt table.
-static void reset(ListView& v) {
+void resetview(ListView& v, uint8_t& all) {
     v.row = v.column = v.page = 1;
     v.markednum = 0;
     v.markedsize = 0;
-    allmarked = 0;
+    all = 0;
+}
+
+// SPACE and TAB: a file's mark turned over, the totals in the title.
+static void mark(FileEntry* dp, ListView& v, const char* pathbuf) {
+    if (isdir(dp)) return;
+    togglemark(dp, v);
+    locate(1, 1);
+    titleline(v, pathbuf);
 }
 
 // Rebuilds the table from the directory; non-zero when nothing at all was found.
@@ -127,31 +136,23 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
         if (dirty) keyline(dirty);
 
         if (key == keytab[K_SPACE]) {
-            if (!isdir(dp)) {
-                togglemark(dp, v);
-                locate(1, 1);
-                titleline(v, pathbuf);
-            }
+            mark(dp, v, pathbuf);
             key = v.vertical ? keytab[K_CTRLX] : keytab[K_CTRLD];  // on to the next entry
         }
 
         if (key == keytab[K_TAB]) {
-            if (!isdir(dp)) {
-                togglemark(dp, v);
-                locate(1, 1);
-                titleline(v, pathbuf);
-            }
+            mark(dp, v, pathbuf);
         } else if (key == keytab[K_RET]) {
             if (isdir(dp)) {
-                chgdir(dp->whole.empty() ? dp->name : dp->whole.c_str());
-                reset(v);
+                chgdir(wholename(*dp));
+                resetview(v);
                 if (rescan(v, pathbuf, s)) return 1;
                 putarcname(s->archiver);
                 redraw(v, pathbuf);
             } else {
                 // The whole name: the browser refills the table, and the
                 // shown name may be cut.
-                std::string whole = dp->whole.empty() ? std::string(dp->name) : dp->whole;
+                std::string whole = wholename(*dp);
                 int type = arctype_of(whole.c_str());
                 if (!type) {
                     pager(whole.c_str());
@@ -163,31 +164,20 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
                     s->archiver = static_cast<uint8_t>(archiver_for_arctype(type));
                     if (arcbrowse(whole.c_str(), userpr, *s) == 2) return 0;
                     s->archiver = kept;
-                    reset(v);
+                    resetview(v);
                     if (rescan(v, pathbuf, s)) return 1;
                     keyline(dirty);
                     putarcname(s->archiver);
                     redraw(v, pathbuf);
                 }
             }
-        } else if (key == keytab[K_CTRLE] || key == KEY_UP) {
-            movecursor(v, KEY_UP);
-        } else if (key == keytab[K_CTRLX] || key == KEY_DOWN) {
-            movecursor(v, KEY_DOWN);
-        } else if (key == keytab[K_CTRLS] || key == KEY_LEFT) {
-            movecursor(v, KEY_LEFT);
-        } else if (key == keytab[K_CTRLD] || key == KEY_RIGHT) {
-            movecursor(v, KEY_RIGHT);
-        } else if (key == keytab[K_NEXTPAGE] || key == KEY_PGDN) {
-            if (Allpage(v) > v.page) ++v.page;
-            v.row = v.column = 1;
-            redraw(v, pathbuf);
-        } else if (key == keytab[K_PREVPAGE] || key == KEY_PGUP) {
-            if (v.page > 1) --v.page;
+        } else if (uint16_t move = cursorkey(key)) {
+            movecursor(v, move);
+        } else if (turnpage(v, key)) {
             redraw(v, pathbuf);
         } else if (key == keytab[K_EXTRACT_E] || key == keytab[K_EXTRACT_X]) {
             if (extractentry(static_cast<uint8_t>(key), dp)) {
-                reset(v);
+                resetview(v);
                 if (rescan(v, pathbuf, s)) return 1;
                 fullredraw(dirty, s, v, pathbuf);
             } else {
@@ -197,7 +187,7 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
                    key == keytab[K_PACK_T] || key == keytab[K_PACK_B] || key == keytab[K_PACK_Z]) {
             if (anymarked(v.filesnum) || key == keytab[K_PACK_T] || key == keytab[K_PACK_B]) {
                 arcpack(static_cast<uint8_t>(key), s->archiver, v.filesnum);
-                reset(v);
+                resetview(v);
                 if (rescan(v, pathbuf, s)) return 1;
                 fullredraw(dirty, s, v, pathbuf);
             }
@@ -210,7 +200,7 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
             }
         } else if (key == keytab[K_SHELL]) {
             if (shellrescan(&v.filesnum, &v.filessize, pathbuf, s)) return 1;
-            reset(v);
+            resetview(v);
             fullredraw(dirty, s, v, pathbuf);
         } else if (key == keytab[K_FORMAT]) {
             v.vertical = !v.vertical;
@@ -219,12 +209,12 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
             fullredraw(dirty, s, v, pathbuf);
         } else if (key == keytab[K_SHOWDIR]) {
             s->showdir = !s->showdir;
-            reset(v);
+            resetview(v);
             if (s->showdir) std::strcpy(pathbuf, "*.*");
             if (rescan(v, pathbuf, s)) return 1;
             redraw(v, pathbuf);
         } else if (key == keytab[K_WILD]) {
-            reset(v);
+            resetview(v);
             if (askwild(&v.filesnum, &v.filessize, pathbuf, s)) return 1;
             fullredraw(dirty, s, v, pathbuf);
         } else if (key == keytab[K_ARCHIVER]) {
@@ -244,7 +234,7 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
             return 0;
         } else if (key == keytab[K_ESC]) {
             uint16_t answer = quitpanel(s);
-            if (answer == 'Y' || answer == 'y' || answer == '\r' || answer == ' ') return 0;
+            if (yeskey(answer)) return 0;
             redraw(v, pathbuf);
         } else if (key == keytab[K_REDRAW]) {
             fullredraw(dirty, s, v, pathbuf);

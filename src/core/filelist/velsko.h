@@ -19,14 +19,21 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
 
 void togglemark(FileEntry* e, ListView& v);
 int anymarked(uint16_t n);
-// Mark all files, or clear all marks when the last W marked them.
-void markall(ListView& v);
+// Mark all files, or clear all marks when the last W marked them. `all`
+// is that W state: the directory list's allmarked, or the archive
+// browser's own.
+void markall(ListView& v, uint8_t& all = allmarked);
+// Back to the first entry of page 1 with no marks, for a rebuilt table;
+// `all`, the W state, cleared too.
+void resetview(ListView& v, uint8_t& all = allmarked);
 void fullredraw(uint8_t& dirty, const Settings* s, const ListView& v, const char* pathbuf);
 // The wildcard prompt and the rescan with the answer; 1 when neither the
 // answer nor the previous pattern found anything.
 int askwild(uint16_t* filesnum, uint32_t* filessize, char* pathbuf, Settings* s);
 // The bottom-line message after a response file was written.
 void showresp(const char* name);
+// True for the keys that answer yes to a question: Y, y, RET and SPACE.
+bool yeskey(uint16_t k);
 
 // E and X on an entry: the whole archive extracted through arcextract; 1
 // when a command ran, 0 when the entry is no archive or the user cancelled.
