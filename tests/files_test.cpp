@@ -462,3 +462,21 @@ TEST_F(Files, LongNamesAreShownCut) {
 }
 
 }  // namespace
+
+// The case-blind name comparison (extensions, work-file names) upper-cases
+// ASCII letters only: a trail byte in 0x61-0x7A is a part of its character.
+TEST(SjisCompare, CaseIsIgnoredForAsciiLettersOnly) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {".lzh", ".LZH", true},
+        {"main.c", "MAIN.C", true},
+        {"\x81\x61", "\x81\x41", false},  // two different double-byte characters
+        {"\x81\x61x", "\x81\x61X", true},
+        {"\x95\x5C.exe", "\x95\x5C.EXE", true},
+        {"a", "ab", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sj_sameupper(c.a, c.b), c.same) << c.a << " / " << c.b;
+}

@@ -108,10 +108,22 @@ std::size_t sj_lastchar(const char* s, std::size_t n) {
 }
 
 bool sj_sameupper(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        unsigned x = asciiupper(static_cast<unsigned char>(*a)), y = asciiupper(static_cast<unsigned char>(*b));
+    // Character by character: the trail byte of a double-byte character
+    // (which may be 0x61-0x7A) is compared as it is, never upper-cased.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(b);
+    for (;;) {
+        if (iskanji(*p) && p[1]) {
+            if (p[0] != q[0] || p[1] != q[1]) return false;
+            p += 2;
+            q += 2;
+            continue;
+        }
+        unsigned x = asciiupper(*p), y = asciiupper(*q);
         if (x != y) return false;
         if (!x) return true;
+        ++p;
+        ++q;
     }
 }
 
