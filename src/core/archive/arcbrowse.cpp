@@ -172,12 +172,7 @@ int Browser::run() {
             archelppanel(s);
             arcredraw(v, arcname);
         } else if (key == keytab[K_SHELL]) {
-            xsleave();
-            cursoron();
-            putstr("\x1b[2J");
-            dos::services->run_program("command.com", {});
-            cursoroff();
-            xsenter();
+            runshell();
             if (!rebuild()) return 1;
             screen();
         } else if (key == keytab[K_WILD] || key == keytab[K_ESC]) {

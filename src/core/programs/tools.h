@@ -69,6 +69,9 @@ void tmprename(const char* workdir, const char* from, const char* to);
 // User commands and the shell.
 int noextlen(const char* path);
 int usercmd(const char* pname, const char* fname);
+// The command interpreter on a cleared screen, waited for; the screen is
+// the program's again afterwards.
+void runshell();
 int shellrescan(uint16_t* filesnum, uint32_t* filessize, char* pathbuf, Settings* s);
 
 void reset_tools();

@@ -55,7 +55,7 @@ int usercmd(const char* pname, const char* fname) {
     return 0;
 }
 
-int shellrescan(uint16_t* filesnum, uint32_t* filessize, char* pathbuf, Settings* s) {
+void runshell() {
     xsleave();
     cursoron();
     putstr("\x1b[2J");
@@ -64,5 +64,9 @@ int shellrescan(uint16_t* filesnum, uint32_t* filessize, char* pathbuf, Settings
     dos::services->run_program("command.com", {});
     cursoroff();
     xsenter();
+}
+
+int shellrescan(uint16_t* filesnum, uint32_t* filessize, char* pathbuf, Settings* s) {
+    runshell();
     return path2f(filesnum, filessize, pathbuf, s) ? 1 : 0;
 }
