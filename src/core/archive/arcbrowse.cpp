@@ -154,7 +154,7 @@ int Browser::run() {
             if (!extract(static_cast<uint8_t>(key), dp)) return 1;
         } else if (key == keytab[K_RESP]) {
             if (anymarked(v.filesnum)) {
-                if (mkresp(freebuf, dp, v.filesnum)) showresp(freebuf + 1);
+                if (mkresp(freebuf, dp, v.filesnum)) respmsg(freebuf);
                 takeworkdirmsg();
                 dirty = 1;
             }
@@ -202,6 +202,8 @@ int arcls(uint16_t* filesnum, uint32_t* filessize, const char* arcname, const Se
     if (kindofsort) sorttable(*filesnum);
     return 0;
 }
+
+void respmsg(const char* freebuf) { showresp(freebuf + 1); }
 
 void arcscreen(const ListView& v, const Settings& s, const char* arcname) {
     arckeyline();

@@ -23,3 +23,6 @@ int arcls(uint16_t* filesnum, uint32_t* filessize, const char* arcname, const Se
 int arcbrowse(const char* arcname, const UserCmds userpr, Settings s);
 // The whole browser screen: key line, archiver name, title and page.
 void arcscreen(const ListView& v, const Settings& s, const char* arcname);
+// The bottom-line message of P: `freebuf` holds "@" and the response
+// file's name; the message is the directory list's.
+void respmsg(const char* freebuf);
