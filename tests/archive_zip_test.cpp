@@ -42,33 +42,83 @@ TEST_F(Zip, MembersOfTheCentralDirectory) {
     }
 }
 
-// Names flagged UTF-8 (general-purpose bit 11) are shown in Shift_JIS, with
-// the private codes (lead 0xF0, one per byte) for what CP932 lacks; the
-// stored bytes stay the whole path. Unflagged names are Shift_JIS already.
-TEST_F(Zip, NamesFlaggedUtf8AreShownInShiftJis) {
+namespace {
+
+// An Info-ZIP Unicode Path extra field: version, the CRC-32 of the name
+// in the header, the name in UTF-8.
+std::string unicodepath(const std::string& header, const std::string& u8, uint8_t version = 1) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : header) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    }
+    std::string data = static_cast<char>(version) + le32(~c) + u8;
+    return le16(0x7075) + le16(static_cast<unsigned>(data.size())) + data;
+}
+
+}  // namespace
+
+// How a stored name reads. Flagged UTF-8 (general-purpose bit 11), named by
+// a Unicode Path field, or UTF-8 bytes from a Unix zip (which sets no flag):
+// shown in Shift_JIS, with the private codes (lead 0xF0, one per byte) for
+// what CP932 lacks. Otherwise the name is Shift_JIS as DOS and Windows
+// tools wrote it. The stored bytes always stay the whole path.
+TEST_F(Zip, NamesReadAsUtf8OrShiftJis) {
     const std::string NIHONGO = "\x93\xFA\x96\x7B\x8C\xEA", SHIRYOU = "\x8E\x91\x97\xBF";  // 日本語, 資料
+    const std::string HYOUJI = "\x95\x5C\x8E\xA6";                                          // 表示
+    // 表示 in UTF-8 reads as CP932 too (as 陦ｨ遉ｺ); 日本語 in UTF-8 does not.
+    const std::string HYOUJI8 = "表示", NIHONGO8 = "日本語";
+    const std::string UT = le16(0x5455) + le16(5) + "\x03" + le32(0);  // a timestamp field in front
+    constexpr unsigned DOS = 0, UNIX = 3, MVS = 11;
     struct Case {
+        const char* what;
+        unsigned host;
         uint16_t flags;
-        std::string stored, dir, name;
+        std::string stored, extra, dir, name;
     } cases[] = {
-        {0x0800, "資料/日本語.txt", SHIRYOU + "/", NIHONGO + ".txt"},
-        {0x0808, "日本語のファイル.txt", "", NIHONGO + "\x82\xCC\x83t~"},  // cut at a whole character
-        {0x0800, "\xF0\x9F\x98\x80.txt", "", "\xF0\xB1\xF0\x5F\xF0\x58\xF0\x40.txt"},  // 😀: four private codes
-        {0x0800, "caf\xC3\xA9/x", "caf\xF0\x84\xF0\x69/", "x"},                    // é is not in CP932
-        {0x0800, "bad\xFF", "", "bad\xF0\xC0"},                                      // not UTF-8 at all
-        {0x0800, "SRC/MAIN.C", "SRC/", "MAIN.C"},
-        {0x0000, SHIRYOU + "/" + NIHONGO, SHIRYOU + "/", NIHONGO},
-        {0x0000, "\xE6\x97\xA5", "", "\xE6\x97\xA5"},  // unflagged UTF-8 is taken as it is
+        {"flagged", DOS, 0x0800, "資料/日本語.txt", "", SHIRYOU + "/", NIHONGO + ".txt"},
+        {"flagged, cut at a whole character", MVS, 0x0808, "日本語のファイル.txt", "", "", NIHONGO + "\x82\xCC\x83t~"},
+        {"flagged, 😀: four private codes", UNIX, 0x0800, "\xF0\x9F\x98\x80.txt", "", "",
+         "\xF0\xB1\xF0\x5F\xF0\x58\xF0\x40.txt"},
+        {"flagged, é is not in CP932", DOS, 0x0800, "caf\xC3\xA9/x", "", "caf\xF0\x84\xF0\x69/", "x"},
+        {"flagged, not UTF-8 at all", DOS, 0x0800, "bad\xFF", "", "", "bad\xF0\xC0"},
+        {"flagged, ASCII", DOS, 0x0800, "SRC/MAIN.C", "", "SRC/", "MAIN.C"},
+        {"Unix, UTF-8 unflagged", UNIX, 0, NIHONGO8 + ".txt", "", "", NIHONGO + ".txt"},
+        {"Unix, UTF-8 that reads as CP932 too", UNIX, 0, "資料/" + HYOUJI8 + ".txt", UT, SHIRYOU + "/", HYOUJI + ".txt"},
+        {"Unix, Shift_JIS (not UTF-8)", UNIX, 0, HYOUJI + ".txt", "", "", HYOUJI + ".txt"},
+        {"Unix, neither", UNIX, 0, "bad\xFF\x81", "", "", "bad\xFF\x81"},
+        {"Unix, ASCII", UNIX, 0, "SRC/MAIN.C", "", "SRC/", "MAIN.C"},
+        {"DOS, Shift_JIS", DOS, 0, SHIRYOU + "/" + NIHONGO, "", SHIRYOU + "/", NIHONGO},
+        {"DOS, UTF-8 that reads as CP932 stays CP932", DOS, 0, HYOUJI8, "", "", HYOUJI8},
+        {"MVS, UTF-8 that reads as CP932 stays CP932", MVS, 0, HYOUJI8, "", "", HYOUJI8},
+        {"DOS, UTF-8 that is no CP932 text", DOS, 0, NIHONGO8, "", "", NIHONGO},
+        {"DOS, a one-byte UTF-8 character that is CP932", DOS, 0, "\xE6\x97\xA5", "", "", "\xE6\x97\xA5"},
+        {"Unicode Path", DOS, 0, "???.txt", unicodepath("???.txt", "日本語.txt"), "", NIHONGO + ".txt"},
+        {"Unicode Path after another field", MVS, 0, "a/b", UT + unicodepath("a/b", "資料/x"), SHIRYOU + "/", "x"},
+        {"Unicode Path of another name", DOS, 0, "???.txt", unicodepath("x.txt", "日本語.txt"), "", "???.txt"},
+        {"Unicode Path of version 2", DOS, 0, "???.txt", unicodepath("???.txt", "日本語.txt", 2), "", "???.txt"},
+        {"Unicode Path that is not UTF-8", DOS, 0, "x", unicodepath("x", "\xFF"), "", "x"},
+        {"Unicode Path running past the extra field", DOS, 0, "x",
+         [] {
+             std::string f = unicodepath("x", "日本語");
+             f.replace(2, 2, le16(200));
+             return f;
+         }(),
+         "", "x"},
+        {"flagged beats a Unicode Path", DOS, 0x0800, "x", unicodepath("x", "日本語"), "", "x"},
     };
     for (const Case& c : cases) {
         reset_core();
-        std::string central = zipcentral(c.stored, 3);
+        std::string central = zipcentral(c.stored, 3, 0x20, 0, c.extra, "comment");
+        central.replace(4, 2, le16(c.host << 8 | 20));
         central.replace(8, 2, le16(c.flags));
-        Listing l = list(ZIP, central + zipend(1, static_cast<uint32_t>(central.size()), 0));
-        ASSERT_EQ(l.count, 1) << c.stored;
-        EXPECT_EQ(filetable[0].dir, c.dir) << c.stored;
-        EXPECT_EQ(filetable[0].name, c.name) << c.stored;
-        EXPECT_EQ(filetable[0].whole, c.stored);
+        central += zipcentral("NEXT", 1);
+        Listing l = list(ZIP, central + zipend(2, static_cast<uint32_t>(central.size()), 0));
+        ASSERT_EQ(l.count, 2) << c.what;
+        EXPECT_EQ(filetable[0].dir, c.dir) << c.what;
+        EXPECT_EQ(filetable[0].name, c.name) << c.what;
+        EXPECT_EQ(filetable[0].whole, c.stored) << c.what;
+        EXPECT_EQ(filetable[1].whole, "NEXT") << c.what;
     }
 }
 

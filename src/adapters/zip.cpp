@@ -1,10 +1,12 @@
 // PKUNZIP and PKZIP on Linux: ZIP archives.
 //
-// libarchive decodes (names without the UTF-8 flag read as CP932) and the
-// files are written here; Info-ZIP's zip deletes and stores, with names
-// taken literally (-nw), working on a copy that replaces the archive only
-// when zip has finished. The central directory is read here too, for the
-// stored names' exact bytes, which zip is given.
+// libarchive decodes and the files are written here; Info-ZIP's zip deletes
+// and stores, with names taken literally (-nw), working on a copy that
+// replaces the archive only when zip has finished. The central directory
+// is read here too, for the stored names' exact bytes, which zip is given,
+// and for what tells how a name reads (UTF-8 or Shift_JIS): the core's
+// ZIP lister decides the same way, so a member is written under the name
+// the list shows.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "../core/archive/arcmember.h"
+#include "../core/archive/zipname.h"
 #include "../host/sjconv.h"
 #include "adapters.h"
 #include "common.h"
@@ -34,12 +37,33 @@ namespace {
 // ---- The central directory ----
 
 struct Record {
-    std::string raw;  // the stored name's bytes
-    bool utf8 = false;
-    uint32_t size = 0, packed = 0;
+    std::string raw;   // the stored name's bytes
+    std::string name;  // the name as host text (UTF-8), see readname
+    bool unreadable = false;  // neither Shift_JIS nor UTF-8: `name` is `raw`
+    uint32_t size = 0, packed = 0, offset = 0;
     uint16_t time = 0, date = 0, method = 0;
-    std::string text() const { return utf8 ? raw : host::sjis_to_utf8(raw); }
+    const std::string& text() const { return name; }
 };
+
+// The name a member's stored bytes read as: UTF-8 or Shift_JIS as the core
+// decides; a name that reads as neither keeps its stored bytes, so that the
+// member is still written (and those bytes come back when the file is
+// listed).
+void readname(Record& r, const ZipNameFields& f) {
+    std::string u8;
+    if (zipname_utf8(f, u8)) {
+        r.name = u8;
+        r.unreadable = !validutf8(u8);
+    } else if (sj_readable(r.raw.data(), r.raw.size())) {
+        r.name = host::sjis_to_utf8(r.raw);
+    } else {
+        r.name = r.raw;
+        r.unreadable = true;
+    }
+    // A NUL ends a name on the host.
+    std::size_t nul = r.name.find('\0');
+    if (nul != std::string::npos) r.name.resize(nul);
+}
 
 // The records of the central directory, found through the end record:
 // the file's tail is read, then the directory itself.
@@ -84,16 +108,23 @@ bool central(const std::string& path, std::vector<Record>& out) {
     std::size_t n = cd.size(), p = 0;
     while (p + 46 <= n && std::memcmp(b + p, "PK\1\2", 4) == 0) {
         Record r;
-        uint16_t flags = le16(b + p + 8);
-        r.utf8 = flags & 0x800;
+        ZipNameFields f;
+        f.madeby = le16(b + p + 4);
+        f.flags = le16(b + p + 8);
         r.method = le16(b + p + 10);
         r.time = le16(b + p + 12);
         r.date = le16(b + p + 14);
         r.packed = le32(b + p + 20);
         r.size = le32(b + p + 24);
+        r.offset = le32(b + p + 42);
         std::size_t nl = le16(b + p + 28), xl = le16(b + p + 30), cl = le16(b + p + 32);
         if (p + 46 + nl > n) break;
         r.raw.assign(reinterpret_cast<const char*>(b + p + 46), nl);
+        f.name = r.raw.data();
+        f.n = nl;
+        f.extra = b + p + 46 + nl;
+        f.extralen = std::min(xl, n - p - 46 - nl);
+        readname(r, f);
         out.push_back(r);
         p += 46 + nl + xl + cl;
     }
@@ -122,11 +153,11 @@ std::string slashed(std::string s) {
     return s;
 }
 
-// `entry` is the member's name as libarchive decoded it (UTF-8).
-bool matches(const Wanted& w, const std::string& entry) {
-    std::string e = slashed(entry);
-    if (w.fromresp) return slashed(host::sjis_to_utf8(w.text)) == e || (validutf8(w.text) && slashed(w.text) == e);
-    return slashed(w.text) == e;
+// A response-file line is the member's stored bytes (or, from elsewhere,
+// its name in Shift_JIS); a command-line name is its host name.
+bool matches(const Wanted& w, const Record& r) {
+    if (w.fromresp) return w.text == r.raw || slashed(host::sjis_to_utf8(w.text)) == slashed(r.name);
+    return slashed(w.text) == slashed(r.name);
 }
 
 bool unmatched(const std::vector<Wanted>& w) {
@@ -141,50 +172,123 @@ bool unmatched(const std::vector<Wanted>& w) {
 
 // ---- Reading with libarchive ----
 
-struct archive* openzip(const std::string& path) {
-    struct archive* a = archive_read_new();
-    archive_read_support_format_zip(a);
-    archive_read_set_options(a, "hdrcharset=CP932");
-    if (archive_read_open_filename(a, path.c_str(), 1 << 16) != ARCHIVE_OK) {
-        say("cannot open " + shown(path) + ": " + archive_error_string(a));
-        archive_read_free(a);
+// The members as libarchive reads them, each with its central directory
+// record. libarchive gives a name without the UTF-8 flag as its stored
+// bytes (no header charset is set) and a flagged one when it is valid
+// UTF-8; it visits the members in the order of their local headers, which
+// finds the record of a member whose name it cannot give.
+class Members {
+public:
+    explicit Members(const std::string& path) : path_(path) {
+        central(path, recs_);
+        for (const Record& r : recs_) order_.push_back(&r);
+        std::stable_sort(order_.begin(), order_.end(),
+                         [](const Record* x, const Record* y) { return x->offset < y->offset; });
+        used_.assign(order_.size(), false);
+        a_ = archive_read_new();
+        archive_read_support_format_zip(a_);
+        if (archive_read_open_filename(a_, path.c_str(), 1 << 16) != ARCHIVE_OK) {
+            say("cannot open " + shown(path) + ": " + archive_error_string(a_));
+            archive_read_free(a_);
+            a_ = nullptr;
+        }
+    }
+    ~Members() {
+        if (a_) archive_read_free(a_);
+    }
+    Members(const Members&) = delete;
+    Members& operator=(const Members&) = delete;
+    bool ok() const { return a_ != nullptr; }
+    struct archive* reader() const { return a_; }
+
+    // The next member: 1, with its entry and record; 0 at the end; -1 when
+    // the archive cannot be read on (said).
+    int next(struct archive_entry*& e, const Record*& rec) {
+        int r = archive_read_next_header(a_, &e);
+        if (r == ARCHIVE_EOF) return 0;
+        if (r < ARCHIVE_WARN) {
+            say(shown(path_) + ": " + archive_error_string(a_));
+            return -1;
+        }
+        const char* p = archive_entry_pathname(e);
+        rec = p ? byname(p) : byorder();
+        if (!rec) {
+            // No record of it (the central directory unreadable here): the
+            // name is read from what libarchive gives, without the fields.
+            own_ = Record();
+            own_.raw = p ? p : "";
+            ZipNameFields f;
+            f.name = own_.raw.data();
+            f.n = own_.raw.size();
+            readname(own_, f);
+            rec = &own_;
+        }
+        return 1;
+    }
+
+private:
+    // The first record not yet taken with these stored bytes, from the
+    // one after the last taken on.
+    const Record* byname(const std::string& raw) {
+        for (std::size_t k = 0; k < order_.size(); ++k) {
+            std::size_t i = (cursor_ + k) % order_.size();
+            if (!used_[i] && order_[i]->raw == raw) return take(i);
+        }
         return nullptr;
     }
-    return a;
-}
+    // The next record not yet taken, one whose name libarchive cannot
+    // give (not UTF-8, or empty) first.
+    const Record* byorder() {
+        for (std::size_t i = cursor_; i < order_.size(); ++i)
+            if (!used_[i] && (order_[i]->raw.empty() || !validutf8(order_[i]->raw))) return take(i);
+        for (std::size_t i = cursor_; i < order_.size(); ++i)
+            if (!used_[i]) return take(i);
+        return nullptr;
+    }
+    const Record* take(std::size_t i) {
+        used_[i] = true;
+        cursor_ = i + 1;
+        return order_[i];
+    }
 
-std::string entryname(struct archive_entry* e) {
-    const char* u = archive_entry_pathname_utf8(e);
-    if (!u) u = archive_entry_pathname(e);
-    return u ? u : "";
-}
+    std::string path_;
+    std::vector<Record> recs_;
+    std::vector<const Record*> order_;
+    std::vector<bool> used_;
+    std::size_t cursor_ = 0;
+    Record own_;
+    struct archive* a_ = nullptr;
+};
 
 int extract(const std::string& archive, const std::string& outdir, bool keepdirs, Exists policy,
             const std::vector<Name>& names) {
     std::vector<Wanted> w = wanted(names);
-    struct archive* a = openzip(archive);
-    if (!a) return 1;
+    Members m(archive);
+    if (!m.ok()) return 1;
+    struct archive* a = m.reader();
     Output out(outdir, policy);
     bool bad = false;
     struct archive_entry* e;
+    const Record* rec;
     std::vector<char> buf(1 << 16);
     for (;;) {
-        int r = archive_read_next_header(a, &e);
-        if (r == ARCHIVE_EOF) break;
-        if (r < ARCHIVE_WARN) {
-            say(shown(archive) + ": " + archive_error_string(a));
+        int r = m.next(e, rec);
+        if (r == 0) break;
+        if (r < 0) {
             bad = true;
             break;
         }
-        std::string name = entryname(e);
         if (!w.empty()) {
             bool any = false;
             for (Wanted& x : w)
-                if (matches(x, name)) x.found = any = true;
+                if (matches(x, *rec)) x.found = any = true;
             if (!any) continue;
         }
+        const std::string& name = rec->name;
         bool dropped = false;
-        std::vector<std::string> parts = safeparts(name, false, dropped);
+        // A name that reads as neither is split as Shift_JIS, the reading
+        // it failed: a second byte 0x5C is no separator.
+        std::vector<std::string> parts = safeparts(name, rec->unreadable, dropped);
         mode_t type = archive_entry_filetype(e);
         if (type == AE_IFDIR) {
             if (keepdirs && !parts.empty()) out.mkdirs(parts);
@@ -201,6 +305,8 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
         }
         if (!keepdirs) parts.erase(parts.begin(), parts.end() - 1);
         else if (dropped) say(shown(name) + ": written as " + out.where(parts) + " (root and \"..\" parts dropped)");
+        if (rec->unreadable)
+            say(shown(name) + ": the name is neither Shift_JIS nor UTF-8: written under its stored bytes");
         int fd = out.begin(parts, archive_entry_mtime(e));
         if (fd < 0) continue;
         bool good = true;
@@ -220,7 +326,6 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
         }
         if (!out.finish(parts, good)) bad = true;
     }
-    archive_read_free(a);
     std::fflush(stdout);
     if (unmatched(w)) bad = true;
     return bad ? 1 : 0;
@@ -261,7 +366,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     if (!central(archive, recs)) fail("cannot read " + shown(archive) + ": not a ZIP archive");
     std::string zip = needzip();
     // Every name must be one member's stored name, byte for byte.
-    std::vector<std::string> raws;
+    std::vector<std::string> raws, shownnames;
     bool missing = false;
     for (const Name& n : names) {
         std::string t = n.fromresp ? n.text : offcwd(n.text);
@@ -274,6 +379,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
             continue;
         }
         raws.push_back(hit->raw);
+        shownnames.push_back(hit->name);
     }
     if (raws.empty()) return 1;
     WorkCopy copy(archive, "a.zip");
@@ -282,7 +388,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     int rc = runtool(argv, "", {"LC_ALL=C"});
     if (rc != 0) fail("zip failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
     if (!copy.commit()) return 1;
-    for (const std::string& r : raws) print("deleted %s\n", shown(host::sjis_to_utf8(r)).c_str());
+    for (const std::string& n : shownnames) print("deleted %s\n", shown(n).c_str());
     std::fflush(stdout);
     return missing ? 1 : 0;
 }
@@ -291,23 +397,21 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
 bool holds(const std::string& archive, const std::string& raw, const std::string& file) {
     std::string want;
     if (!readfile(file, want)) return false;
-    struct archive* a = openzip(archive);
-    if (!a) return false;
-    std::string text = slashed(validutf8(raw) ? raw : host::sjis_to_utf8(raw));
-    std::string alt = slashed(host::sjis_to_utf8(raw));
+    Members m(archive);
+    if (!m.ok()) return false;
     bool same = false;
     struct archive_entry* e;
-    while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
-        std::string n = entryname(e);
-        if (slashed(n) != text && slashed(n) != alt) continue;
+    const Record* rec;
+    while (m.next(e, rec) > 0) {
+        if (rec->raw != raw) continue;
         std::string got;
         std::vector<char> buf(1 << 16);
         la_ssize_t k;
-        while ((k = archive_read_data(a, buf.data(), buf.size())) > 0) got.append(buf.data(), static_cast<std::size_t>(k));
+        while ((k = archive_read_data(m.reader(), buf.data(), buf.size())) > 0)
+            got.append(buf.data(), static_cast<std::size_t>(k));
         same = k == 0 && got == want;
         break;
     }
-    archive_read_free(a);
     return same;
 }
 
@@ -324,21 +428,24 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
     std::string stagedir = dirname_of(copy.path()) + "/in";
     mkdir(stagedir.c_str(), 0700);
     struct Item {
-        std::string file, raw;
+        std::string file, raw, name;
     };
     std::vector<Item> items;
     for (const Name& n : names) {
         struct stat fs;
         std::string file = storable(n, fs);
         std::string base = basename_of(file);
-        std::string raw;
+        std::string raw, name = base;
         for (const Record& r : recs)
-            if (r.text() == base) raw = r.raw;
+            if (r.text() == base) {
+                raw = r.raw;
+                name = r.name;
+            }
         if (raw.empty()) raw = sjisname(file, base);
         std::string staged = stagedir + "/" + raw;
         if (!stage(file, staged, fs))
             fail("cannot read " + shown(file) + ": " + std::strerror(errno));
-        items.push_back(Item{file, raw});
+        items.push_back(Item{file, raw, name});
     }
     std::vector<std::string> argv{zip, "-q", "-nw"};
     if (update) argv.push_back("-u");
@@ -355,7 +462,7 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
     if (!copy.commit()) return 1;
     for (const Item& it : items) {
         bool in = holds(archive, it.raw, it.file);
-        print("%s%s\n", shown(host::sjis_to_utf8(it.raw)).c_str(), in ? "" : ": not stored (not newer)");
+        print("%s%s\n", shown(it.name).c_str(), in ? "" : ": not stored (not newer)");
         // Moving: a file goes once the archive holds its bytes.
         if (move && in && ::unlink(it.file.c_str()) != 0)
             say(shown(it.file) + ": cannot be removed: " + std::strerror(errno));

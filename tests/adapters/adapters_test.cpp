@@ -443,8 +443,9 @@ TEST_F(Zip, MoveUpdateStoresTheEditedMemberUnderItsShiftJisName) {
     clean(dir);
 }
 
-// A ZIP of stored members under any name bytes, built byte by byte.
-std::string zipof(const std::vector<std::pair<std::string, std::string>>& members) {
+// A ZIP of stored members under any name bytes, built byte by byte, as a
+// DOS tool makes it (made-by host 0, no flags) unless told otherwise.
+std::string zipof(const std::vector<std::pair<std::string, std::string>>& members, uint16_t madeby = 10) {
     auto crc32 = [](const std::string& d) {
         uint32_t c = 0xFFFFFFFFu;
         for (unsigned char b : d) {
@@ -465,7 +466,7 @@ std::string zipof(const std::vector<std::pair<std::string, std::string>>& member
         le(local, static_cast<uint32_t>(name.size()), 2), le(local, 0, 2);
         local += name + data;
         central += "PK\1\2";
-        le(central, 10, 2), le(central, 10, 2), le(central, 0, 2), le(central, 0, 2), le(central, 0, 2);
+        le(central, madeby, 2), le(central, 10, 2), le(central, 0, 2), le(central, 0, 2), le(central, 0, 2);
         le(central, 0x5921, 2), le(central, crc, 4), le(central, n, 4), le(central, n, 4);
         le(central, static_cast<uint32_t>(name.size()), 2), le(central, 0, 2), le(central, 0, 2);
         le(central, 0, 2), le(central, 0, 2), le(central, 0x20, 4), le(central, off, 4);
@@ -487,6 +488,79 @@ TEST_F(Adapters, AHostileZipWritesNothingOutsideTheOutputDirectory) {
     EXPECT_EQ(slurp(at("out") + top + "/zevil2"), "z2");
     EXPECT_EQ(slurp(at("out/ok/x.txt")), "z3");
     EXPECT_NE(p.err.find("dropped"), std::string::npos) << p.err;
+}
+
+// Info-ZIP's zip on Linux stores UTF-8 file names as they are, without the
+// UTF-8 flag: they are read as UTF-8 because the archive was made on Unix,
+// and 日本語.txt (whose bytes are no CP932 text) is not lost.
+TEST_F(Adapters, ZipOfUnixUtf8NamesExtractsUnderThoseNames) {
+    file(JP, JPDATA);
+    file(SHOW, SHOWDATA);
+    file(DEEP, DEEPDATA);
+    make({"zip", "-qX", "u.zip", JP, SHOW, DEEP}, {"LC_ALL=C.UTF-8"});
+    std::string z = slurp(at("u.zip"));
+    ASSERT_NE(z.find(JP), std::string::npos);  // stored as UTF-8 bytes, unflagged
+    Proc p = run({tool("PKUNZIP"), "-n", at("u.zip"), "-d", "tree/", " "}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("tree/" + JP)), JPDATA);
+    EXPECT_EQ(slurp(at("tree/" + SHOW)), SHOWDATA);
+    EXPECT_EQ(slurp(at("tree/" + DEEP)), DEEPDATA);
+    EXPECT_EQ(ls(at("tree")), (std::vector<std::string>{"sub", JP, SHOW}));
+    // Flat, two members named by their stored bytes, as the browser's
+    // response file carries them.
+    std::string r = top + "/Velsko.0";
+    spit(r, JP + "\r\n" + DEEP + "\r\n");
+    p = run({tool("PKUNZIP"), "-n", at("u.zip"), "", at("flat/"), "@" + r}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(ls(at("flat")), (std::vector<std::string>{"a.c", JP}));
+    EXPECT_EQ(slurp(at("flat/" + JP)), JPDATA);
+    // And one by its host name on the command line.
+    p = run({tool("PKUNZIP"), "-n", at("u.zip"), at("one/"), SHOW}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(ls(at("one")), (std::vector<std::string>{SHOW}));
+    Proc v = run({tool("PKUNZIP"), "-v", at("u.zip")}, dir);
+    EXPECT_NE(v.out.find(JP), std::string::npos) << v.out;
+    EXPECT_NE(v.out.find(SHOW), std::string::npos) << v.out;
+
+    // Delete by the stored bytes, then replace a member: it keeps its UTF-8
+    // name rather than gaining a Shift_JIS one beside it.
+    spit(r, JP + "\r\n");
+    p = run({tool("PKZIP"), at("u.zip"), "-d", "@" + r}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(p.out, "deleted " + JP + "\n");
+    spit(at(SHOW), "edited\n");
+    struct timespec later[2] = {{time(nullptr) + 10, 0}, {time(nullptr) + 10, 0}};
+    utimensat(AT_FDCWD, at(SHOW).c_str(), later, 0);
+    p = run({tool("PKZIP"), "-mu", at("u.zip"), at(SHOW)}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_FALSE(exists(at(SHOW)));
+    p = run({tool("PKUNZIP"), "-n", at("u.zip"), "-d", "again/", " "}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(ls(at("again")), (std::vector<std::string>{"sub", SHOW}));
+    EXPECT_EQ(slurp(at("again/" + SHOW)), "edited\n");
+    clean(dir);
+}
+
+// A ZIP of a DOS tool: Shift_JIS names, "\" between directories (never a
+// second byte 0x5C), read as CP932. A name that is neither Shift_JIS nor
+// UTF-8 is written under its stored bytes, and said so, never dropped.
+TEST_F(Adapters, ZipOfDosShiftJisNamesExtractsAsShiftJis) {
+    const std::string odd = "odd\xFF\x81.txt";
+    file("dos.zip", zipof({{sjis(SHOW), "s"}, {sjis("資料\\" + JP), "j"}, {sjis("表\\表示.txt"), "t"}, {odd, "o"}}));
+    Proc p = run({tool("PKUNZIP"), "-n", at("dos.zip"), "-d", "tree/", " "}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("tree/" + SHOW)), "s");
+    EXPECT_EQ(slurp(at("tree/資料/" + JP)), "j");
+    EXPECT_EQ(slurp(at("tree/表/表示.txt")), "t");
+    EXPECT_EQ(slurp(at("tree/" + odd)), "o");
+    EXPECT_NE(p.err.find("neither Shift_JIS nor UTF-8"), std::string::npos) << p.err;
+    EXPECT_EQ(ls(at("tree")).size(), 4u);
+    // Flat, by the stored bytes.
+    std::string r = top + "/Velsko.0";
+    spit(r, sjis("資料\\" + JP) + "\r\n" + odd + "\r\n");
+    p = run({tool("PKUNZIP"), "-n", at("dos.zip"), "", at("flat/"), "@" + r}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(ls(at("flat")), (std::vector<std::string>{odd, JP}));
 }
 
 // ---- ARC ----

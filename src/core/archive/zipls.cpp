@@ -11,6 +11,7 @@
 #include "archive.h"
 #include "../cp932.h"
 #include "../filelist/files.h"
+#include "zipname.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr unsigned char LOCALSIG[4] = {'P', 'K', 3, 4};
 // Central directory file header, one per member:
 //
 //    0   4  signature "PK" 1 2
-//    4   2  version made by
+//    4   2  version made by: the upper byte is the host system
 //    6   2  version needed to extract
 //    8   2  flags: bit 11, the name is UTF-8
 //   10   2  method
@@ -46,10 +47,9 @@ constexpr unsigned char LOCALSIG[4] = {'P', 'K', 3, 4};
 //   38   4  external attributes: the lowest byte is the DOS attribute
 //   42   4  offset of the local header
 //   46   n  file name, then the extra field and the comment
-constexpr std::size_t C_FLAGS = 8, C_TIME = 12, C_DATE = 14, C_ORIGSIZE = 24, C_NAMELEN = 28, C_EXTRALEN = 30,
+constexpr std::size_t C_MADEBY = 4, C_FLAGS = 8, C_TIME = 12, C_DATE = 14, C_ORIGSIZE = 24, C_NAMELEN = 28, C_EXTRALEN = 30,
                       C_COMMENTLEN = 32, C_EXTATTR = 38, C_HEADER = 46;
 constexpr unsigned char CENTRALSIG[4] = {'P', 'K', 1, 2};
-constexpr uint16_t FLAG_UTF8 = 0x0800;
 
 // End of central directory record:
 //
@@ -75,7 +75,7 @@ int listcentral(uint16_t* filesnum, uint32_t* filessize, ByteSource& src, uint64
     unsigned char h[C_HEADER];
     // Names of any length are listed: `dir` and `name` are cut to their
     // fields, the whole stored path is kept.
-    std::string stored, sj;
+    std::string stored, sj, u8;
     for (;;) {
         std::size_t got = src.readat(pos, h, C_HEADER);
         // The signature is compared byte by byte: the end record "PK" 5 6
@@ -85,13 +85,25 @@ int listcentral(uint16_t* filesnum, uint32_t* filessize, ByteSource& src, uint64
         if (sigok < 4) return 0;
         if (got < C_HEADER) return 0;
         if (*filesnum >= ARCLIMIT || slot >= ARCLIMIT) return 1;
-        std::size_t n = le16(h + C_NAMELEN);
-        stored.resize(n);
-        if (src.readat(pos + C_HEADER, &stored[0], n) < n) return 0;
-        stored.resize(textlen(stored.data(), n));
-        // A name flagged UTF-8 is shown in Shift_JIS, with private codes
+        std::size_t n = le16(h + C_NAMELEN), x = le16(h + C_EXTRALEN);
+        // The name and the extra field after it, in one read; a short
+        // extra field only loses what it would have said of the name.
+        stored.resize(n + x);
+        std::size_t have = src.readat(pos + C_HEADER, &stored[0], n + x);
+        if (have < n) return 0;
+        ZipNameFields f;
+        f.madeby = le16(h + C_MADEBY);
+        f.flags = le16(h + C_FLAGS);
+        f.name = stored.data();
+        f.n = n;
+        f.extra = reinterpret_cast<const unsigned char*>(stored.data() + n);
+        f.extralen = have - n;
+        // A name read as UTF-8 is shown in Shift_JIS, with private codes
         // for what CP932 lacks; the archivers get the stored bytes.
-        const std::string& text = le16(h + C_FLAGS) & FLAG_UTF8 ? (sj = utf8_to_sj(stored, true)) : stored;
+        bool utf8 = zipname_utf8(f, u8);
+        stored.resize(textlen(stored.data(), n));
+        const std::string& text =
+            utf8 ? (sj = utf8_to_sj(u8.substr(0, textlen(u8.data(), u8.size())), true)) : stored;
         char dir[22] = "";
         getdir(text.c_str(), dir);
         const char* shown = nameinpath(text.c_str());
@@ -101,7 +113,7 @@ int listcentral(uint16_t* filesnum, uint32_t* filessize, ByteSource& src, uint64
         ++*filesnum;
         // A directory record (a name ending in "/") adds nothing to the total.
         if (*shown) *filessize += size;
-        pos += C_HEADER + n + le16(h + C_EXTRALEN) + le16(h + C_COMMENTLEN);
+        pos += C_HEADER + n + x + le16(h + C_COMMENTLEN);
     }
 }
 
