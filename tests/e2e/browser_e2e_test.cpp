@@ -466,3 +466,26 @@ TEST(BrowserE2E, DeepStartDirectoryPutsResponseFilesIntoTmp) {
 }
 
 }  // namespace
+
+namespace {
+
+// A browsed directory (or an extracted archive) may hold a program named
+// like an archiver: it never runs in place of the adapter.
+TEST(BrowserE2E, APlantedLhaInTheCurrentDirectoryNeverRuns) {
+    NEED_ADAPTERS();
+    Place p;
+    makelzh(p);
+    for (const char* name : {"arc/LHA", "arc/lha"}) {
+        p.file(name, "#!/bin/sh\ntouch \"" + p.top + "/planted-ran\"\n");
+        std::filesystem::permissions(p.top + "/" + name, std::filesystem::perms::owner_all);
+    }
+    Vsk v(p, "arc", {"/N", "SRC.LZH"});
+    ASSERT_TRUE(v.text("SRC.LZH")) << v.dump();
+    ASSERT_TRUE(v.go("main.c")) << v.dump();
+    ASSERT_TRUE(v.command("E", OUTDIR, p.top + "/out")) << v.dump();
+    EXPECT_EQ(p.read("out/main.c"), FILES[1].second);
+    EXPECT_FALSE(p.exists("planted-ran"));
+    EXPECT_EQ(v.quit(), 0);
+}
+
+}  // namespace
