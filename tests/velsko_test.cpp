@@ -333,8 +333,16 @@ TEST_F(Velsko, ResponseMessage) {
     showresp("C:\\TMP\\VELSKO.0");
     std::string msg = sj("レスポンスファイル ") + "C:\\TMP\\VELSKO.0" + sj(" を出力しました");
     EXPECT_EQ(dos.take_out(), "\x1b[24;1H" + msg + std::string(73 - 19 - 15 - 15, ' '));
+    // A long work directory: the message keeps to the 73 columns before
+    // the archiver name, showing the drive, "..." and the file's own name,
+    // and never runs onto a 25th line.
+    std::string longdir = "C:\\TMP\\QA1\\HOME\\USER\\PROJECTS\\SOME-PROJECT-WITH-LONG-NAME\\SRC\\";
+    showresp((longdir + "Velsko.0").c_str());
+    std::string tail = "Velsko.0";
+    std::string shown = "C:\\..." + longdir.substr(longdir.size() - (39 - 6 - tail.size())) + tail;
+    EXPECT_EQ(dos.take_out(), "\x1b[24;1H" + sj("レスポンスファイル ") + shown + sj(" を出力しました"));
     showresp(std::string(60, 'x').c_str());
-    EXPECT_EQ(dos.take_out(), "\x1b[24;1H" + sj("レスポンスファイル ") + std::string(60, 'x') + sj(" を出力しました"));
+    EXPECT_EQ(dos.take_out(), "\x1b[24;1H" + sj("レスポンスファイル ") + std::string(36, 'x') + "..." + sj(" を出力しました"));
 }
 
 // The keys that hand work to the archivers and the browser.

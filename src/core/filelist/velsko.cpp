@@ -85,7 +85,18 @@ int askwild(uint16_t* filesnum, uint32_t* filessize, char* pathbuf, Settings* s)
 void showresp(const char* name) {
     gobtmline();
     putstr("レスポンスファイル ");
-    int n = putname(name);
+    // A name too long for the line is shown as the title shows a long
+    // directory: the drive, "..." and its end, so that the message never
+    // runs past the bottom line and scrolls the screen.
+    constexpr int ROOM = 73 - 19 - 15;
+    std::string whole(name), dir, tail;
+    std::size_t sep = whole.find_last_of("\\:");
+    if (sep == std::string::npos) tail = whole;
+    else dir = whole.substr(0, sep + 1), tail = whole.substr(sep + 1);
+    std::string shown, shtail;
+    titlepath(dir, tail, ROOM, shown, shtail);
+    int n = putname(shown.c_str());
+    n += putname(shtail.c_str());
     putstr(" を出力しました");
     for (int i = 73 - (19 + n + 15); i > 0; --i) putbyte(' ');
 }
