@@ -509,6 +509,13 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
             continue;
         }
         if (exists && s.st.st_dev == ast.st_dev && s.st.st_ino == ast.st_ino) continue;  // the archive itself
+        // An LZH header holds a member's size in 32 bits: a larger file
+        // would go in cut, and a move would then lose it.
+        if (static_cast<uint64_t>(s.st.st_size) > 0xFFFFFFFFull) {
+            say(shown(f) + ": larger than 4 GiB, more than an LZH archive holds: nothing packed");
+            refused = true;
+            continue;
+        }
         std::string rel = f;
         if (!rel.empty() && rel[0] == '/') {
             if (withpaths && rel.compare(0, cwd.size(), cwd) == 0) rel = rel.substr(cwd.size());
@@ -614,10 +621,12 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     // Every file must be in it, with its bytes.
     std::map<std::string, std::pair<uint64_t, uint64_t>> made;
     std::map<std::string, uint16_t> madecrc;
+    std::map<std::string, uint64_t> madelen;
     walk(fresh, [&](Member& m, LHAReader*) {
         if (!m.isdir()) {
             made[m.whole] = {m.start, m.end};
             madecrc[m.whole] = m.h->crc;
+            madelen[m.whole] = m.h->length;
         }
         return true;
     });
@@ -626,7 +635,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         uint64_t n = 0;
         bool rd = filecrc16(s.path, c, n);
         auto it = made.find(s.sj);
-        if (it == made.end() || !rd || madecrc[s.sj] != c)
+        if (it == made.end() || !rd || madecrc[s.sj] != c || madelen[s.sj] != n)
             fail(shown(s.stored) + " did not go into the archive right: " + shown(archive) + " not changed");
     }
 

@@ -288,6 +288,21 @@ TEST_F(Lzh, NamesGoInAsTheirCp932BytesOrAreRefusedWithTheArchiveUntouched) {
     clean(dir);
 }
 
+TEST_F(Lzh, AFileLargerThanAnLzhHeaderHoldsIsRefusedAndNotMoved) {
+    // Sparse: 4 GiB and one byte, never read, since it is refused first.
+    file("huge.bin", "");
+    ASSERT_EQ(truncate(at("huge.bin").c_str(), 0x100000001LL), 0);
+    make({"lha", "a1y", "t.lzh", SHOW}, {"LC_ALL=C.UTF-8"});
+    std::string before = slurp(at("t.lzh"));
+    Proc p = run({tool("LHA"), "m", "", "-a+", at("t.lzh"), resp(top, {"huge.bin", JP})}, dir);
+    EXPECT_NE(p.code, 0);
+    EXPECT_NE(p.err.find("huge.bin: larger than 4 GiB"), std::string::npos) << p.err;
+    EXPECT_EQ(slurp(at("t.lzh")), before);
+    EXPECT_TRUE(exists(at("huge.bin")));
+    EXPECT_EQ(slurp(at(JP)), JPDATA);
+    clean(dir);
+}
+
 // A level-0 LZH member stored (-lh0-) under any path bytes.
 std::string lzh0(const std::string& path, const std::string& data) {
     auto crc16 = [](const std::string& s) {
