@@ -339,10 +339,10 @@ TEST_F(Velsko, ResponseMessage) {
     std::string longdir = "C:\\TMP\\QA1\\HOME\\USER\\PROJECTS\\SOME-PROJECT-WITH-LONG-NAME\\SRC\\";
     showresp((longdir + "Velsko.0").c_str());
     std::string tail = "Velsko.0";
-    std::string shown = "C:\\..." + longdir.substr(longdir.size() - (39 - 6 - tail.size())) + tail;
-    EXPECT_EQ(dos.take_out(), "\x1b[24;1H" + sj("レスポンスファイル ") + shown + sj(" を出力しました"));
+    std::string shown = "C:\\..." + longdir.substr(longdir.size() - (38 - 6 - tail.size())) + tail;
+    EXPECT_EQ(dos.take_out(), "\x1b[24;1H" + sj("レスポンスファイル ") + shown + sj(" を出力しました") + " ");
     showresp(std::string(60, 'x').c_str());
-    EXPECT_EQ(dos.take_out(), "\x1b[24;1H" + sj("レスポンスファイル ") + std::string(36, 'x') + "..." + sj(" を出力しました"));
+    EXPECT_EQ(dos.take_out(), "\x1b[24;1H" + sj("レスポンスファイル ") + std::string(35, 'x') + "..." + sj(" を出力しました") + " ");
 }
 
 // The keys that hand work to the archivers and the browser.

@@ -88,7 +88,7 @@ void showresp(const char* name) {
     // A name too long for the line is shown as the title shows a long
     // directory: the drive, "..." and its end, so that the message never
     // runs past the bottom line and scrolls the screen.
-    constexpr int ROOM = 73 - 19 - 15;
+    constexpr int ROOM = 72 - 19 - 15;  // a blank before the archiver name
     std::string whole(name), dir, tail;
     std::size_t sep = whole.find_last_of("\\:");
     if (sep == std::string::npos) tail = whole;
