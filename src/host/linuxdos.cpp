@@ -758,6 +758,12 @@ void LinuxDos::terminate(int code) {
     // The program's last bytes were not shown over the message: the cursor
     // and a fresh line for the shell.
     if (started_ && small_) write_all(2, "\x1b[0m\x1b[?25h\r\n");
+    // The shell's prompt comes where the program left the cursor, at the
+    // start of the bottom line, and a shell does not clear what its prompt
+    // does not cover: the rest of that line (the key line's end, the
+    // archiver name) goes first, so that no piece of it stays beside the
+    // prompt.
+    else if (started_) write_all(2, "\x1b[0m\x1b[K");
     restore_terminal();
     g_screen = 0;
     std::exit(code);

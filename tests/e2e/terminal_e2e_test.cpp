@@ -159,6 +159,20 @@ TEST(TerminalE2E, ContinuedAfterAStopFromOutsideItTakesTheTerminalBack) {
     EXPECT_EQ(run.stty(), run.settings_before());
 }
 
+TEST(TerminalE2E, QuitLeavesTheListAndAClearBottomLineForTheShell) {
+    Dir d;
+    PtyRun run({VSK_BIN}, d.t.path);
+    ASSERT_TRUE(run.wait_text("FILE01.TXT"));
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    run.pump(100);
+    // The list stays on the screen; the bottom line, where the shell's
+    // prompt comes, holds nothing of the key line or the archiver name.
+    EXPECT_TRUE(title_shown(run.screen)) << run.screen.dump();
+    EXPECT_EQ(run.screen.row_text(24).find_first_not_of(' '), std::string::npos) << run.screen.dump();
+    EXPECT_TRUE(cursor_shown_at_end(run.raw));
+}
+
 TEST(TerminalE2E, ResizeRedrawsAndATooSmallTerminalShowsOneLine) {
     Dir d;
     PtyRun run({VSK_BIN}, d.t.path);
