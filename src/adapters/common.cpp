@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -368,6 +369,11 @@ Exists policyof(const std::string& opts) {
 Output::Output(const std::string& dir, Exists policy) : policy_(policy) {
     std::string d = dir.empty() ? std::string(".") : dir;
     while (d.size() > 1 && (d.back() == '/' || d.back() == '\\')) d.pop_back();
+    // The one drive is C: (the program hands its paths over as host paths);
+    // another drive letter names nothing, and is no directory to make here.
+    if (d.size() >= 2 && d[1] == ':' && std::isalpha(static_cast<unsigned char>(d[0])) &&
+        std::toupper(static_cast<unsigned char>(d[0])) != 'C')
+        fail("there is no drive " + d.substr(0, 2) + ": nothing extracted");
     // A DOS drive-relative form such as "C:" names the current directory.
     if (d.size() == 2 && d[1] == ':') d = ".";
     shownroot_ = d;

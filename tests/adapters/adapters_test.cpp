@@ -288,6 +288,20 @@ TEST_F(Lzh, NamesGoInAsTheirCp932BytesOrAreRefusedWithTheArchiveUntouched) {
     clean(dir);
 }
 
+TEST_F(Lzh, AnOutputDirectoryOnAnotherDriveIsRefusedAndNothingIsMade) {
+    make({"lha", "a1y", "t.lzh", JP}, {"LC_ALL=C.UTF-8"});
+    for (std::string out : {"D:\\x\\", "a:", "Z:/x/"}) {
+        Proc p = run({tool("LHA"), "x", "-r2p1", at("t.lzh"), out, " "}, dir);
+        EXPECT_NE(p.code, 0) << out;
+        EXPECT_NE(p.err.find("there is no drive " + out.substr(0, 2)), std::string::npos) << p.err;
+    }
+    for (const std::string& n : ls(dir)) EXPECT_EQ(n.find(':'), std::string::npos) << n;
+    // C: is the one drive: its current directory.
+    Proc c = run({tool("LHA"), "e", "-r2p1", at("t.lzh"), "C:", " "}, at("sub"));
+    EXPECT_EQ(c.code, 0) << c.err;
+    EXPECT_EQ(slurp(at("sub/" + JP)), JPDATA);
+}
+
 TEST_F(Lzh, AFileLargerThanAnLzhHeaderHoldsIsRefusedAndNotMoved) {
     // Sparse: 4 GiB and one byte, never read, since it is refused first.
     file("huge.bin", "");
