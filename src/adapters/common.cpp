@@ -373,7 +373,7 @@ Output::Output(const std::string& dir, Exists policy) : policy_(policy) {
     // another drive letter names nothing, and is no directory to make here.
     if (d.size() >= 2 && d[1] == ':' && std::isalpha(static_cast<unsigned char>(d[0])) &&
         std::toupper(static_cast<unsigned char>(d[0])) != 'C')
-        fail("there is no drive " + d.substr(0, 2) + ": nothing extracted");
+        fail("there is no drive " + d.substr(0, 2) + ", nothing extracted");
     // A DOS drive-relative form such as "C:" names the current directory.
     if (d.size() == 2 && d[1] == ':') d = ".";
     shownroot_ = d;
