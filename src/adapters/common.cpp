@@ -369,11 +369,7 @@ Exists policyof(const std::string& opts) {
 Output::Output(const std::string& dir, Exists policy) : policy_(policy) {
     std::string d = dir.empty() ? std::string(".") : dir;
     while (d.size() > 1 && (d.back() == '/' || d.back() == '\\')) d.pop_back();
-    // The one drive is C: (the program hands its paths over as host paths);
-    // another drive letter names nothing, and is no directory to make here.
-    if (d.size() >= 2 && d[1] == ':' && std::isalpha(static_cast<unsigned char>(d[0])) &&
-        std::toupper(static_cast<unsigned char>(d[0])) != 'C')
-        fail("there is no drive " + d.substr(0, 2) + ", nothing extracted");
+    onedrive(d, "nothing extracted");
     // A DOS drive-relative form such as "C:" names the current directory.
     if (d.size() == 2 && d[1] == ':') d = ".";
     shownroot_ = d;
@@ -638,6 +634,12 @@ bool validutf8(const std::string& s) {
         i += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+void onedrive(const std::string& p, const std::string& what) {
+    if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0])) &&
+        std::toupper(static_cast<unsigned char>(p[0])) != 'C')
+        fail("there is no drive " + p.substr(0, 2) + ", " + what);
 }
 
 std::string absolute(const std::string& p) {

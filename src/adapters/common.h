@@ -198,6 +198,11 @@ bool validutf8(const std::string& s);
 
 // The absolute form of a host path (relative to the current directory).
 std::string absolute(const std::string& p);
+
+// Ends with a message when the path begins with a drive other than C:, the
+// one drive (the program hands its paths over as host paths): such a path
+// names nothing, and is no name to make here. `what` ends the message.
+void onedrive(const std::string& p, const std::string& what);
 // The directory for temporary files: $TMPDIR, else /tmp.
 std::string tmpdir();
 // The current directory with a "/" after it ("/" for the root).

@@ -467,6 +467,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     std::string jlha = findtool("lha");
     if (jlha.empty()) fail("packing needs jlha-utils: apt-get install jlha-utils");
 
+    onedrive(archivearg, "nothing packed");
     std::string archive = absolute(archivearg);
     struct stat ast{};
     bool exists = stat(archive.c_str(), &ast) == 0;

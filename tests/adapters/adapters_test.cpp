@@ -288,13 +288,17 @@ TEST_F(Lzh, NamesGoInAsTheirCp932BytesOrAreRefusedWithTheArchiveUntouched) {
     clean(dir);
 }
 
-TEST_F(Lzh, AnOutputDirectoryOnAnotherDriveIsRefusedAndNothingIsMade) {
+TEST_F(Lzh, AnotherDriveIsRefusedForTheOutputOrTheArchiveAndNothingIsMade) {
     make({"lha", "a1y", "t.lzh", JP}, {"LC_ALL=C.UTF-8"});
     for (std::string out : {"D:\\x\\", "a:", "Z:/x/"}) {
         Proc p = run({tool("LHA"), "x", "-r2p1", at("t.lzh"), out, " "}, dir);
         EXPECT_NE(p.code, 0) << out;
         EXPECT_NE(p.err.find("there is no drive " + out.substr(0, 2)), std::string::npos) << p.err;
     }
+    for (const std::string& n : ls(dir)) EXPECT_EQ(n.find(':'), std::string::npos) << n;
+    Proc a = run({tool("LHA"), "a", "", "-a+", "D:\\NEW", resp(top, {JP})}, dir);
+    EXPECT_NE(a.code, 0);
+    EXPECT_NE(a.err.find("there is no drive D:, nothing packed"), std::string::npos) << a.err;
     for (const std::string& n : ls(dir)) EXPECT_EQ(n.find(':'), std::string::npos) << n;
     // C: is the one drive: its current directory.
     Proc c = run({tool("LHA"), "e", "-r2p1", at("t.lzh"), "C:", " "}, at("sub"));
