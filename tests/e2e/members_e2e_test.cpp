@@ -259,3 +259,34 @@ TEST(MembersE2E, CtrlCTermOrHangupWhileThePagerRunsPutsTheFileBackAndTheTerminal
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MembersE2E, AZipMemberWithAUtf8NameIsViewedAndEdited) {
+    NEED_TOOLS();
+    Scene s;
+    s.file("src/日本 語.txt", "nihongo\n");
+    s.file("src/B.TXT", "other\n");
+    s.archive("zip", "J.ZIP", {"日本 語.txt", "B.TXT"});
+    PtyRun run({s.app + "/vsk", "J.ZIP"}, s.cwd, s.env());
+    ASSERT_TRUE(run.wait_text("B.TXT")) << run.screen.dump();
+    // The cursor starts on the first member, the Japanese name.
+    ASSERT_LT(run.screen.row_text(2).find("日本 語.txt"), run.screen.row_text(2).find("B.TXT"));
+    run.send("\r");
+    ASSERT_TRUE(wait_file(run, s.out + "/pagerbytes")) << run.screen.dump();
+    EXPECT_EQ(slurp(s.out + "/pagerarg"), s.tmp + "/日本 語.txt\n");
+    EXPECT_EQ(slurp(s.out + "/pagerbytes"), "nihongo\n");
+    ASSERT_TRUE(run.wait_text("B.TXT"));
+    run.send("t");
+    ASSERT_TRUE(wait_file(run, s.out + "/edited")) << run.screen.dump();
+    run.pump(500);
+    ASSERT_TRUE(run.wait_text("B.TXT")) << run.screen.dump();
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_EQ(s.extracted("zip", "J.ZIP", "日本 語.txt"), "nihongo\nedited line\n");
+    EXPECT_EQ(s.extracted("zip", "J.ZIP", "B.TXT"), "other\n");
+    EXPECT_EQ(names(s.t.path + "/x").size(), 2u);  // stored back in place, no second member
+    EXPECT_TRUE(names(s.tmp).empty());
+}
+
+}  // namespace

@@ -49,7 +49,8 @@ std::string memberpath(const FileEntry* e) {
 // returns), for a work directory that cannot be written, and for a work
 // file too long for the buffer.
 bool prepare(const FileEntry* e, char* workfile, Work& w) {
-    w.path = memberpath(e);
+    // A stored path that is no Shift_JIS text is extracted under its text.
+    w.path = e->text.empty() ? memberpath(e) : e->text;
     w.last = nameinpath(w.path.c_str());
     if (!w.last[0] || !std::strcmp(w.last, ".") || !std::strcmp(w.last, "..")) return false;
     if (!workdir(w.dir)) return false;
@@ -148,10 +149,9 @@ std::string fingerprint(const char* path) {
     return std::to_string(hash) + ":" + std::to_string(size);
 }
 
-// A one-line response file in the work directory naming the member, for
-// a member path that the archiver would take for a switch ("-") or a
-// response file ("@"). Its name, or "" when none could be made. It never
-// takes the work file's own name.
+// A one-line response file in the work directory naming the member. Its
+// name, or "" when none could be made. It never takes the work file's own
+// name.
 std::string memberlist(const char* dir, const std::string& path) {
     const char* last = nameinpath(path.c_str());
     for (int n = 0; n < 1000; ++n) {
@@ -214,7 +214,10 @@ int arcget(const char* archive, const FileEntry* e, const char* wd, uint8_t kind
     args.push_back({dos::name(wd)});
     std::string path = memberpath(e);
     std::string list;
-    if (path[0] == '-' || path[0] == '@') {
+    // The path travels in a response file, byte for byte, when the
+    // archiver would take it for a switch or a response file, or when it
+    // is no Shift_JIS text and so cannot be written on the command line.
+    if (path[0] == '-' || path[0] == '@' || !e->text.empty()) {
         list = memberlist(wd, path);
         if (list.empty()) return 1;
         args.push_back({dos::text("@"), dos::name(list)});
