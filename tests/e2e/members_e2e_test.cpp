@@ -289,4 +289,33 @@ TEST(MembersE2E, AZipMemberWithAUtf8NameIsViewedAndEdited) {
     EXPECT_TRUE(names(s.tmp).empty());
 }
 
+TEST(MembersE2E, AScriptMemberNamedLikeADosProgramRunsWithItsOptions) {
+    NEED_TOOLS();
+    // ARC keeps no permissions at all; the ZIP member is stored without
+    // the execute bit.
+    for (const char* kind : {"arc", "zip"}) {
+        SCOPED_TRACE(kind);
+        Scene s;
+        s.file("src/X.COM", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + s.out + "/ran\n");
+        std::string name = std::string("P.") + (kind == std::string("arc") ? "ARC" : "ZIP");
+        s.archive(kind, name, {"X.COM"});
+        PtyRun run({s.app + "/vsk", name}, s.cwd, s.env());
+        ASSERT_TRUE(run.wait_text("X.COM")) << run.screen.dump();
+        run.send("\r");
+        ASSERT_TRUE(run.wait_text("起動オプション")) << run.screen.dump();
+        for (const char* k : {"-", "x", "\r"}) {
+            run.send(k);
+            run.pump(200);
+        }
+        run.send("y");
+        ASSERT_TRUE(wait_file(run, s.out + "/ran")) << run.screen.dump();
+        EXPECT_EQ(slurp(s.out + "/ran"), "-x\n");
+        run.pump(300);
+        ASSERT_TRUE(run.wait_text("X.COM")) << run.screen.dump();
+        run.send("q");
+        EXPECT_EQ(run.wait_exit(), 0);
+        EXPECT_TRUE(names(s.tmp).empty());
+    }
+}
+
 }  // namespace
