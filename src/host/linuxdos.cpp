@@ -758,6 +758,9 @@ void LinuxDos::terminate(int code) {
     // The program's last bytes were not shown over the message: the cursor
     // and a fresh line for the shell.
     if (started_ && small_) write_all(2, "\x1b[0m\x1b[?25h\r\n");
+    // The program leaves the cursor on its key line: the shell's prompt
+    // goes on a fresh line below it, not over the keys.
+    else if (started_) write_all(2, "\r\n");
     restore_terminal();
     g_screen = 0;
     std::exit(code);

@@ -344,3 +344,17 @@ TEST(TerminalE2E, AmbiguousWidthIsAskedOfTheTerminalAndTheSettingOverrides) {
     // a line.
     EXPECT_EQ(lines[0], 2 * lines[1] + 2);
 }
+
+TEST(TerminalE2E, AfterQuittingTheShellPromptGetsALineOfItsOwn) {
+    Dir d;
+    PtyRun run({VSK_BIN}, d.t.path);
+    ASSERT_TRUE(run.wait_for(title_shown)) << run.screen.dump();
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    // The key line scrolled up by one; the cursor waits on the empty line
+    // under it, where the prompt goes.
+    EXPECT_EQ(run.screen.cur_row(), 24);
+    EXPECT_EQ(run.screen.cur_col(), 1);
+    EXPECT_NE(run.screen.row_text(23).find("Lwildcard"), std::string::npos) << run.screen.dump();
+    EXPECT_EQ(run.screen.row_text(24).find_first_not_of(' '), std::string::npos) << run.screen.dump();
+}
