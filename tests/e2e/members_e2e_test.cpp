@@ -318,4 +318,34 @@ TEST(MembersE2E, AScriptMemberNamedLikeADosProgramRunsWithItsOptions) {
     }
 }
 
+TEST(MembersE2E, AMemberNamedLikeItsArchiveInTheArchivesDirectoryIsRefusedWithItsReason) {
+    NEED_TOOLS();
+    Scene s;
+    s.file("src/SELF.ZIP", "inner\n");
+    s.file("src/B.TXT", "other\n");
+    s.archive("zip", "SELF.ZIP", {"SELF.ZIP", "B.TXT"});
+    std::string before = slurp(s.cwd + "/SELF.ZIP");
+    // No TMP: the work directory is the start directory, the archive's.
+    std::vector<std::string> env = s.env();
+    env[0] = "TMP=";
+    PtyRun run({s.app + "/vsk", "SELF.ZIP"}, s.cwd, env);
+    ASSERT_TRUE(run.wait_text("B.TXT")) << run.screen.dump();
+    for (const char* k : {"\r", "t"}) {
+        SCOPED_TRACE(k);
+        run.send(k);
+        ASSERT_TRUE(run.wait_text("is the archive itself")) << run.screen.dump();
+        EXPECT_EQ(names(s.cwd), std::vector<std::string>{"SELF.ZIP"});
+        run.send("a");
+        ASSERT_TRUE(run.wait_text("B.TXT")) << run.screen.dump();
+        run.screen.clear();
+        run.pump(300);
+    }
+    EXPECT_FALSE(exists(s.out + "/pagerbytes"));
+    EXPECT_FALSE(exists(s.out + "/edited"));
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_EQ(names(s.cwd), std::vector<std::string>{"SELF.ZIP"});
+    EXPECT_TRUE(slurp(s.cwd + "/SELF.ZIP") == before);
+}
+
 }  // namespace

@@ -107,11 +107,34 @@ void putback(Work& w) {
     }
 }
 
+// The archive's name with its drive and directory in front.
+std::string fullname(const char* archive) {
+    if (archive[0] && archive[1] == ':') return archive;
+    std::string cur = wholecurdir(0);
+    if (archive[0] == '\\' || archive[0] == '/') return cur.substr(0, 2) + archive;
+    return cur + archive;
+}
+
 // Moves every file in the work file's way to a VSK name. Fails, with
 // whatever was moved already back in place, when no name is free or a
-// rename fails.
-bool setaside(Work& w) {
-    for (const std::string& n : samenames(w.dir, w.last)) {
+// rename fails, and when the file in the way is the archive itself (a
+// member named like its archive, with the work directory the archive's):
+// the archiver would find no archive then, so the screen says why until a
+// key.
+bool setaside(Work& w, const char* archive) {
+    std::vector<std::string> inway = samenames(w.dir, w.last);
+    std::string self = fullname(archive);
+    for (const std::string& n : inway)
+        if (sj_sameupper(n.c_str(), self.c_str())) {
+            gobtmline();
+            putstr("\x1b[K");
+            putname(n.c_str());
+            putstr(" is the archive itself: set TMP elsewhere");
+            putbyte(0x07);
+            hitanykey();
+            return false;
+        }
+    for (const std::string& n : inway) {
         std::string tmp = dos::services->tempname(w.dir);
         if (tmp.empty() || renamefull(n.c_str(), tmp.c_str()) != 0) {
             putback(w);
@@ -231,7 +254,7 @@ int arcget(const char* archive, const FileEntry* e, const char* wd, uint8_t kind
 
 int arcview(const char* archive, const char* cmd, const FileEntry* e, char* workfile, uint8_t kind) {
     Work w;
-    if (!prepare(e, workfile, w) || !setaside(w)) return 1;
+    if (!prepare(e, workfile, w) || !setaside(w, archive)) return 1;
     if (arcget(archive, e, w.dir, kind)) {
         putback(w);
         return 1;
@@ -251,7 +274,7 @@ int arcexec(const char* archive, const FileEntry* e, char* workfile, uint8_t kin
     // the prompt leaves the work directory as it was.
     char parmbuf[PATHBUF] = "";
     if (inputbtmline(parmbuf, 3, '?')) return 1;
-    if (!setaside(w)) return 1;
+    if (!setaside(w, archive)) return 1;
     if (arcget(archive, e, w.dir, kind)) {
         putback(w);
         return 1;
@@ -288,7 +311,7 @@ int arcedit(const char* archive, const FileEntry* e, char* workfile, uint8_t kin
         uint16_t k = Getch();
         if (k != 'Y' && k != 'y' && k != 13 && k != 32) return 1;
     }
-    if (!setaside(w)) return 1;
+    if (!setaside(w, archive)) return 1;
     if (arcget(archive, e, w.dir, kind)) {
         putback(w);
         return 1;
