@@ -138,6 +138,12 @@ bool setaside(Work& w, const char* archive) {
         std::string tmp = dos::services->tempname(w.dir);
         if (tmp.empty() || renamefull(n.c_str(), tmp.c_str()) != 0) {
             putback(w);
+            gobtmline();
+            putstr("\x1b[K");
+            putname(n.c_str());
+            putstr(" is in the way and cannot be set aside");
+            putbyte(0x07);
+            hitanykey();
             return false;
         }
         w.aside.push_back(Aside{n, tmp});
