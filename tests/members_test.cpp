@@ -198,8 +198,12 @@ TEST_F(Members, NoSetAsideNameMeansNothingIsExtracted) {
     archiver("member");
     FileEntry e = member("MAIN.C");
     char buf[PATHBUF];
+    // The reason stays on the screen until a key.
+    dos.keys("ab");
     EXPECT_EQ(arcview("A.LZH", "", &e, buf, 0), 1);
+    EXPECT_NE(dos.out.find("C:\\TMP\\MAIN.C is in the way and cannot be set aside"), std::string::npos);
     EXPECT_EQ(arcedit("A.LZH", &e, buf, 0), 1);
+    EXPECT_EQ(dos.keys_left(), 0u);
     EXPECT_TRUE(dos.runs.empty());
     EXPECT_EQ(dos.slurp(WORK), "mine");
     // Nothing in the way: no name is needed.

@@ -119,7 +119,8 @@ public:
     // True when files can be made in the directory `dir`.
     virtual bool dir_writable(const char* dir) = 0;
     // True when the file can be started as a program on this platform (a
-    // DOS .EXE cannot on Linux).
+    // DOS .EXE cannot on Linux); a program of the platform that lacks the
+    // permission to run is given it for its owner.
     virtual bool can_run(const char* path) = 0;
 
     // Files: a handle (>= 0) or -1.

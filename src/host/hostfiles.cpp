@@ -420,15 +420,21 @@ bool HostFiles::can_run(const char* path) {
     std::string a;
     if (!path[0] || !to_host(path, a)) return false;
     struct stat st;
-    if (stat(a.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || faccessat(AT_FDCWD, a.c_str(), X_OK, AT_EACCESS) != 0)
-        return false;
+    if (stat(a.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     // An executable the kernel can start: ELF, or a script with "#!".
     int fd = ::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     char head[4] = {};
     ssize_t n = ::read(fd, head, sizeof head);
     ::close(fd);
-    return (n >= 4 && !std::memcmp(head, "\x7f" "ELF", 4)) || (n >= 2 && head[0] == '#' && head[1] == '!');
+    if (!(n >= 4 && !std::memcmp(head, "\x7f" "ELF", 4)) && !(n >= 2 && head[0] == '#' && head[1] == '!'))
+        return false;
+    // A program member comes out of its archive without the execute bit
+    // (ARC and most LZH headers have none to give): the extension made it
+    // a program on DOS, so its owner may run it here.
+    if (faccessat(AT_FDCWD, a.c_str(), X_OK, AT_EACCESS) != 0 && chmod(a.c_str(), (st.st_mode & 07777) | S_IXUSR) != 0)
+        return false;
+    return faccessat(AT_FDCWD, a.c_str(), X_OK, AT_EACCESS) == 0;
 }
 
 int HostFiles::remove(const char* path) {

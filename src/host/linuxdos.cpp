@@ -689,6 +689,7 @@ int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
         _exit(127);
     }
     int status = -1;
+    g_cont = 0;
     while (pid > 0) {
         pid_t w = waitpid(pid, &status, WUNTRACED);
         if (w < 0) {
@@ -696,10 +697,14 @@ int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
             break;
         }
         if (!WIFSTOPPED(status)) break;
-        // The program stopped itself (a pager on Ctrl-Z): Velsko stops
-        // with it, so that the shell sees the job stopped; once continued,
-        // so is the program.
-        raise(SIGTSTP);
+        // The program stopped alone (it stopped itself): Velsko stops with
+        // it, so that the shell sees the job stopped; once continued, so is
+        // the program. When Velsko was stopped too (Ctrl-Z stops the whole
+        // job) and has been continued since, the job runs again already:
+        // stopping once more would hand the terminal back to the shell
+        // with the program still running.
+        if (!g_cont) raise(SIGTSTP);
+        g_cont = 0;
         kill(pid, SIGCONT);
     }
     sigaction(SIGINT, &old_int, nullptr);

@@ -259,3 +259,93 @@ TEST(MembersE2E, CtrlCTermOrHangupWhileThePagerRunsPutsTheFileBackAndTheTerminal
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MembersE2E, AZipMemberWithAUtf8NameIsViewedAndEdited) {
+    NEED_TOOLS();
+    Scene s;
+    s.file("src/日本 語.txt", "nihongo\n");
+    s.file("src/B.TXT", "other\n");
+    s.archive("zip", "J.ZIP", {"日本 語.txt", "B.TXT"});
+    PtyRun run({s.app + "/vsk", "J.ZIP"}, s.cwd, s.env());
+    ASSERT_TRUE(run.wait_text("B.TXT")) << run.screen.dump();
+    // The cursor starts on the first member, the Japanese name.
+    ASSERT_LT(run.screen.row_text(2).find("日本 語.txt"), run.screen.row_text(2).find("B.TXT"));
+    run.send("\r");
+    ASSERT_TRUE(wait_file(run, s.out + "/pagerbytes")) << run.screen.dump();
+    EXPECT_EQ(slurp(s.out + "/pagerarg"), s.tmp + "/日本 語.txt\n");
+    EXPECT_EQ(slurp(s.out + "/pagerbytes"), "nihongo\n");
+    ASSERT_TRUE(run.wait_text("B.TXT"));
+    run.send("t");
+    ASSERT_TRUE(wait_file(run, s.out + "/edited")) << run.screen.dump();
+    run.pump(500);
+    ASSERT_TRUE(run.wait_text("B.TXT")) << run.screen.dump();
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_EQ(s.extracted("zip", "J.ZIP", "日本 語.txt"), "nihongo\nedited line\n");
+    EXPECT_EQ(s.extracted("zip", "J.ZIP", "B.TXT"), "other\n");
+    EXPECT_EQ(names(s.t.path + "/x").size(), 2u);  // stored back in place, no second member
+    EXPECT_TRUE(names(s.tmp).empty());
+}
+
+TEST(MembersE2E, AScriptMemberNamedLikeADosProgramRunsWithItsOptions) {
+    NEED_TOOLS();
+    // ARC keeps no permissions at all; the ZIP member is stored without
+    // the execute bit.
+    for (const char* kind : {"arc", "zip"}) {
+        SCOPED_TRACE(kind);
+        Scene s;
+        s.file("src/X.COM", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + s.out + "/ran\n");
+        std::string name = std::string("P.") + (kind == std::string("arc") ? "ARC" : "ZIP");
+        s.archive(kind, name, {"X.COM"});
+        PtyRun run({s.app + "/vsk", name}, s.cwd, s.env());
+        ASSERT_TRUE(run.wait_text("X.COM")) << run.screen.dump();
+        run.send("\r");
+        ASSERT_TRUE(run.wait_text("起動オプション")) << run.screen.dump();
+        for (const char* k : {"-", "x", "\r"}) {
+            run.send(k);
+            run.pump(200);
+        }
+        run.send("y");
+        ASSERT_TRUE(wait_file(run, s.out + "/ran")) << run.screen.dump();
+        EXPECT_EQ(slurp(s.out + "/ran"), "-x\n");
+        run.pump(300);
+        ASSERT_TRUE(run.wait_text("X.COM")) << run.screen.dump();
+        run.send("q");
+        EXPECT_EQ(run.wait_exit(), 0);
+        EXPECT_TRUE(names(s.tmp).empty());
+    }
+}
+
+TEST(MembersE2E, AMemberNamedLikeItsArchiveInTheArchivesDirectoryIsRefusedWithItsReason) {
+    NEED_TOOLS();
+    Scene s;
+    s.file("src/SELF.ZIP", "inner\n");
+    s.file("src/B.TXT", "other\n");
+    s.archive("zip", "SELF.ZIP", {"SELF.ZIP", "B.TXT"});
+    std::string before = slurp(s.cwd + "/SELF.ZIP");
+    // No TMP: the work directory is the start directory, the archive's.
+    std::vector<std::string> env = s.env();
+    env[0] = "TMP=";
+    PtyRun run({s.app + "/vsk", "SELF.ZIP"}, s.cwd, env);
+    ASSERT_TRUE(run.wait_text("B.TXT")) << run.screen.dump();
+    for (const char* k : {"\r", "t"}) {
+        SCOPED_TRACE(k);
+        run.send(k);
+        ASSERT_TRUE(run.wait_text("is the archive itself")) << run.screen.dump();
+        EXPECT_EQ(names(s.cwd), std::vector<std::string>{"SELF.ZIP"});
+        run.send("a");
+        ASSERT_TRUE(run.wait_text("B.TXT")) << run.screen.dump();
+        run.screen.clear();
+        run.pump(300);
+    }
+    EXPECT_FALSE(exists(s.out + "/pagerbytes"));
+    EXPECT_FALSE(exists(s.out + "/edited"));
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_EQ(names(s.cwd), std::vector<std::string>{"SELF.ZIP"});
+    EXPECT_TRUE(slurp(s.cwd + "/SELF.ZIP") == before);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -357,4 +358,34 @@ TEST(TerminalE2E, AmbiguousWidthIsAskedOfTheTerminalAndTheSettingOverrides) {
     // each horizontal piece twice, and the two left corners continue with
     // a line.
     EXPECT_EQ(lines[0], 2 * lines[1] + 2);
+}
+
+TEST(TerminalE2E, CtrlZInThePagerAndFgGiveTheTerminalBackToThePager) {
+    if (access("/usr/bin/less", X_OK) != 0) GTEST_SKIP() << "needs less";
+    Dir d;
+    d.t.file("FILE01.TXT", "text-in-the-pager\n");
+    ShellRun sh(d.t.path);
+    // less stops itself after its own clean-up, later than the rest of the job.
+    sh.run.send(std::string("PAGER=/usr/bin/less ") + VSK_BIN + "\r");
+    ASSERT_TRUE(sh.run.wait_text("FILE01.TXT"));
+    sh.run.pump(200);
+    sh.run.send("\r");
+    ASSERT_TRUE(sh.run.wait_text("text-in-the-pager")) << sh.run.screen.dump();
+    sh.run.pump(200);
+    sh.run.send("\x1a");
+    ASSERT_TRUE(sh.run.wait_text("Stopped")) << sh.run.screen.dump();
+    sh.run.screen.clear();
+    sh.run.send("fg\r");
+    // The pager has the terminal again, and Velsko is not stopped a second time.
+    ASSERT_TRUE(sh.run.wait_text("text-in-the-pager")) << sh.run.screen.dump();
+    sh.run.pump(500);
+    EXPECT_EQ(sh.run.screen.dump().find("Stopped"), std::string::npos) << sh.run.screen.dump();
+    sh.run.send("q");
+    ASSERT_TRUE(sh.run.wait_for(title_shown)) << sh.run.screen.dump();
+    sh.run.pump(300);
+    sh.run.send("q");
+    EXPECT_TRUE(sh.run.wait_for([](const sim::VScreen& s) { return s.row_text(24).find("$ ") == 0; }))
+        << sh.run.screen.dump();
+    sh.run.send("exit\r");
+    EXPECT_EQ(sh.run.wait_exit(), 0);
 }

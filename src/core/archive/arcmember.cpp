@@ -20,4 +20,5 @@ void putmember(FileEntry& e, uint16_t time, uint16_t date, uint8_t attr, uint32_
     std::memcpy(e.dir, dir, d);
     e.dir[d] = 0;
     e.whole.assign(whole, n);
+    e.text.clear();
 }

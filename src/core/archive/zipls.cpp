@@ -110,6 +110,7 @@ int listcentral(uint16_t* filesnum, uint32_t* filessize, ByteSource& src, uint64
         uint32_t size = le32(h + C_ORIGSIZE);
         putmember(filetable[slot++], le16(h + C_TIME), le16(h + C_DATE), h[C_EXTATTR], size, shown, dir,
                   stored.data(), stored.size());
+        if (utf8) filetable[slot - 1].text = text;
         ++*filesnum;
         // A directory record (a name ending in "/") adds nothing to the total.
         if (*shown) *filessize += size;

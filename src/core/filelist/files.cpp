@@ -69,6 +69,7 @@ int findfiles(uint16_t* filesnum, uint32_t* filessize, FileEntry** next, const c
         sj_strlcpy(e->name, rec.name, sizeof e->name);
         e->dir[0] = 0;
         e->whole = rec.whole.empty() ? std::string(e->name) : rec.whole;
+        e->text.clear();
         ++*filesnum;
         // Host directories can hold more than 4 GiB: the total stops at
         // the largest figure, as a single size does, and never wraps round.

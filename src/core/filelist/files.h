@@ -21,6 +21,10 @@ struct FileEntry {
     // archive member. Every operation that names the file outside the
     // program uses it; `name` may be a cut form of it.
     std::string whole;
+    // A member whose stored path is no Shift_JIS text (a ZIP name read as
+    // UTF-8): the path as Shift_JIS text, the name its extracted file has.
+    // Empty for every other entry.
+    std::string text;
 };
 
 // The name that names the entry outside the program: `whole`, or `name`

@@ -49,7 +49,8 @@ std::string memberpath(const FileEntry* e) {
 // returns), for a work directory that cannot be written, and for a work
 // file too long for the buffer.
 bool prepare(const FileEntry* e, char* workfile, Work& w) {
-    w.path = memberpath(e);
+    // A stored path that is no Shift_JIS text is extracted under its text.
+    w.path = e->text.empty() ? memberpath(e) : e->text;
     w.last = nameinpath(w.path.c_str());
     if (!w.last[0] || !std::strcmp(w.last, ".") || !std::strcmp(w.last, "..")) return false;
     if (!workdir(w.dir)) return false;
@@ -106,14 +107,43 @@ void putback(Work& w) {
     }
 }
 
+// The archive's name with its drive and directory in front.
+std::string fullname(const char* archive) {
+    if (archive[0] && archive[1] == ':') return archive;
+    std::string cur = wholecurdir(0);
+    if (archive[0] == '\\' || archive[0] == '/') return cur.substr(0, 2) + archive;
+    return cur + archive;
+}
+
 // Moves every file in the work file's way to a VSK name. Fails, with
 // whatever was moved already back in place, when no name is free or a
-// rename fails.
-bool setaside(Work& w) {
-    for (const std::string& n : samenames(w.dir, w.last)) {
+// rename fails, and when the file in the way is the archive itself (a
+// member named like its archive, with the work directory the archive's):
+// the archiver would find no archive then, so the screen says why until a
+// key.
+bool setaside(Work& w, const char* archive) {
+    std::vector<std::string> inway = samenames(w.dir, w.last);
+    std::string self = fullname(archive);
+    for (const std::string& n : inway)
+        if (sj_sameupper(n.c_str(), self.c_str())) {
+            gobtmline();
+            putstr("\x1b[K");
+            putname(n.c_str());
+            putstr(" is the archive itself: set TMP elsewhere");
+            putbyte(0x07);
+            hitanykey();
+            return false;
+        }
+    for (const std::string& n : inway) {
         std::string tmp = dos::services->tempname(w.dir);
         if (tmp.empty() || renamefull(n.c_str(), tmp.c_str()) != 0) {
             putback(w);
+            gobtmline();
+            putstr("\x1b[K");
+            putname(n.c_str());
+            putstr(" is in the way and cannot be set aside");
+            putbyte(0x07);
+            hitanykey();
             return false;
         }
         w.aside.push_back(Aside{n, tmp});
@@ -148,10 +178,9 @@ std::string fingerprint(const char* path) {
     return std::to_string(hash) + ":" + std::to_string(size);
 }
 
-// A one-line response file in the work directory naming the member, for
-// a member path that the archiver would take for a switch ("-") or a
-// response file ("@"). Its name, or "" when none could be made. It never
-// takes the work file's own name.
+// A one-line response file in the work directory naming the member. Its
+// name, or "" when none could be made. It never takes the work file's own
+// name.
 std::string memberlist(const char* dir, const std::string& path) {
     const char* last = nameinpath(path.c_str());
     for (int n = 0; n < 1000; ++n) {
@@ -214,7 +243,10 @@ int arcget(const char* archive, const FileEntry* e, const char* wd, uint8_t kind
     args.push_back({dos::name(wd)});
     std::string path = memberpath(e);
     std::string list;
-    if (path[0] == '-' || path[0] == '@') {
+    // The path travels in a response file, byte for byte, when the
+    // archiver would take it for a switch or a response file, or when it
+    // is no Shift_JIS text and so cannot be written on the command line.
+    if (path[0] == '-' || path[0] == '@' || !e->text.empty()) {
         list = memberlist(wd, path);
         if (list.empty()) return 1;
         args.push_back({dos::text("@"), dos::name(list)});
@@ -228,7 +260,7 @@ int arcget(const char* archive, const FileEntry* e, const char* wd, uint8_t kind
 
 int arcview(const char* archive, const char* cmd, const FileEntry* e, char* workfile, uint8_t kind) {
     Work w;
-    if (!prepare(e, workfile, w) || !setaside(w)) return 1;
+    if (!prepare(e, workfile, w) || !setaside(w, archive)) return 1;
     if (arcget(archive, e, w.dir, kind)) {
         putback(w);
         return 1;
@@ -248,7 +280,7 @@ int arcexec(const char* archive, const FileEntry* e, char* workfile, uint8_t kin
     // the prompt leaves the work directory as it was.
     char parmbuf[PATHBUF] = "";
     if (inputbtmline(parmbuf, 3, '?')) return 1;
-    if (!setaside(w)) return 1;
+    if (!setaside(w, archive)) return 1;
     if (arcget(archive, e, w.dir, kind)) {
         putback(w);
         return 1;
@@ -285,7 +317,7 @@ int arcedit(const char* archive, const FileEntry* e, char* workfile, uint8_t kin
         uint16_t k = Getch();
         if (k != 'Y' && k != 'y' && k != 13 && k != 32) return 1;
     }
-    if (!setaside(w)) return 1;
+    if (!setaside(w, archive)) return 1;
     if (arcget(archive, e, w.dir, kind)) {
         putback(w);
         return 1;
