@@ -13,6 +13,7 @@
 
 #include "../console/console.h"
 #include "../filelist/keys.h"
+#include "../sjis.h"
 #include "tools.h"
 
 namespace {
@@ -97,12 +98,23 @@ const char* mkresp(char* buf, const FileEntry* cursor, uint16_t filesnum) {
     }
     buf[0] = '@';
     std::memcpy(buf + 1, dir, std::strlen(dir) + 1);
+    if (const char* name = newresp(buf, body)) return name;
+    bell();
+    return nullptr;
+}
+
+const char* newresp(char* buf, const std::string& body, const char* avoid) {
     std::size_t len = std::strlen(buf);
-    bool canwrite = dos::services->dir_writable(dir);
+    std::string dir(buf + 1);
+    bool canwrite = dos::services->dir_writable(dir.c_str());
     // The name is made exclusively, never through a symbolic link: a name
     // taken between the search and the creation (or held by a link that
     // the search does not show) sends the search on to the next number.
     for (int n = freename(buf, 0); n >= 0; n = freename(buf, n + 1)) {
+        if (avoid && sj_sameupper(buf + len, avoid)) {
+            buf[len] = 0;
+            continue;
+        }
         int h = dos::services->open(buf + 1, dos::OPEN_NEW);
         if (h >= 0) {
             long w = dos::services->write(h, body.data(), body.size());
@@ -115,7 +127,6 @@ const char* mkresp(char* buf, const FileEntry* cursor, uint16_t filesnum) {
         if (!canwrite) break;  // no number will do
     }
     buf[len] = 0;
-    bell();
     return nullptr;
 }
 
@@ -218,9 +229,7 @@ void arclist(const char* archive, uint8_t kind) {
     locate(2, 1);
     putstr("\x1b[J");
     xsleave();
-    std::string program(tool);
-    program.pop_back();
-    dos::services->run_program(program, {word(cmd), namearg(archive)});
+    dos::services->run_program(toolprogram(tool), {word(cmd), namearg(archive)});
     putstr("please hit any key ");
     Getch();
     xsenter();
@@ -228,11 +237,9 @@ void arclist(const char* archive, uint8_t kind) {
 
 void arcviewer(const char* archive, uint8_t kind) {
     if (!lhakind(kind)) return;
-    std::string program(TOOL_VIEWER);
-    program.pop_back();
     // A viewer that could not run, or failed, has said why on the screen:
     // that stays until a key, instead of vanishing under the list at once.
-    if (dos::services->run_program(program, {word("-NA"), namearg(archive)}) != 0) {
+    if (dos::services->run_program(toolprogram(TOOL_VIEWER), {word("-NA"), namearg(archive)}) != 0) {
         putstr("\r\nplease hit any key ");
         Getch();
     }

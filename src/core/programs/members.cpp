@@ -84,16 +84,12 @@ std::vector<std::string> samenames(const char* dir, const char* name) {
 
 bool present(const Work& w) { return !samenames(w.dir, w.last).empty(); }
 
-// Renames with both names in full; 0 when it was done. The rename never
-// replaces a file.
-int renamefull(const char* from, const char* to) { return dos::services->rename(from, to); }
-
 // Gives the set-aside files their names back. One whose name has been
 // taken meanwhile keeps its VSK name, and the screen says so until a key.
 void putback(Work& w) {
     bool said = false;
     for (auto it = w.aside.rbegin(); it != w.aside.rend(); ++it) {
-        if (renamefull(it->tmp.c_str(), it->name.c_str()) == 0) continue;
+        if (dos::services->rename(it->tmp.c_str(), it->name.c_str()) == 0) continue;
         said = true;
         putstr("\r\n");
         putname(it->name.c_str());
@@ -136,7 +132,7 @@ bool setaside(Work& w, const char* archive) {
         }
     for (const std::string& n : inway) {
         std::string tmp = dos::services->tempname(w.dir);
-        if (tmp.empty() || renamefull(n.c_str(), tmp.c_str()) != 0) {
+        if (tmp.empty() || dos::services->rename(n.c_str(), tmp.c_str()) != 0) {
             putback(w);
             gobtmline();
             putstr("\x1b[K");
@@ -182,21 +178,12 @@ std::string fingerprint(const char* path) {
 // name, or "" when none could be made. It never takes the work file's own
 // name.
 std::string memberlist(const char* dir, const std::string& path) {
-    const char* last = nameinpath(path.c_str());
-    for (int n = 0; n < 1000; ++n) {
-        std::string base = "Velsko." + std::to_string(n);
-        if (sj_sameupper(base.c_str(), last)) continue;
-        std::string name = std::string(dir) + base;
-        int h = dos::services->open(name.c_str(), dos::OPEN_NEW);
-        if (h < 0) continue;
-        std::string line = path + "\r\n";
-        long wrote = dos::services->write(h, line.data(), line.size());
-        dos::services->close(h);
-        if (wrote == static_cast<long>(line.size())) return name;
-        dos::services->remove(name.c_str());
-        return std::string();
-    }
-    return std::string();
+    char buf[PATHBUF];
+    if (1 + std::strlen(dir) >= static_cast<std::size_t>(PATHBUF)) return std::string();
+    buf[0] = '@';
+    std::strcpy(buf + 1, dir);
+    const char* name = newresp(buf, path + "\r\n", nameinpath(path.c_str()));
+    return name ? std::string(name) : std::string();
 }
 
 // The command in `envs` order: the first variable that is set and not
@@ -382,6 +369,6 @@ void runeditor(const char* file) { runon(command({"EDITOR", "EDIT"}, editorword)
 
 void tmprename(const char*, const char* from, const char* to) {
     // Both names are given in full, so the rename does not depend on the
-    // current directory, which stays as it is.
-    renamefull(from, to);
+    // current directory, which stays as it is; it never replaces a file.
+    dos::services->rename(from, to);
 }

@@ -57,6 +57,12 @@ bool takeworkdirmsg() {
     return was;
 }
 
+std::string toolprogram(const char* entry) {
+    std::string program(entry);
+    while (!program.empty() && program.back() == ' ') program.pop_back();
+    return program;
+}
+
 // An argument as the echo shows it: its pieces' texts, control bytes as "?".
 static void echoarg(const dos::CmdLine& arg) {
     for (const dos::Piece& p : arg) putname(p.text.c_str());
@@ -72,9 +78,7 @@ void runtool(const char* entry, const std::vector<dos::CmdLine>& args, bool extr
         if (i) putbyte(' ');
         echoarg(args[i]);
     }
-    std::string program(entry);
-    while (!program.empty() && program.back() == ' ') program.pop_back();
-    dos::services->run_program(program, args);
+    dos::services->run_program(toolprogram(entry), args);
     xsenter();
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "../../dos/dos.h"
@@ -51,6 +52,14 @@ void hitanykey();
 // Response files and the archiver command lines.
 const char* mkresp(char* buf, const FileEntry* cursor, uint16_t filesnum);
 char* respname(char* buf);
+// Writes `body` into a new response file: buf holds "@" and the work
+// directory with its separator, and gets "Velsko." and the first free
+// number, created exclusively (a number whose name is `avoid`, case
+// ignored, is skipped). The file's name (buf after the "@"), or null with
+// buf as it was and no file left.
+const char* newresp(char* buf, const std::string& body, const char* avoid = nullptr);
+// The program a tool name table entry names: the entry without its blank.
+std::string toolprogram(const char* entry);
 int arcextract(const char* archive, const char* names, uint8_t key, uint8_t kind);
 int arcpack(uint8_t key, uint8_t kind, uint16_t filesnum);
 void arclist(const char* archive, uint8_t kind);
