@@ -10,9 +10,6 @@
 
 FileEntry filetable[FILETABLE];
 
-// Read-only, hidden, system, directory and archive entries; never the
-// volume label.
-static constexpr uint8_t SEARCHMASK = dos::ATTR_RDONLY | dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIR | dos::ATTR_ARCH;
 
 static const char TOOMANY[] = "\r\nファイルがおおすぎますぅ\r\n";
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "../../dos/dos.h"
 #include "../startup/startup.h"
 
 struct FileEntry {
@@ -32,6 +33,9 @@ struct FileEntry {
 inline const char* wholename(const FileEntry& e) { return e.whole.empty() ? e.name : e.whole.c_str(); }
 
 constexpr uint8_t MARKBIT = 0x80;
+// The attribute mask of every directory search: read-only, hidden, system,
+// directory and archive entries; never the volume label (0x37).
+constexpr uint8_t SEARCHMASK = dos::ATTR_RDONLY | dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIR | dos::ATTR_ARCH;
 constexpr int FILETABLE = 1100;
 constexpr uint16_t ARCLIMIT = 1098;  // members an archive lister stores
 

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint8_t FINDMASK = 0x37;     // every entry but the volume label
 constexpr int RESPNAMES = 1000;        // Velsko.0 .. Velsko.999
 constexpr std::size_t RESPTAIL = 10;   // "Velsko.999"
 
@@ -26,7 +25,7 @@ void bell() { putbyte(0x07); }
 
 bool taken(const char* path) {
     dos::FindRec rec;
-    return dos::services->find_first(path, FINDMASK, rec) == 0;
+    return dos::services->find_first(path, SEARCHMASK, rec) == 0;
 }
 
 // Appends "Velsko." and the first number from `from` on whose name is

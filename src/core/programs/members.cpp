@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr uint8_t FINDALL = 0x37;  // files, directories, hidden and system entries
-
 // One file moved out of the work file's way: its exact name and the name
 // it has meanwhile.
 struct Aside {
@@ -74,7 +72,7 @@ std::vector<std::string> samenames(const char* dir, const char* name) {
     std::vector<std::string> found;
     dos::FindRec rec;
     std::string pattern = std::string(dir) + name;
-    for (int r = dos::services->find_first(pattern.c_str(), FINDALL, rec); r == 0;
+    for (int r = dos::services->find_first(pattern.c_str(), SEARCHMASK, rec); r == 0;
          r = dos::services->find_next(rec)) {
         const std::string& n = rec.whole.empty() ? std::string(rec.name) : rec.whole;
         if (sj_sameupper(n.c_str(), name)) found.push_back(std::string(dir) + n);

@@ -64,14 +64,13 @@ static bool namesthing(const char* arg) {
     const char* end = sj_strpbrk(first, "\\/");
     std::string head(first, end ? end : first + std::strlen(first));
     if (sj_strpbrk(head.c_str(), "*?")) return false;
-    const uint8_t mask = dos::ATTR_RDONLY | dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIR | dos::ATTR_ARCH;
     dos::FindRec rec;
-    if (dos::services->find_first(arg, mask, rec) == 0) return true;
+    if (dos::services->find_first(arg, SEARCHMASK, rec) == 0) return true;
     // A directory, also one written with a closing separator: its entries.
     std::string inside = arg;
     if (!sj_endsin(arg, "\\/")) inside += '\\';
     inside += "*.*";
-    return dos::services->find_first(inside.c_str(), mask, rec) == 0;
+    return dos::services->find_first(inside.c_str(), SEARCHMASK, rec) == 0;
 }
 
 [[noreturn]] static void badoption() {
