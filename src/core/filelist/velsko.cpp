@@ -89,10 +89,8 @@ void showresp(const char* name) {
     // directory: the drive, "..." and its end, so that the message never
     // runs past the bottom line and scrolls the screen.
     constexpr int ROOM = 72 - 19 - 15;  // a blank before the archiver name
-    std::string whole(name), dir, tail;
-    std::size_t sep = whole.find_last_of("\\:");
-    if (sep == std::string::npos) tail = whole;
-    else dir = whole.substr(0, sep + 1), tail = whole.substr(sep + 1);
+    const char* last = nameinpath(name);  // never a trail byte taken for "\\"
+    std::string dir(name, last), tail(last);
     std::string shown, shtail;
     titlepath(dir, tail, ROOM, shown, shtail);
     int n = putname(shown.c_str());
