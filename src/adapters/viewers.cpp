@@ -37,7 +37,6 @@ std::string asname(const std::string& a) {
 
 // The archive's kind from its first bytes (or its extension).
 char kindof(const std::string& path) {
-    std::string d;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail("cannot open " + shown(path) + ": " + std::strerror(errno));
     char b[32] = {};
@@ -77,8 +76,7 @@ int kepo_main(int argc, char** argv) {
     std::string a1 = kind == 'l' ? "l" : "-v";
     std::string a2 = archive;
     char* av[] = {&a0[0], &a1[0], &a2[0], nullptr};
-    std::string name = archive;
-    std::string head = shown(name) + "\n\n";
+    std::string head = shown(archive) + "\n\n";
     writeall(1, head.data(), head.size());
     int rc = 0;
     if (kind == 'z') {
