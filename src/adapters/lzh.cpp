@@ -197,7 +197,7 @@ std::vector<Wanted> wanted(const std::vector<Name>& names) {
     return w;
 }
 
-bool matches(Wanted& w, const std::string& whole) {
+bool matches(const Wanted& w, const std::string& whole) {
     if (!w.key.empty()) return w.key == whole;
     return backslashed(whole) == w.loose;
 }
@@ -352,10 +352,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     uint64_t at = 0;
     unsigned kept = 0, gone = 0;
     bool ok = walk(archive, [&](Member& m, LHAReader*) {
-        bool del = false;
-        for (Wanted& x : w)
-            if (matches(x, m.whole)) x.found = del = true;
-        if (del) {
+        if (taken(w, m.whole)) {
             if (m.start > at) pieces.push_back(Piece{archive, at, m.start});
             at = m.end;
             print("deleted %s\n", shown(host::sjis_to_utf8(m.whole)).c_str());
