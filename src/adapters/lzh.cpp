@@ -617,15 +617,14 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     if (rc != 0) fail("jlha's lha failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
 
     // Every file must be in it, with its bytes.
-    std::map<std::string, std::pair<uint64_t, uint64_t>> made;
-    std::map<std::string, uint16_t> madecrc;
-    std::map<std::string, uint64_t> madelen;
+    struct Made {
+        uint64_t start, end;
+        uint16_t crc;
+        uint64_t length;
+    };
+    std::map<std::string, Made> made;
     walk(fresh, [&](Member& m, LHAReader*) {
-        if (!m.isdir()) {
-            made[m.whole] = {m.start, m.end};
-            madecrc[m.whole] = m.h->crc;
-            madelen[m.whole] = m.h->length;
-        }
+        if (!m.isdir()) made[m.whole] = Made{m.start, m.end, m.h->crc, m.h->length};
         return true;
     });
     for (const Source& s : todo) {
@@ -633,7 +632,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         uint64_t n = 0;
         bool rd = filecrc16(s.path, c, n);
         auto it = made.find(s.sj);
-        if (it == made.end() || !rd || madecrc[s.sj] != c || madelen[s.sj] != n)
+        if (it == made.end() || !rd || it->second.crc != c || it->second.length != n)
             fail(shown(s.stored) + " did not go into the archive right: " + shown(archive) + " not changed");
     }
 
@@ -646,7 +645,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         if (o.start > at) pieces.push_back(Piece{archive, at, o.start});
         auto it = made.find(o.whole);
         if (it != made.end() && !placed.count(o.whole)) {
-            pieces.push_back(Piece{fresh, it->second.first, it->second.second});
+            pieces.push_back(Piece{fresh, it->second.start, it->second.end});
             placed.insert(o.whole);
         } else if (it == made.end()) {
             pieces.push_back(Piece{archive, o.start, o.end});
@@ -656,7 +655,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     for (const Source& s : todo)
         if (!placed.count(s.sj)) {
             auto it = made.find(s.sj);
-            pieces.push_back(Piece{fresh, it->second.first, it->second.second});
+            pieces.push_back(Piece{fresh, it->second.start, it->second.end});
             placed.insert(s.sj);
         }
     // What followed the members (the end mark) stays; a new archive gets one.
