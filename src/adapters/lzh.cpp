@@ -578,11 +578,11 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         if (!seen.insert(s.sj).second) continue;
         auto it = byname.find(s.sj);
         if (update && it != byname.end() && s.st.st_mtime <= old[it->second].stamp + 1) {
+            // Only a move needs the file's bytes read.
             uint16_t c = 0;
             uint64_t n = 0;
-            bool rd = filecrc16(s.path, c, n);
             const Old& o = old[it->second];
-            if (move && rd && c == o.crc && n == o.length) {
+            if (move && filecrc16(s.path, c, n) && c == o.crc && n == o.length) {
                 stored.push_back(s.path);
                 print("%s: the same as its member\n", shown(s.stored).c_str());
             } else {
