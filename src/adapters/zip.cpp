@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -393,26 +394,36 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     return missing ? 1 : 0;
 }
 
-// The member's bytes equal the file's.
-bool holds(const std::string& archive, const std::string& raw, const std::string& file) {
-    std::string want;
-    if (!readfile(file, want)) return false;
+// A file named for storing: the host file, the stored bytes of its name,
+// and that name as host text.
+struct Item {
+    std::string file, raw, name;
+};
+
+// Which of the files the archive holds byte for byte, each compared with
+// the first member under its stored name: one pass over the archive, which
+// ends once every name is met.
+std::vector<bool> held(const std::string& archive, const std::vector<Item>& items) {
+    std::vector<bool> in(items.size(), false);
+    std::set<std::string> left;
+    for (const Item& it : items) left.insert(it.raw);
     Members m(archive);
-    if (!m.ok()) return false;
-    bool same = false;
+    if (!m.ok()) return in;
+    std::vector<char> buf(1 << 16);
     struct archive_entry* e;
     const Record* rec;
-    while (m.next(e, rec) > 0) {
-        if (rec->raw != raw) continue;
+    while (!left.empty() && m.next(e, rec) > 0) {
+        if (!left.erase(rec->raw)) continue;
         std::string got;
-        std::vector<char> buf(1 << 16);
         la_ssize_t k;
         while ((k = archive_read_data(m.reader(), buf.data(), buf.size())) > 0)
             got.append(buf.data(), static_cast<std::size_t>(k));
-        same = k == 0 && got == want;
-        break;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            std::string want;
+            if (items[i].raw == rec->raw) in[i] = k == 0 && readfile(items[i].file, want) && got == want;
+        }
     }
-    return same;
+    return in;
 }
 
 int store(const std::string& archive, const std::vector<Name>& names, bool move, bool update) {
@@ -427,9 +438,6 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
     // stored bytes of the member it replaces, else in Shift_JIS.
     std::string stagedir = dirname_of(copy.path()) + "/in";
     mkdir(stagedir.c_str(), 0700);
-    struct Item {
-        std::string file, raw, name;
-    };
     std::vector<Item> items;
     for (const Name& n : names) {
         struct stat fs;
@@ -460,11 +468,12 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
     }
     if (rc != 0) fail("zip failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
     if (!copy.commit()) return 1;
-    for (const Item& it : items) {
-        bool in = holds(archive, it.raw, it.file);
-        print("%s%s\n", shown(it.name).c_str(), in ? "" : ": not stored (not newer)");
+    std::vector<bool> in = held(archive, items);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Item& it = items[i];
+        print("%s%s\n", shown(it.name).c_str(), in[i] ? "" : ": not stored (not newer)");
         // Moving: a file goes once the archive holds its bytes.
-        if (move && in && ::unlink(it.file.c_str()) != 0)
+        if (move && in[i] && ::unlink(it.file.c_str()) != 0)
             say(shown(it.file) + ": cannot be removed: " + std::strerror(errno));
     }
     std::fflush(stdout);
