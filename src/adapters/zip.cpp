@@ -43,7 +43,6 @@ struct Record {
     bool unreadable = false;  // neither Shift_JIS nor UTF-8: `name` is `raw`
     uint32_t size = 0, packed = 0, offset = 0;
     uint16_t time = 0, date = 0, method = 0;
-    const std::string& text() const { return name; }
 };
 
 // The name a member's stored bytes read as: UTF-8 or Shift_JIS as the core
@@ -344,7 +343,7 @@ int list(const std::string& archive) {
         const char* m = r.method < 10 ? methods[r.method] : "?";
         unsigned ratio = r.size ? static_cast<unsigned>(100 - static_cast<unsigned long long>(r.packed) * 100 / r.size) : 0;
         print(" %10u  %-8s %10u %4u%%  %-16s %s\n", r.size, m, r.packed, ratio,
-                    listtime(dostime(r.date, r.time)).c_str(), shown(r.text()).c_str());
+                    listtime(dostime(r.date, r.time)).c_str(), shown(r.name).c_str());
         size += r.size;
         packed += r.packed;
     }
@@ -373,7 +372,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
         std::string t = n.fromresp ? n.text : offcwd(n.text);
         const Record* hit = nullptr;
         for (const Record& r : recs)
-            if (n.fromresp ? r.raw == t : r.text() == t) hit = &r;
+            if (n.fromresp ? r.raw == t : r.name == t) hit = &r;
         if (!hit) {
             say(shown(n.fromresp ? host::sjis_to_utf8(t) : t) + ": no such member");
             missing = true;
@@ -445,7 +444,7 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
         std::string base = basename_of(file);
         std::string raw, name = base;
         for (const Record& r : recs)
-            if (r.text() == base) {
+            if (r.name == base) {
                 raw = r.raw;
                 name = r.name;
             }
