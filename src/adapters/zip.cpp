@@ -93,16 +93,20 @@ bool central(const std::string& path, std::vector<Record>& out) {
     }
     uint64_t endat = tailat + i;
     uint32_t cdsize = le32(t + i + 12), cdoff = le32(t + i + 16);
+    // The directory from `at` to the end record, empty when it is not there.
+    std::string cd;
+    auto readcd = [&](uint64_t at) {
+        cd.assign(static_cast<std::size_t>(endat - at), '\0');
+        if (pread(fd, &cd[0], cd.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(cd.size()) || cd.size() < 4 ||
+            std::memcmp(cd.data(), "PK\1\2", 4) != 0)
+            cd.clear();
+    };
     // Data in front of the archive: the directory lies right before the
     // end record.
-    uint64_t at = static_cast<uint64_t>(cdoff) + cdsize <= endat ? cdoff : endat - std::min<uint64_t>(cdsize, endat);
-    std::string cd(static_cast<std::size_t>(endat - at), '\0');
-    if (pread(fd, &cd[0], cd.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(cd.size())) cd.clear();
-    if (cd.size() < 4 || std::memcmp(cd.data(), "PK\1\2", 4) != 0) {
-        at = endat - std::min<uint64_t>(cdsize, endat);
-        cd.assign(static_cast<std::size_t>(endat - at), '\0');
-        if (pread(fd, &cd[0], cd.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(cd.size())) cd.clear();
-    }
+    uint64_t before = endat - std::min<uint64_t>(cdsize, endat);
+    uint64_t at = static_cast<uint64_t>(cdoff) + cdsize <= endat ? cdoff : before;
+    readcd(at);
+    if (cd.empty() && at != before) readcd(before);
     ::close(fd);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(cd.data());
     std::size_t n = cd.size(), p = 0;
