@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/sjis.h"
 #include "adapters.h"
 #include "common.h"
 
@@ -46,9 +47,9 @@ char kindof(const std::string& path) {
     if (n >= 2 && b[0] == 0x1A) return 'a';
     if (n >= 7 && b[2] == '-' && b[3] == 'l' && b[6] == '-') return 'l';
     std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : "";
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (ext == ".zip") return 'z';
-    if (ext == ".arc" || ext == ".pak") return 'a';
+    for (char& c : ext) c = static_cast<char>(asciiupper(static_cast<unsigned char>(c)));
+    if (ext == ".ZIP") return 'z';
+    if (ext == ".ARC" || ext == ".PAK") return 'a';
     return 'l';  // LZH, also inside a self-extracting file
 }
 
