@@ -197,7 +197,7 @@ std::vector<Wanted> wanted(const std::vector<Name>& names) {
     return w;
 }
 
-bool matches(Wanted& w, const std::string& whole) {
+bool matches(const Wanted& w, const std::string& whole) {
     if (!w.key.empty()) return w.key == whole;
     return backslashed(whole) == w.loose;
 }
@@ -352,10 +352,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     uint64_t at = 0;
     unsigned kept = 0, gone = 0;
     bool ok = walk(archive, [&](Member& m, LHAReader*) {
-        bool del = false;
-        for (Wanted& x : w)
-            if (matches(x, m.whole)) x.found = del = true;
-        if (del) {
+        if (taken(w, m.whole)) {
             if (m.start > at) pieces.push_back(Piece{archive, at, m.start});
             at = m.end;
             print("deleted %s\n", shown(host::sjis_to_utf8(m.whole)).c_str());
@@ -581,11 +578,11 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         if (!seen.insert(s.sj).second) continue;
         auto it = byname.find(s.sj);
         if (update && it != byname.end() && s.st.st_mtime <= old[it->second].stamp + 1) {
+            // Only a move needs the file's bytes read.
             uint16_t c = 0;
             uint64_t n = 0;
-            bool rd = filecrc16(s.path, c, n);
             const Old& o = old[it->second];
-            if (move && rd && c == o.crc && n == o.length) {
+            if (move && filecrc16(s.path, c, n) && c == o.crc && n == o.length) {
                 stored.push_back(s.path);
                 print("%s: the same as its member\n", shown(s.stored).c_str());
             } else {
@@ -620,15 +617,14 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     if (rc != 0) fail("jlha's lha failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
 
     // Every file must be in it, with its bytes.
-    std::map<std::string, std::pair<uint64_t, uint64_t>> made;
-    std::map<std::string, uint16_t> madecrc;
-    std::map<std::string, uint64_t> madelen;
+    struct Made {
+        uint64_t start, end;
+        uint16_t crc;
+        uint64_t length;
+    };
+    std::map<std::string, Made> made;
     walk(fresh, [&](Member& m, LHAReader*) {
-        if (!m.isdir()) {
-            made[m.whole] = {m.start, m.end};
-            madecrc[m.whole] = m.h->crc;
-            madelen[m.whole] = m.h->length;
-        }
+        if (!m.isdir()) made[m.whole] = Made{m.start, m.end, m.h->crc, m.h->length};
         return true;
     });
     for (const Source& s : todo) {
@@ -636,7 +632,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         uint64_t n = 0;
         bool rd = filecrc16(s.path, c, n);
         auto it = made.find(s.sj);
-        if (it == made.end() || !rd || madecrc[s.sj] != c || madelen[s.sj] != n)
+        if (it == made.end() || !rd || it->second.crc != c || it->second.length != n)
             fail(shown(s.stored) + " did not go into the archive right: " + shown(archive) + " not changed");
     }
 
@@ -649,7 +645,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         if (o.start > at) pieces.push_back(Piece{archive, at, o.start});
         auto it = made.find(o.whole);
         if (it != made.end() && !placed.count(o.whole)) {
-            pieces.push_back(Piece{fresh, it->second.first, it->second.second});
+            pieces.push_back(Piece{fresh, it->second.start, it->second.end});
             placed.insert(o.whole);
         } else if (it == made.end()) {
             pieces.push_back(Piece{archive, o.start, o.end});
@@ -659,7 +655,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     for (const Source& s : todo)
         if (!placed.count(s.sj)) {
             auto it = made.find(s.sj);
-            pieces.push_back(Piece{fresh, it->second.first, it->second.second});
+            pieces.push_back(Piece{fresh, it->second.start, it->second.end});
             placed.insert(s.sj);
         }
     // What followed the members (the end mark) stays; a new archive gets one.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "../core/sjis.h"
 #include "adapters.h"
 #include "common.h"
 
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     std::string self = adapt::basename_of(argv[0] ? argv[0] : "");
     // DOS names are case-blind; a ".EXE" or ".COM" is the same program.
     std::string up;
-    for (char c : self) up += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    for (char c : self) up += static_cast<char>(asciiupper(static_cast<unsigned char>(c)));
     std::size_t dot = up.find('.');
     if (dot != std::string::npos) up.resize(dot);
     adapt::tool = up.empty() ? std::string("ADAPTER") : up;

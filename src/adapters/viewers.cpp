@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/sjis.h"
 #include "adapters.h"
 #include "common.h"
 
@@ -37,7 +38,6 @@ std::string asname(const std::string& a) {
 
 // The archive's kind from its first bytes (or its extension).
 char kindof(const std::string& path) {
-    std::string d;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail("cannot open " + shown(path) + ": " + std::strerror(errno));
     char b[32] = {};
@@ -47,9 +47,9 @@ char kindof(const std::string& path) {
     if (n >= 2 && b[0] == 0x1A) return 'a';
     if (n >= 7 && b[2] == '-' && b[3] == 'l' && b[6] == '-') return 'l';
     std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : "";
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (ext == ".zip") return 'z';
-    if (ext == ".arc" || ext == ".pak") return 'a';
+    for (char& c : ext) c = static_cast<char>(asciiupper(static_cast<unsigned char>(c)));
+    if (ext == ".ZIP") return 'z';
+    if (ext == ".ARC" || ext == ".PAK") return 'a';
     return 'l';  // LZH, also inside a self-extracting file
 }
 
@@ -77,8 +77,7 @@ int kepo_main(int argc, char** argv) {
     std::string a1 = kind == 'l' ? "l" : "-v";
     std::string a2 = archive;
     char* av[] = {&a0[0], &a1[0], &a2[0], nullptr};
-    std::string name = archive;
-    std::string head = shown(name) + "\n\n";
+    std::string head = shown(archive) + "\n\n";
     writeall(1, head.data(), head.size());
     int rc = 0;
     if (kind == 'z') {

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,6 @@ struct Record {
     bool unreadable = false;  // neither Shift_JIS nor UTF-8: `name` is `raw`
     uint32_t size = 0, packed = 0, offset = 0;
     uint16_t time = 0, date = 0, method = 0;
-    const std::string& text() const { return name; }
 };
 
 // The name a member's stored bytes read as: UTF-8 or Shift_JIS as the core
@@ -93,16 +93,20 @@ bool central(const std::string& path, std::vector<Record>& out) {
     }
     uint64_t endat = tailat + i;
     uint32_t cdsize = le32(t + i + 12), cdoff = le32(t + i + 16);
+    // The directory from `at` to the end record, empty when it is not there.
+    std::string cd;
+    auto readcd = [&](uint64_t at) {
+        cd.assign(static_cast<std::size_t>(endat - at), '\0');
+        if (pread(fd, &cd[0], cd.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(cd.size()) || cd.size() < 4 ||
+            std::memcmp(cd.data(), "PK\1\2", 4) != 0)
+            cd.clear();
+    };
     // Data in front of the archive: the directory lies right before the
     // end record.
-    uint64_t at = static_cast<uint64_t>(cdoff) + cdsize <= endat ? cdoff : endat - std::min<uint64_t>(cdsize, endat);
-    std::string cd(static_cast<std::size_t>(endat - at), '\0');
-    if (pread(fd, &cd[0], cd.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(cd.size())) cd.clear();
-    if (cd.size() < 4 || std::memcmp(cd.data(), "PK\1\2", 4) != 0) {
-        at = endat - std::min<uint64_t>(cdsize, endat);
-        cd.assign(static_cast<std::size_t>(endat - at), '\0');
-        if (pread(fd, &cd[0], cd.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(cd.size())) cd.clear();
-    }
+    uint64_t before = endat - std::min<uint64_t>(cdsize, endat);
+    uint64_t at = static_cast<uint64_t>(cdoff) + cdsize <= endat ? cdoff : before;
+    readcd(at);
+    if (cd.empty() && at != before) readcd(before);
     ::close(fd);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(cd.data());
     std::size_t n = cd.size(), p = 0;
@@ -343,7 +347,7 @@ int list(const std::string& archive) {
         const char* m = r.method < 10 ? methods[r.method] : "?";
         unsigned ratio = r.size ? static_cast<unsigned>(100 - static_cast<unsigned long long>(r.packed) * 100 / r.size) : 0;
         print(" %10u  %-8s %10u %4u%%  %-16s %s\n", r.size, m, r.packed, ratio,
-                    listtime(dostime(r.date, r.time)).c_str(), shown(r.text()).c_str());
+                    listtime(dostime(r.date, r.time)).c_str(), shown(r.name).c_str());
         size += r.size;
         packed += r.packed;
     }
@@ -372,7 +376,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
         std::string t = n.fromresp ? n.text : offcwd(n.text);
         const Record* hit = nullptr;
         for (const Record& r : recs)
-            if (n.fromresp ? r.raw == t : r.text() == t) hit = &r;
+            if (n.fromresp ? r.raw == t : r.name == t) hit = &r;
         if (!hit) {
             say(shown(n.fromresp ? host::sjis_to_utf8(t) : t) + ": no such member");
             missing = true;
@@ -393,26 +397,36 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     return missing ? 1 : 0;
 }
 
-// The member's bytes equal the file's.
-bool holds(const std::string& archive, const std::string& raw, const std::string& file) {
-    std::string want;
-    if (!readfile(file, want)) return false;
+// A file named for storing: the host file, the stored bytes of its name,
+// and that name as host text.
+struct Item {
+    std::string file, raw, name;
+};
+
+// Which of the files the archive holds byte for byte, each compared with
+// the first member under its stored name: one pass over the archive, which
+// ends once every name is met.
+std::vector<bool> held(const std::string& archive, const std::vector<Item>& items) {
+    std::vector<bool> in(items.size(), false);
+    std::set<std::string> left;
+    for (const Item& it : items) left.insert(it.raw);
     Members m(archive);
-    if (!m.ok()) return false;
-    bool same = false;
+    if (!m.ok()) return in;
+    std::vector<char> buf(1 << 16);
     struct archive_entry* e;
     const Record* rec;
-    while (m.next(e, rec) > 0) {
-        if (rec->raw != raw) continue;
+    while (!left.empty() && m.next(e, rec) > 0) {
+        if (!left.erase(rec->raw)) continue;
         std::string got;
-        std::vector<char> buf(1 << 16);
         la_ssize_t k;
         while ((k = archive_read_data(m.reader(), buf.data(), buf.size())) > 0)
             got.append(buf.data(), static_cast<std::size_t>(k));
-        same = k == 0 && got == want;
-        break;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            std::string want;
+            if (items[i].raw == rec->raw) in[i] = k == 0 && readfile(items[i].file, want) && got == want;
+        }
     }
-    return same;
+    return in;
 }
 
 int store(const std::string& archive, const std::vector<Name>& names, bool move, bool update) {
@@ -427,9 +441,6 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
     // stored bytes of the member it replaces, else in Shift_JIS.
     std::string stagedir = dirname_of(copy.path()) + "/in";
     mkdir(stagedir.c_str(), 0700);
-    struct Item {
-        std::string file, raw, name;
-    };
     std::vector<Item> items;
     for (const Name& n : names) {
         struct stat fs;
@@ -437,7 +448,7 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
         std::string base = basename_of(file);
         std::string raw, name = base;
         for (const Record& r : recs)
-            if (r.text() == base) {
+            if (r.name == base) {
                 raw = r.raw;
                 name = r.name;
             }
@@ -460,11 +471,12 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
     }
     if (rc != 0) fail("zip failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
     if (!copy.commit()) return 1;
-    for (const Item& it : items) {
-        bool in = holds(archive, it.raw, it.file);
-        print("%s%s\n", shown(it.name).c_str(), in ? "" : ": not stored (not newer)");
+    std::vector<bool> in = held(archive, items);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Item& it = items[i];
+        print("%s%s\n", shown(it.name).c_str(), in[i] ? "" : ": not stored (not newer)");
         // Moving: a file goes once the archive holds its bytes.
-        if (move && in && ::unlink(it.file.c_str()) != 0)
+        if (move && in[i] && ::unlink(it.file.c_str()) != 0)
             say(shown(it.file) + ": cannot be removed: " + std::strerror(errno));
     }
     std::fflush(stdout);
