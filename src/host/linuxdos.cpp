@@ -520,10 +520,7 @@ void LinuxDos::line_input(uint8_t* record) {
             view = line;
         } else if (room > 0) {
             // The tail that fits behind the marker, from a whole character.
-            std::size_t from = 0;
-            while (line.size() - from > static_cast<std::size_t>(room - 1))
-                from += iskanji(static_cast<uint8_t>(line[from])) && from + 1 < line.size() ? 2 : 1;
-            view = "<" + line.substr(from);
+            view = "<" + line.substr(sj_tailstart(line.data(), line.size(), static_cast<std::size_t>(room - 1)));
         }
         int now = static_cast<int>(view.size());
         std::string s = "\x1b[" + std::to_string(row) + ";" + std::to_string(start) + "H" + view;
