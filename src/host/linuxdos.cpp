@@ -559,7 +559,7 @@ void LinuxDos::line_input(uint8_t* record) {
         // A character spelt in private codes is typed, refused or erased whole.
         int lead = private_raw(ch, 0);
         int more = lead >= 0xC0 ? utf8_len(static_cast<uint8_t>(lead)) - 1 : 0;
-        for (; more > 0 && !keys_.empty() && keys_.front() == 0xF0; --more) {
+        for (; more > 0 && !keys_.empty() && keys_.front() == SJ_PRIVATE_LEAD; --more) {
             ch += static_cast<char>(con_in());
             ch += static_cast<char>(con_in());
         }
