@@ -119,10 +119,10 @@ uint32_t screen_char(uint16_t code) {
     if (code < 0x100) {
         if (uint32_t cp = single_line(static_cast<uint8_t>(code))) return cp;
         if (code < 0x20) return 0;
-        return sjis_char_to_unicode(code);
+        return cp932_decode(code);
     }
     if (uint32_t cp = pc98_line(code)) return cp;
-    return sjis_char_to_unicode(code);
+    return cp932_decode(code);
 }
 
 bool is_wide(uint32_t cp) {
