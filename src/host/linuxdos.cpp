@@ -609,10 +609,7 @@ std::string LinuxDos::host_piece(const dos::Piece& p) {
     if (p.text.empty() || !to_host(p.text.c_str(), hp)) return sjis_to_utf8(p.text);
     // A directory written with its closing separator ("C:\OUT\", "A:")
     // keeps it, so that a program still tells it for a directory.
-    char last = p.text.back();
-    bool dirform = last == '/' || last == ':' ||
-                   (last == '\\' && sj_lastchar(p.text.data(), p.text.size()) == p.text.size() - 1);
-    if (dirform && hp.back() != '/') hp += '/';
+    if (sj_endsin(p.text.c_str(), "\\/:") && hp.back() != '/') hp += '/';
     return hp;
 }
 
