@@ -428,9 +428,9 @@ bool HostFiles::can_run(const char* path) {
     // A program member comes out of its archive without the execute bit
     // (ARC and most LZH headers have none to give): the extension made it
     // a program on DOS, so its owner may run it here.
-    if (faccessat(AT_FDCWD, a.c_str(), X_OK, AT_EACCESS) != 0 && chmod(a.c_str(), (st.st_mode & 07777) | S_IXUSR) != 0)
-        return false;
-    return faccessat(AT_FDCWD, a.c_str(), X_OK, AT_EACCESS) == 0;
+    if (faccessat(AT_FDCWD, a.c_str(), X_OK, AT_EACCESS) == 0) return true;
+    return chmod(a.c_str(), (st.st_mode & 07777) | S_IXUSR) == 0 &&
+           faccessat(AT_FDCWD, a.c_str(), X_OK, AT_EACCESS) == 0;
 }
 
 int HostFiles::remove(const char* path) {
