@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "../src/core/sjis.h"
+
 namespace {
 
 iconv_t open_or_die(const char* to, const char* from) {
@@ -74,8 +76,6 @@ uint32_t one_char(const std::string& u) {
     return cp;
 }
 
-bool lead(unsigned c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,12 +99,12 @@ int main(int argc, char** argv) {
     std::vector<uint32_t> dbl;
     unsigned leads = 0;
     for (unsigned hi = 0x80; hi < 0x100; ++hi) {
-        if (lead(hi)) ++leads;
+        if (iskanji(static_cast<unsigned char>(hi))) ++leads;
         for (unsigned lo = 0; lo < 0x100; ++lo) {
             std::string u;
             uint32_t cp = 0;
             if (conv(dec, std::string{static_cast<char>(hi), static_cast<char>(lo)}, u)) cp = one_char(u);
-            bool inside = lead(hi) && lo >= 0x40 && lo <= 0xFC;
+            bool inside = iskanji(static_cast<unsigned char>(hi)) && lo >= 0x40 && lo <= 0xFC;
             if (inside) dbl.push_back(cp);
             // Outside the double-byte range two bytes are two characters
             // (or none): the tables below rely on it.

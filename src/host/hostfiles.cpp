@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "../core/cp932.h"
 #include "../core/sjis.h"
 #include "sjconv.h"
 
@@ -37,11 +38,6 @@ std::vector<uint16_t> chars_upper(const std::string& s) {
         }
     }
     return v;
-}
-
-bool same_name(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    return chars_upper(a) == chars_upper(b);
 }
 
 // The components of a Shift_JIS path, split at "\" and "/" character by
@@ -85,7 +81,7 @@ struct Search {
 bool has_private(const std::string& sj) {
     for (std::size_t i = 0; i < sj.size(); ++i) {
         uint8_t c = sj[i];
-        if (c == 0xF0) return true;
+        if (c == SJ_PRIVATE_LEAD) return true;
         if (iskanji(c)) ++i;
     }
     return false;
@@ -265,7 +261,7 @@ bool HostFiles::split(const char* dospath, char& letter, std::vector<std::string
                 while (struct dirent* de = readdir(dp)) {
                     std::string n = de->d_name;
                     if (n == "." || n == "..") continue;
-                    if (same_name(hostname_to_sjis(n), c)) {
+                    if (sj_sameupper(hostname_to_sjis(n).c_str(), c.c_str())) {
                         hn = n;
                         break;
                     }
@@ -432,9 +428,9 @@ bool HostFiles::can_run(const char* path) {
     // A program member comes out of its archive without the execute bit
     // (ARC and most LZH headers have none to give): the extension made it
     // a program on DOS, so its owner may run it here.
-    if (faccessat(AT_FDCWD, a.c_str(), X_OK, AT_EACCESS) != 0 && chmod(a.c_str(), (st.st_mode & 07777) | S_IXUSR) != 0)
-        return false;
-    return faccessat(AT_FDCWD, a.c_str(), X_OK, AT_EACCESS) == 0;
+    if (faccessat(AT_FDCWD, a.c_str(), X_OK, AT_EACCESS) == 0) return true;
+    return chmod(a.c_str(), (st.st_mode & 07777) | S_IXUSR) == 0 &&
+           faccessat(AT_FDCWD, a.c_str(), X_OK, AT_EACCESS) == 0;
 }
 
 int HostFiles::remove(const char* path) {

@@ -520,10 +520,7 @@ void LinuxDos::line_input(uint8_t* record) {
             view = line;
         } else if (room > 0) {
             // The tail that fits behind the marker, from a whole character.
-            std::size_t from = 0;
-            while (line.size() - from > static_cast<std::size_t>(room - 1))
-                from += iskanji(static_cast<uint8_t>(line[from])) && from + 1 < line.size() ? 2 : 1;
-            view = "<" + line.substr(from);
+            view = "<" + line.substr(sj_tailstart(line.data(), line.size(), static_cast<std::size_t>(room - 1)));
         }
         int now = static_cast<int>(view.size());
         std::string s = "\x1b[" + std::to_string(row) + ";" + std::to_string(start) + "H" + view;
@@ -562,7 +559,7 @@ void LinuxDos::line_input(uint8_t* record) {
         // A character spelt in private codes is typed, refused or erased whole.
         int lead = private_raw(ch, 0);
         int more = lead >= 0xC0 ? utf8_len(static_cast<uint8_t>(lead)) - 1 : 0;
-        for (; more > 0 && !keys_.empty() && keys_.front() == 0xF0; --more) {
+        for (; more > 0 && !keys_.empty() && keys_.front() == SJ_PRIVATE_LEAD; --more) {
             ch += static_cast<char>(con_in());
             ch += static_cast<char>(con_in());
         }
@@ -612,10 +609,7 @@ std::string LinuxDos::host_piece(const dos::Piece& p) {
     if (p.text.empty() || !to_host(p.text.c_str(), hp)) return sjis_to_utf8(p.text);
     // A directory written with its closing separator ("C:\OUT\", "A:")
     // keeps it, so that a program still tells it for a directory.
-    char last = p.text.back();
-    bool dirform = last == '/' || last == ':' ||
-                   (last == '\\' && sj_lastchar(p.text.data(), p.text.size()) == p.text.size() - 1);
-    if (dirform && hp.back() != '/') hp += '/';
+    if (sj_endsin(p.text.c_str(), "\\/:") && hp.back() != '/') hp += '/';
     return hp;
 }
 

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "../core/sjis.h"
 #include "../core/startup/startup.h"
 #include "linuxdos.h"
 #include "sjconv.h"
@@ -23,8 +25,10 @@ int main(int argc, char** argv) {
     dos_on_linux.set_adapter_dir(dir + "adapters");
     std::string dosself;
     if (!dos_on_linux.to_dos(self, dosself)) dosself = host::utf8_to_sjis(self, true);
-    std::size_t base = dosself.find_last_of("\\:");
-    if (dosself.find('.', base == std::string::npos ? 0 : base) == std::string::npos) dosself += ".EXE";
+    // The last separator found character by character: the second byte of
+    // a double-byte character may be 0x5C.
+    const char* sep = sj_strrpbrk(dosself.c_str(), "\\:");
+    if (!std::strchr(sep ? sep : dosself.c_str(), '.')) dosself += ".EXE";
 
     std::vector<std::string> args{dosself};
     for (int i = 1; i < argc; ++i) args.push_back(host::utf8_to_sjis(argv[i], true));

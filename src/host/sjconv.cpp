@@ -7,14 +7,6 @@
 // code-page module is loaded when the program runs.
 namespace host {
 
-int utf8_len(uint8_t lead) { return ::utf8_len(lead); }
-
-char* utf8_put(char* o, uint32_t cp) { return ::utf8_put(o, cp); }
-
-void put_utf8(std::string& out, uint32_t cp) { ::put_utf8(out, cp); }
-
-uint32_t sjis_char_to_unicode(uint16_t code) { return cp932_decode(code); }
-
 std::string utf8_to_sjis(const std::string& u8, bool whole) { return utf8_to_sj(u8, whole); }
 
 std::string hostname_to_sjis(const std::string& u8name) {

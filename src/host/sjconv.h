@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "../core/cp932.h"
+
 namespace host {
 
 // UTF-8 to Shift_JIS. `whole` true: the round-trip form (private codes for
@@ -27,16 +29,9 @@ std::string hostname_to_sjis(const std::string& u8name);
 // does not define becomes "?".
 std::string sjis_to_utf8(const std::string& sj);
 
-// One Shift_JIS character (a byte, or lead << 8 | trail) as a Unicode code
-// point; 0 when it does not decode.
-uint32_t sjis_char_to_unicode(uint16_t code);
-
-// Appends a code point as UTF-8.
-void put_utf8(std::string& out, uint32_t cp);
-// Writes a code point as UTF-8 at o (room for 4 bytes); the end of it.
-char* utf8_put(char* o, uint32_t cp);
-// Length of the UTF-8 sequence a byte begins: 1 to 4, 0 for a byte that
-// begins none.
-int utf8_len(uint8_t lead);
+// The UTF-8 helpers are the program's own (src/core/cp932.h).
+using ::put_utf8;
+using ::utf8_len;
+using ::utf8_put;
 
 }  // namespace host

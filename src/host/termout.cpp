@@ -119,10 +119,10 @@ uint32_t screen_char(uint16_t code) {
     if (code < 0x100) {
         if (uint32_t cp = single_line(static_cast<uint8_t>(code))) return cp;
         if (code < 0x20) return 0;
-        return sjis_char_to_unicode(code);
+        return cp932_decode(code);
     }
     if (uint32_t cp = pc98_line(code)) return cp;
-    return sjis_char_to_unicode(code);
+    return cp932_decode(code);
 }
 
 bool is_wide(uint32_t cp) {
@@ -176,7 +176,7 @@ void TermOut::private_byte(char b, std::string& out) {
 }
 
 void TermOut::put(uint8_t b, std::string& out) {
-    if (!priv_.empty() && state_ == NORMAL && b != 0xF0) flush_private(out);
+    if (!priv_.empty() && state_ == NORMAL && b != SJ_PRIVATE_LEAD) flush_private(out);
     switch (state_) {
     case NORMAL:
         if (b == 0x1B) {
@@ -210,10 +210,10 @@ void TermOut::put(uint8_t b, std::string& out) {
             return;
         }
         uint16_t code = static_cast<uint16_t>(lead_ << 8 | b);
-        if (lead_ == 0xF0) {
-            std::string raw = sjis_to_utf8(std::string{static_cast<char>(lead_), static_cast<char>(b)});
-            if (raw.size() == 1) {
-                private_byte(raw[0], out);
+        if (lead_ == SJ_PRIVATE_LEAD) {
+            int raw = sj_private_byte(b);
+            if (raw >= 0) {
+                private_byte(static_cast<char>(raw), out);
                 return;
             }
         }

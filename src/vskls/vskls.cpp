@@ -187,9 +187,8 @@ bool putline(Out& out, const FileEntry& e) {
 }
 
 void hexbyte(std::string& out, unsigned char c) {
-    out += "\\x";
-    out += HEX[c >> 4];
-    out += HEX[c & 15];
+    char b[4];
+    out.append(b, hex(b, c));
 }
 
 bool writeall(int fd, const char* p, std::size_t n) {
