@@ -93,6 +93,9 @@ char* rawbytes(char* o, const char* raw, std::size_t n) {
     return o;
 }
 
+// True when q holds a private code carrying a byte of 0x80 or more.
+bool privatecode(const unsigned char* q) { return q[0] == SJ_PRIVATE_LEAD && q[1] && sj_private_byte(q[1]) >= 0x80; }
+
 // Shift_JIS text as UTF-8, one character at a time as the program's CP932
 // tables read it: a lead byte and the next byte form one character, other
 // bytes stand alone; private codes are the bytes they carry. What does not
@@ -106,14 +109,12 @@ char* text(char* o, const char* s) {
             ++q;
             continue;
         }
-        if (c == SJ_PRIVATE_LEAD && q[1] && sj_private_byte(q[1]) >= 0x80) {
-            char raw[64];
-            std::size_t n = 0;
-            while (n < sizeof raw && q[0] == SJ_PRIVATE_LEAD && q[1] && sj_private_byte(q[1]) >= 0x80) {
-                raw[n++] = static_cast<char>(sj_private_byte(q[1]));
-                q += 2;
-            }
-            o = rawbytes(o, raw, n);
+        if (privatecode(q)) {
+            // The whole run of them at once, so that no character they
+            // spell is split.
+            std::string raw;
+            for (; privatecode(q); q += 2) raw += static_cast<char>(sj_private_byte(q[1]));
+            o = rawbytes(o, raw.data(), raw.size());
             continue;
         }
         uint32_t cp = 0;
