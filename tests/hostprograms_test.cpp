@@ -41,7 +41,7 @@ struct Dirs {
     }
 };
 
-TEST(HostPrograms, LookupIsPathThenAdaptersThenLowerCaseNeverTheCurrentDirectory) {
+TEST(HostPrograms, LookupIsPathThenAdaptersNeverLowerCaseNorTheCurrentDirectory) {
     Dirs d;
     host::LinuxDos dos;
     ASSERT_TRUE(dos.set_current_host_dir(d.top + "/cwd"));
@@ -65,10 +65,15 @@ TEST(HostPrograms, LookupIsPathThenAdaptersThenLowerCaseNeverTheCurrentDirectory
     dos.run_program("LHA", {});
     EXPECT_TRUE(d.ran("path"));
 
-    // Lower case along PATH comes last.
+    // A Linux tool of a similar name is never taken for the DOS word: its
+    // command line is another. Without the adapter the word is missing,
+    // and the line says where the adapter belongs.
     d.script("path/pkzip", "lower");
-    dos.run_program("PKZIP", {});
-    EXPECT_TRUE(d.ran("lower"));
+    EXPECT_EQ(dos.run_program("PKZIP", {}), 127);
+    EXPECT_FALSE(d.ran("lower"));
+    EXPECT_NE(dos.missing_line("PKZIP").find("PKZIP is missing: its adapter belongs in " + d.top + "/adapters"),
+              std::string::npos);
+    EXPECT_EQ(dos.missing_line("NOWHERE"), "vsk: NOWHERE: no such program along PATH\r\n");
     d.script("adapters/PKZIP", "adapter-zip");
     dos.run_program("PKZIP", {});
     EXPECT_TRUE(d.ran("adapter-zip"));

@@ -635,9 +635,24 @@ std::string LinuxDos::find_program(const std::string& name) {
         return std::string();
     };
     std::string found = look(path, name);
+    // Never a Linux tool of a similar name (jlha's lha): its command line
+    // is not the DOS archiver's.
     if (found.empty() && !adapters_.empty()) found = look({adapters_}, name);
-    if (found.empty()) found = look(path, ascii_lower(name));
     return found;
+}
+
+// The DOS words that only an adapter of this project serves.
+static bool adapter_word(const std::string& name) {
+    for (const char* w : {"LHA", "PKUNPAK", "PAK", "PKUNZIP", "PKZIP", "KEPO", "LESS", "VZ"})
+        if (name == w) return true;
+    return false;
+}
+
+std::string LinuxDos::missing_line(const std::string& name) const {
+    if (adapter_word(name))
+        return "vsk: " + name + " is missing: its adapter belongs in " + (adapters_.empty() ? "the adapter directory" : adapters_) +
+               "; build it with ./run.sh (or cmake --build build), or reinstall Velsko\r\n";
+    return "vsk: " + name + ": no such program along PATH\r\n";
 }
 
 int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
@@ -647,6 +662,13 @@ int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
     restore_terminal();
     g_screen = 0;
     std::string prog = via_path ? find_program(argv[0]) : argv[0];
+    // Nothing to run: one line that names what is missing, where the
+    // program's output would have been; the caller waits for its key.
+    if (prog.empty()) {
+        write_all(2, "\r\n" + missing_line(argv[0]));
+        g_screen = started_ ? 1 : 0;
+        return 127;
+    }
     std::string cwd = host_cwd();
     struct sigaction ign{}, old_int{}, old_quit{};
     ign.sa_handler = SIG_IGN;

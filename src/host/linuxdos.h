@@ -51,6 +51,9 @@ public:
     void set_adapter_dir(const std::string& dir) { adapters_ = dir; }
     // The host form of one argument or command-line piece.
     std::string host_piece(const dos::Piece& p);
+    // The line said when the program `name` cannot be found: for a DOS
+    // archiver word, where its adapter belongs and how to get it.
+    std::string missing_line(const std::string& name) const;
 
 private:
     TermOut term_;

@@ -90,14 +90,14 @@ void stage(Place& p) {
 struct Vsk {
     PtyRun run;
     Vsk(Place& p, const std::string& dir, const std::vector<std::string>& args,
-        const std::vector<std::string>& env = {})
-        : run(argv(args), p.top + "/" + dir, with(env, {"TMP=" + p.top + "/tmp", "TZ=UTC"})) {}
+        const std::vector<std::string>& env = {}, const std::string& bin = VSK_BIN)
+        : run(argv(args, bin), p.top + "/" + dir, with(env, {"TMP=" + p.top + "/tmp", "TZ=UTC"})) {}
     static std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     }
-    static std::vector<std::string> argv(const std::vector<std::string>& args) {
-        std::vector<std::string> v{VSK_BIN};
+    static std::vector<std::string> argv(const std::vector<std::string>& args, const std::string& bin) {
+        std::vector<std::string> v{bin};
         v.insert(v.end(), args.begin(), args.end());
         return v;
     }
@@ -486,6 +486,41 @@ TEST(BrowserE2E, APlantedLhaInTheCurrentDirectoryNeverRuns) {
     EXPECT_EQ(p.read("out/main.c"), FILES[1].second);
     EXPECT_FALSE(p.exists("planted-ran"));
     EXPECT_EQ(v.quit(), 0);
+}
+
+// Without its adapter an archiver word runs nothing, not even a Linux tool
+// of a similar name along PATH: the command says what is missing and where
+// it belongs, and waits for a key.
+TEST(BrowserE2E, AMissingAdapterIsNamedAndNothingElseRuns) {
+    Place p;
+    makelzh(p);
+    p.sh("cd stage && zip -q -r ../arc/SRC.ZIP README.TXT src");
+    // vsk with an empty adapter directory beside it.
+    std::filesystem::create_directories(p.top + "/bin/adapters");
+    std::filesystem::copy_file(VSK_BIN, p.top + "/bin/vsk");
+    std::filesystem::create_directories(p.top + "/path");
+    for (const char* name : {"path/lha", "path/pkunzip", "path/unzip"}) {
+        p.file(name, "#!/bin/sh\ntouch \"" + p.top + "/lookalike-ran\"\n");
+        std::filesystem::permissions(p.top + "/" + name, std::filesystem::perms::owner_all);
+    }
+    const char* path = std::getenv("PATH");
+    for (const char* arc : {"SRC.LZH", "SRC.ZIP"}) {
+        Vsk v(p, "arc", {"/N", arc}, {"PATH=" + p.top + "/path:" + (path ? path : "/usr/bin:/bin")},
+              p.top + "/bin/vsk");
+        ASSERT_TRUE(v.text(arc)) << v.dump();
+        ASSERT_TRUE(v.go("main.c")) << v.dump();
+        v.send("E");
+        ASSERT_TRUE(v.text(OUTDIR)) << v.dump();
+        v.send(p.top + "/out\r");
+        std::string word = std::string(arc) == "SRC.LZH" ? "LHA" : "PKUNZIP";
+        ASSERT_TRUE(v.text(word + " is missing: its adapter belongs in " + p.top + "/bin/adapters")) << v.dump();
+        EXPECT_TRUE(v.text("please hit any key")) << v.dump();
+        v.send("k");
+        ASSERT_TRUE(v.text("<page")) << v.dump();
+        EXPECT_FALSE(p.exists("lookalike-ran")) << arc;
+        EXPECT_FALSE(p.exists("out/main.c")) << arc;
+        EXPECT_EQ(v.quit(), 0);
+    }
 }
 
 }  // namespace
