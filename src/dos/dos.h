@@ -159,7 +159,21 @@ public:
 
     // End the process with an exit code, after flushing the console.
     [[noreturn]] virtual void terminate(int code) = 0;
+
+    // The longest command word of the configuration file (the pager, the
+    // editor, a user command) that the platform takes: DOS's 9 characters
+    // unless the platform allows more (at most CFGWORD_MAX).
+    virtual std::size_t cfg_word_limit() { return 9; }
+    // The user's own configuration file in DOS form, when the platform has
+    // one and it exists; it is read instead of the one beside the program.
+    virtual bool user_config(std::string& path) {
+        (void)path;
+        return false;
+    }
 };
+
+// The longest configuration word any platform allows.
+constexpr std::size_t CFGWORD_MAX = 200;
 
 // The services in use; set by the platform's entry point or by a test.
 extern Services* services;

@@ -655,6 +655,21 @@ std::string LinuxDos::missing_line(const std::string& name) const {
     return "vsk: " + name + ": no such program along PATH\r\n";
 }
 
+bool LinuxDos::user_config(std::string& path) {
+    std::string dir;
+    const char* xdg = ::getenv("XDG_CONFIG_HOME");
+    const char* home = ::getenv("HOME");
+    // A relative XDG_CONFIG_HOME is to be ignored, as the base directory
+    // rules say.
+    if (xdg && xdg[0] == '/') dir = xdg;
+    else if (home && home[0] == '/') dir = std::string(home) + "/.config";
+    else return false;
+    std::string file = dir + "/velsko/vsk.cfg";
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return to_dos(file, path);
+}
+
 int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
     con_flush();
     // Over the message of a small terminal the program gets a clear screen.

@@ -41,6 +41,10 @@ public:
     int run_command(const dos::CmdLine& cmd) override;
     void set_break_handler(void (*handler)()) override;
     [[noreturn]] void terminate(int code) override;
+    std::size_t cfg_word_limit() override { return dos::CFGWORD_MAX; }
+    // $XDG_CONFIG_HOME/velsko/vsk.cfg, else ~/.config/velsko/vsk.cfg, when
+    // it is a file.
+    bool user_config(std::string& path) override;
 
     // The terminal's own state back, as it was at the start.
     void restore_terminal();

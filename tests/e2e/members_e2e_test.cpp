@@ -196,6 +196,32 @@ TEST(MembersE2E, AUserCommandOnAMemberWithShellSyntaxInItsName) {
     EXPECT_TRUE(names(s.tmp).empty());
 }
 
+// The user's own configuration ($XDG_CONFIG_HOME/velsko/vsk.cfg) is read
+// instead of the one beside the program, and on Linux a user command may
+// be longer than the DOS program's 9 characters.
+TEST(MembersE2E, TheUsersOwnConfigurationAndALongUserCommand) {
+    NEED_TOOLS();
+    Scene s;
+    s.file("src/A.TXT", "member text\n");
+    s.archive("zip", "U.ZIP", {"A.TXT"});
+    s.cfg({"VSKUSER1=cat %%F", "MARKCHAR=#"});
+    std::string own = s.t.path + "/xdg/velsko";
+    std::filesystem::create_directories(own);
+    std::string cmd = "cp %%F " + s.out + "/copied-by-a-long-user-command.txt";
+    ASSERT_GT(cmd.size(), 40u);
+    std::ofstream(own + "/vsk.cfg") << "VSKUSER1=" << cmd << "   # a long one\nMARKCHAR=+\n";
+    PtyRun run({s.app + "/vsk", "U.ZIP"}, s.cwd, s.env({"XDG_CONFIG_HOME=" + s.t.path + "/xdg"}));
+    ASSERT_TRUE(run.wait_text("A.TXT")) << run.screen.dump();
+    run.send(" ");
+    ASSERT_TRUE(run.wait_text("+ A.TXT")) << run.screen.dump();
+    run.send("1");
+    ASSERT_TRUE(wait_file(run, s.out + "/copied-by-a-long-user-command.txt")) << run.screen.dump();
+    run.pump(300);
+    EXPECT_EQ(slurp(s.out + "/copied-by-a-long-user-command.txt"), "member text\n");
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
 TEST(MembersE2E, ReturnOnATextFileInTheDirectoryListRunsThePager) {
     Scene s;
     s.file("cwd/-n ;x.txt", "plain file\n");

@@ -27,7 +27,7 @@ int memberexec(const FileEntry* e) {
 
 struct Browser {
     const char* arcname;
-    const char (*userpr)[11];
+    const char (*userpr)[dos::CFGWORD_MAX + 1];
     Settings s;
     ListView v{};
     uint8_t dirty = 0;    // the bottom line shows a message

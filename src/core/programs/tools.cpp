@@ -13,8 +13,8 @@ const char TOOL_PAK[] = "PAK ";
 const char TOOL_PKZIP[] = "PKZIP ";
 const char TOOL_PKUNZIP[] = "PKUNZIP ";
 const char TOOL_VIEWER[] = "KEPO ";
-char pagerword[10] = "LESS ";
-char editorword[10] = "VZ ";
+char pagerword[dos::CFGWORD_MAX + 1] = "LESS ";
+char editorword[dos::CFGWORD_MAX + 1] = "VZ ";
 
 static bool unwritable_said;  // the unwritable work directory was reported
 static bool msg_pending;      // that report is on the bottom line now

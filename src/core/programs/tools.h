@@ -29,8 +29,8 @@ extern const char TOOL_PKUNZIP[];
 extern const char TOOL_VIEWER[];
 // The pager and editor command words of the tool name table, set from the
 // configuration file (VSKPAGER, VSKEDITOR).
-extern char pagerword[10];
-extern char editorword[10];
+extern char pagerword[dos::CFGWORD_MAX + 1];
+extern char editorword[dos::CFGWORD_MAX + 1];
 
 // The work directory into buf (PATHBUF bytes): TMP when it is set, else
 // the start directory, with its closing separator. False when it is

@@ -1,6 +1,7 @@
 // The configuration file: ColorTable, the mark character and readcfg,
 // which also sets the screen lines, the pager and editor words, the user
 // commands and the default option letters.
+#include <algorithm>
 #include <cstring>
 
 #include "../../dos/dos.h"
@@ -48,19 +49,24 @@ constexpr bool inorder() {
 }
 static_assert(inorder(), "colour rows in slot order");
 
-constexpr int LINEBUF = 200;  // a longer line arrives in pieces
-constexpr int FIELD = 81;     // keyword, value and text are cut to this
-constexpr std::size_t SLOTTEXT = 9;
+// The DOS program's line buffer and field length: a longer line arrives in
+// pieces, and keyword, value and text are cut to FIELD. A platform that
+// takes longer command words reads lines and fields long enough for them.
+constexpr int LINEBUF = 200;
+constexpr int FIELD = 81;
+constexpr int LONGLINEBUF = 2 * dos::CFGWORD_MAX + 100;
+constexpr int LONGFIELD = LONGLINEBUF - 1;
 
-// The lines of the file as fgets with a buffer of LINEBUF bytes gives
-// them: up to and including a line feed, at most LINEBUF - 1 bytes.
+// The lines of the file as fgets with a buffer of `linebuf` bytes gives
+// them: up to and including a line feed, at most linebuf - 1 bytes.
 // `atend` tells that the piece read ends at the end of the file.
 struct Lines {
     int handle;
+    int linebuf;
     char chunk[4096];
     long pos = 0, len = 0;
     bool atend = false;
-    explicit Lines(int h) : handle(h) {}
+    Lines(int h, int lb) : handle(h), linebuf(lb) {}
     ~Lines() { dos::services->close(handle); }  // also when an option ends the process
 
     int next() {
@@ -77,7 +83,7 @@ struct Lines {
     bool get(char* buf) {
         int n = 0;
         atend = false;
-        while (n < LINEBUF - 1) {
+        while (n < linebuf - 1) {
             int c = next();
             if (c < 0) {
                 atend = true;
@@ -91,18 +97,18 @@ struct Lines {
     }
 };
 
-// Copies at most FIELD bytes of [from, to) and a NUL.
-void field(char* dst, const char* from, const char* to) {
+// Copies at most `max` bytes of [from, to) and a NUL.
+void field(char* dst, const char* from, const char* to, std::size_t max) {
     std::size_t n = static_cast<std::size_t>(to - from);
-    if (n > FIELD) n = FIELD;
+    if (n > max) n = max;
     std::memcpy(dst, from, n);
     dst[n] = 0;
 }
 
-// Copies a value of at most SLOTTEXT bytes into a slot; a longer one is
+// Copies a value of at most `max` bytes into a slot; a longer one is
 // refused and the slot keeps what it had.
-void setslot(char* slot, const char* v) {
-    if (std::strlen(v) <= SLOTTEXT) std::strcpy(slot, v);
+void setslot(char* slot, const char* v, std::size_t max) {
+    if (std::strlen(v) <= max) std::strcpy(slot, v);
 }
 
 // The value as a decimal number: optional sign, digits up to the first
@@ -140,8 +146,13 @@ static const bool configured = (reset_config(), true);
 void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
     int h = dos::services->open(cfgfile, dos::OPEN_READ);
     if (h < 0) return;
-    Lines lines(h);
-    char buf[LINEBUF];
+    // Colours keep their 9 characters; command words take what the
+    // platform allows.
+    const std::size_t wordmax = std::min(dos::services->cfg_word_limit(), dos::CFGWORD_MAX);
+    const bool longwords = wordmax > 9;
+    const std::size_t fieldmax = longwords ? LONGFIELD : FIELD;
+    Lines lines(h, longwords ? LONGLINEBUF : LINEBUF);
+    char buf[LONGLINEBUF];
     while (lines.get(buf)) {
         if (buf[0] == ';') continue;
         // The line's end: CR LF, LF alone, or the end of the file. A piece
@@ -156,21 +167,21 @@ void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
 
         const char* eq = std::strchr(buf, '=');
         if (!eq || eq == buf) continue;
-        char keyword[FIELD + 1], value[FIELD + 1], text[FIELD + 1];
-        field(keyword, buf, eq);
+        char keyword[LONGFIELD + 1], value[LONGFIELD + 1], text[LONGFIELD + 1];
+        field(keyword, buf, eq, fieldmax);
         const char* v = eq + 1;
         const char* vend = v;
         while (*vend && *vend != ' ') ++vend;
-        field(value, v, vend);
+        field(value, v, vend, fieldmax);
         if (!value[0]) continue;
-        field(text, v, v + std::strlen(v));
+        field(text, v, v + std::strlen(v), fieldmax);
 
         for (char* p = keyword; *p; ++p) *p = static_cast<char>(asciiupper(static_cast<unsigned char>(*p)));
         if (char* hash = std::strchr(text, '#')) *hash = 0;
         for (std::size_t n = std::strlen(text); n && text[n - 1] == ' ';) text[--n] = 0;
 
         if (const Color* c = colorof(keyword)) {
-            setslot(ColorTable[c->slot], value);
+            setslot(ColorTable[c->slot], value, 9);
         } else if (!std::strcmp(keyword, "MARKCHAR")) {
             markchar = value[0];
         } else if (!std::strcmp(keyword, "VSKOPTION")) {
@@ -180,11 +191,11 @@ void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
             long n = number(value);
             screenlines = static_cast<int16_t>(n < 3 ? 24 : n > 32767 ? 32767 : n);
         } else if (!std::strcmp(keyword, "VSKPAGER")) {
-            setslot(pagerword, value);
+            setslot(pagerword, value, wordmax);
         } else if (!std::strcmp(keyword, "VSKEDITOR")) {
-            setslot(editorword, value);
+            setslot(editorword, value, wordmax);
         } else if (!std::strncmp(keyword, "VSKUSER", 7) && keyword[7] >= '0' && keyword[7] <= '9' && !keyword[8]) {
-            setslot(userpr[keyword[7] - '0'], text);
+            setslot(userpr[keyword[7] - '0'], text, wordmax);
         }
     }
 }

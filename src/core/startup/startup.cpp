@@ -166,10 +166,14 @@ int vsk_main(int argc, char** argv) {
     }
     dos::services->set_break_handler(breakhandler);
 
-    // The configuration file: the program's path with its last three
-    // characters replaced by "CFG"; without a usable path there is none.
+    // The configuration file: the user's own where the platform has one,
+    // else the program's path with its last three characters replaced by
+    // "CFG"; without a usable path there is none.
     char cfgfile[PATHBUF] = "";
-    if (argc > 0 && argv[0] && std::strlen(argv[0]) >= 3 && std::strlen(argv[0]) < PATHBUF) {
+    std::string own;
+    if (dos::services->user_config(own) && !own.empty() && own.size() < PATHBUF) {
+        std::memcpy(cfgfile, own.c_str(), own.size() + 1);
+    } else if (argc > 0 && argv[0] && std::strlen(argv[0]) >= 3 && std::strlen(argv[0]) < PATHBUF) {
         std::strcpy(cfgfile, argv[0]);
         std::memcpy(cfgfile + std::strlen(cfgfile) - 3, "CFG", 3);
     }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "../../dos/dos.h"
+
 struct Settings {
     uint8_t showdir;   // non-zero: directories are listed with the files
     uint8_t vertical;  // non-zero: one entry per row
@@ -26,8 +28,9 @@ extern uint8_t optflag;      // 1 when the command line held an option argument
 extern char pathbuf[PATHBUF];
 extern char startdir[STARTDIR];
 
-// The user commands of the archive list: ten slots of at most 9 characters.
-typedef char UserCmds[10][11];
+// The user commands of the archive list: ten slots of at most 9 characters
+// (more where the platform allows, up to dos::CFGWORD_MAX).
+typedef char UserCmds[10][dos::CFGWORD_MAX + 1];
 
 // Colour slots of ColorTable, named by their configuration keywords.
 enum ColorSlot {
