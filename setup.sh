@@ -7,7 +7,8 @@ pkgs=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev
       pkg-config lhasa liblhasa-dev libarchive-dev libarchive-tools jlha-utils
       zip unzip arc nomarch less
-      nnn mc vifm)
+      nnn mc vifm
+      man-db dpkg-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

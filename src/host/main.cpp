@@ -1,8 +1,10 @@
 // Velsko on Linux: sets up the DOS services and hands the program its DOS
 // command line.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +13,23 @@
 #include "../core/startup/startup.h"
 #include "linuxdos.h"
 #include "sjconv.h"
+
+#ifndef VSK_LIBEXEC_REL
+#define VSK_LIBEXEC_REL "../libexec/velsko"
+#endif
+
+// The adapters: beside the program in the build tree, else in the
+// install's libexec directory, found by the way from the program's own
+// directory `dir` (with its closing "/"). Never the current directory.
+static std::string adapter_dir(const std::string& dir) {
+    struct stat st;
+    std::string beside = dir + "adapters";
+    if (::stat(beside.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return beside;
+    std::string installed = dir + VSK_LIBEXEC_REL;
+    char real[PATH_MAX];
+    if (::realpath(installed.c_str(), real)) return real;
+    return installed;
+}
 
 int main(int argc, char** argv) {
     static host::LinuxDos dos_on_linux;
@@ -22,7 +41,7 @@ int main(int argc, char** argv) {
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     std::string self = n > 0 ? std::string(exe, static_cast<std::size_t>(n)) : std::string(argv[0]);
     std::string dir = self.substr(0, self.rfind('/') + 1);
-    dos_on_linux.set_adapter_dir(dir + "adapters");
+    dos_on_linux.set_adapter_dir(adapter_dir(dir));
     std::string dosself;
     if (!dos_on_linux.to_dos(self, dosself)) dosself = host::utf8_to_sjis(self, true);
     // The last separator found character by character: the second byte of
