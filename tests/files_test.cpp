@@ -379,6 +379,35 @@ TEST_F(Files, NameinpathGetdirAndAddsep) {
 // Everyday characters whose second byte is 0x5C, the backslash: a path that
 // ends in one of them does not end in a separator, and a separator after
 // one of them is found.
+TEST_F(Files, ATypedTildeNamesTheHomeDirectoryWhereThereIsOne) {
+    struct Case {
+        const char *home, *typed, *want;
+    } cases[] = {
+        {nullptr, "~/x", "~/x"},  // no HOME (DOS): a name like any other
+        {"C:\\HOME\\ME", "~", "C:\\HOME\\ME\\"},
+        {"C:\\HOME\\ME", "~/x", "C:\\HOME\\ME/x"},
+        {"C:\\HOME\\ME\\", "~\\x\\y", "C:\\HOME\\ME\\x\\y"},
+        {"C:\\", "~/x", "C:/x"},
+        {"C:\\HOME\\ME", "~me/x", "~me/x"},  // another user's home is not looked up
+        {"C:\\HOME\\ME", "x~", "x~"},
+        {"C:\\HOME\\ME", "~x", "~x"},
+        {"C:\\HOME\\ME", "", ""},
+    };
+    for (const Case& c : cases) {
+        if (c.home) dos.env["HOME"] = c.home;
+        else dos.env.erase("HOME");
+        char buf[PATHBUF];
+        std::strcpy(buf, c.typed);
+        expandhome(buf);
+        EXPECT_STREQ(buf, c.want) << c.typed;
+    }
+    // A result that does not fit leaves the typed path as it was.
+    dos.env["HOME"] = "C:\\" + std::string(PATHBUF, 'H');
+    char buf[PATHBUF] = "~/x";
+    expandhome(buf);
+    EXPECT_STREQ(buf, "~/x");
+}
+
 TEST_F(Files, PathsEndingInATrailByteOfBackslash) {
     const std::string SHIRYO = sj("資料"), JI = sj("示");
     for (const char* u : {"表", "能", "ソ", "十", "予"}) {

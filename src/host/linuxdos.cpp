@@ -596,9 +596,10 @@ bool LinuxDos::getenv(const char* name, std::string& out) {
     }
     if (!v) return false;
     std::string s = v;
-    // TMP holds a path; PAGER, EDITOR and EDIT hold commands ("/usr/bin/less
-    // -R"), which reach the command interpreter as they are.
-    if (!std::strcmp(name, "TMP") && !s.empty() && s[0] == '/' && to_dos(s, out)) return true;
+    // TMP and HOME hold paths; PAGER, EDITOR and EDIT hold commands
+    // ("/usr/bin/less -R"), which reach the command interpreter as they are.
+    if ((!std::strcmp(name, "TMP") || !std::strcmp(name, "HOME")) && !s.empty() && s[0] == '/' && to_dos(s, out))
+        return true;
     out = utf8_to_sjis(s, true);
     return true;
 }

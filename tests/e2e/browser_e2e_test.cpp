@@ -523,4 +523,28 @@ TEST(BrowserE2E, AMissingAdapterIsNamedAndNothingElseRuns) {
     }
 }
 
+// "~" at a prompt and in L is the home directory, not a directory named "~".
+TEST(BrowserE2E, ATildeAtThePromptsIsTheHomeDirectory) {
+    NEED_ADAPTERS();
+    Place p;
+    makelzh(p);
+    p.file("arc/IN_HOME.TXT", "x");
+    {
+        Vsk v(p, "arc", {"/N", "SRC.LZH"});
+        ASSERT_TRUE(v.text("SRC.LZH")) << v.dump();
+        ASSERT_TRUE(v.go("main.c")) << v.dump();
+        ASSERT_TRUE(v.command("E", OUTDIR, "~/x")) << v.dump();
+        EXPECT_EQ(p.read("arc/x/main.c"), FILES[1].second);
+        EXPECT_FALSE(p.exists("arc/~"));
+        EXPECT_EQ(v.quit(), 0);
+    }
+    Vsk v(p, "stage", {}, {"HOME=" + p.top + "/arc"});
+    ASSERT_TRUE(v.text("README.TXT")) << v.dump();
+    v.send("L");
+    ASSERT_TRUE(v.text("WildCard")) << v.dump();
+    v.send("~/*.TXT\r");
+    ASSERT_TRUE(v.text("IN_HOME.TXT")) << v.dump();
+    EXPECT_EQ(v.quit(), 0);
+}
+
 }  // namespace

@@ -40,7 +40,13 @@ PtyRun::PtyRun(const std::vector<std::string>& argv, const std::string& cwd, con
     tcgetattr(slave_, before_t_);
     std::vector<std::string> envs = {"TERM=xterm", "LANG=C.UTF-8", "HOME=" + cwd,
                                      std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
-    envs.insert(envs.end(), env.begin(), env.end());
+    // An entry given for a name of the fixed set takes its place.
+    for (const std::string& e : env) {
+        std::string key = e.substr(0, e.find('=') + 1);
+        auto same = std::find_if(envs.begin(), envs.end(), [&](const std::string& f) { return f.rfind(key, 0) == 0; });
+        if (same != envs.end()) *same = e;
+        else envs.push_back(e);
+    }
     pid_ = fork();
     if (pid_ == 0) {
         setsid();

@@ -72,6 +72,7 @@ int inputbtmline(char* buf, int mode, uint8_t key) {
         return 1;
     }
     std::strcpy(buf, text);
+    if (mode != 3) expandhome(buf);
     if (mode == 1 && buf[0]) addsep(buf, PATHBUF + 1);  // a directory prefix
     cursoroff();
     return 0;

@@ -152,6 +152,18 @@ void addsep(char* path, std::size_t cap) {
     path[n + 1] = 0;
 }
 
+void expandhome(char* path, std::size_t cap) {
+    if (path[0] != '~' || (path[1] && path[1] != '/' && path[1] != '\\')) return;
+    std::string home;
+    if (!dos::services->getenv("HOME", home) || home.empty()) return;
+    while (home.size() > 1 && (home.back() == '\\' || home.back() == '/') && !sj_endsin(home.c_str(), ":")) home.pop_back();
+    // "~" alone is the directory itself, with its separator, so that L
+    // lists it rather than looking for a name in its parent.
+    std::string whole = home + (path[1] ? path + 1 : "\\");
+    if (whole.size() >= cap) return;
+    std::memcpy(path, whole.c_str(), whole.size() + 1);
+}
+
 const char* nameinpath(const char* path) {
     // A name with none of the separator bytes (most archive members and
     // host names) has no separator character either: no walk is needed.

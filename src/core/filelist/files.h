@@ -62,6 +62,11 @@ void setpath(char* path);              // path: a buffer of PATHBUF bytes
 // backslash or a colon, or the buffer of cap bytes is full.
 void addsep(char* path, std::size_t cap = PATHBUF);
 const char* nameinpath(const char* path);
+// A typed path "~" or beginning "~/" or "~\\" names the home directory
+// (HOME, with its closing separator for "~" alone) where the platform has
+// one; the buffer of cap bytes is left as it
+// was when there is none or the result does not fit.
+void expandhome(char* path, std::size_t cap = PATHBUF);
 void getdir(const char* path, char* buf);  // buf: at least 21 bytes
 
 void reset_files();

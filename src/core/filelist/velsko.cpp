@@ -73,6 +73,7 @@ int askwild(uint16_t* filesnum, uint32_t* filessize, char* pathbuf, Settings* s)
     if (lineinput(rec, screenlines, 12)) std::strcpy(text, "*.*");
     else std::memcpy(text, rec + 2, std::strlen(reinterpret_cast<char*>(rec + 2)) + 1);
     cursoroff();
+    expandhome(text);
     setpath(text);
     if (path2f(filesnum, filessize, text, s) == 0) {
         std::memcpy(pathbuf, text, std::strlen(text) + 1);
