@@ -272,6 +272,55 @@ TEST_F(Archivers, PackRows) {
     }
 }
 
+// Where the platform packs into ZIP and ARC, PKZIP and PAK get the
+// switches their DOS versions took; ARC has no directories and no stored
+// method here, so T, B and Z are refused with a line saying so.
+TEST_F(Archivers, PackIntoZipAndArcWhereThePlatformCan) {
+    dos.beyond = true;
+    entry(0, "A.C", "", "A.C", true);
+    struct Row {
+        char key;
+        uint8_t kind;
+        std::string program, echo;
+        bool resp;
+    } rows[] = {
+        {'A', 3, "PKZIP", "PKZIP -a NEW.ZIP @C:\\TMP\\Velsko.0", true},
+        {'U', 3, "PKZIP", "PKZIP -u NEW.ZIP @C:\\TMP\\Velsko.0", true},
+        {'M', 3, "PKZIP", "PKZIP -mu NEW.ZIP @C:\\TMP\\Velsko.0", true},
+        {'T', 3, "PKZIP", "PKZIP -mu -rp NEW.ZIP", false},
+        {'B', 3, "PKZIP", "PKZIP -u -rp NEW.ZIP", false},
+        {'Z', 3, "PKZIP", "PKZIP -u -e0 NEW.ZIP @C:\\TMP\\Velsko.0", true},
+        {'A', 4, "PAK", "PAK a NEW.ZIP @C:\\TMP\\Velsko.0", true},
+        {'U', 2, "PAK", "PAK u NEW.ZIP @C:\\TMP\\Velsko.0", true},
+        {'M', 4, "PAK", "PAK m NEW.ZIP @C:\\TMP\\Velsko.0", true},
+    };
+    for (const Row& r : rows) {
+        std::string label = std::string(1, r.key) + std::to_string(r.kind);
+        dos.seen.clear();
+        dos.take_out();
+        dos.keys("NEW.ZIP\rk");
+        EXPECT_EQ(arcpack(static_cast<uint8_t>(r.key), r.kind, 1), 0) << label;
+        ASSERT_EQ(dos.seen.size(), 1u) << label;
+        EXPECT_EQ(dos.seen[0].program, r.program) << label;
+        EXPECT_EQ(echo(dos.take_out()), r.echo) << label;
+        EXPECT_EQ(dos.seen[0].respexisted, r.resp) << label;
+        if (r.resp) {
+            EXPECT_EQ(dos.seen[0].resp, "A.C\r\n") << label;
+        }
+        EXPECT_TRUE(tmpfiles().empty()) << label;
+    }
+    for (char key : {'T', 'B', 'Z'}) {
+        dos.seen.clear();
+        dos.keys("k");
+        EXPECT_EQ(arcpack(static_cast<uint8_t>(key), 4, 1), 0) << key;
+        EXPECT_TRUE(dos.seen.empty()) << key;
+        EXPECT_NE(dos.take_out().find(key == 'Z' ? "PAK cannot store" : "ARC archives hold no directories"),
+                  std::string::npos)
+            << key;
+        EXPECT_EQ(dos.keys_left(), 0u);
+    }
+}
+
 TEST_F(Archivers, PackCancelsAndOtherKinds) {
     entry(0, "A.C", "", "A.C", true);
     // An empty answer and ESC cancel with the bell.

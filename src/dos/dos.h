@@ -160,6 +160,9 @@ public:
     // End the process with an exit code, after flushing the console.
     [[noreturn]] virtual void terminate(int code) = 0;
 
+    // True where the platform does more than the DOS program did: packing
+    // into ZIP and ARC archives, the Home and End keys.
+    virtual bool beyond_dos() { return false; }
     // The longest command word of the configuration file (the pager, the
     // editor, a user command) that the platform takes: DOS's 9 characters
     // unless the platform allows more (at most CFGWORD_MAX).

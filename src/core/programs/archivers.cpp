@@ -171,28 +171,44 @@ int arcextract(const char* archive, const char* names, uint8_t key, uint8_t kind
 }
 
 int arcpack(uint8_t key, uint8_t kind, uint16_t filesnum) {
+    // LHA's command and switches; PKZIP's switches for the same job (-a
+    // add, -u update, -mu move, -rp the tree with paths, -e0 stored).
     struct Row {
         KeySlot slot;
         const char* command;
         const char* switches;
         bool resp;
+        const char* zip[2];
     };
     static const Row rows[] = {
-        {K_PACK_A, "a", "-a+", true},      {K_PACK_U, "u", "-a+", true},
-        {K_PACK_M, "m", "-a+", true},      {K_PACK_T, "m", "-r2x1a+", false},
-        {K_PACK_B, "u", "-r2x1a+", false}, {K_PACK_Z, "u", "-z1a+", true},
+        {K_PACK_A, "a", "-a+", true, {"-a", nullptr}},       {K_PACK_U, "u", "-a+", true, {"-u", nullptr}},
+        {K_PACK_M, "m", "-a+", true, {"-mu", nullptr}},      {K_PACK_T, "m", "-r2x1a+", false, {"-mu", "-rp"}},
+        {K_PACK_B, "u", "-r2x1a+", false, {"-u", "-rp"}},    {K_PACK_Z, "u", "-z1a+", true, {"-u", "-e0"}},
     };
     const Row* row = nullptr;
     for (const Row& r : rows)
         if (keytab[r.slot] == key) row = &r;
     if (!row) return 1;
 
+    // Where the platform has them, PKZIP and PAK pack too, with the
+    // switches their DOS versions took for the same jobs. ARC archives hold
+    // no directories: the tree commands are LHA's and PKZIP's alone.
+    const bool zip = kind == 3 && dos::services->beyond_dos();
+    const bool pak = (kind == 2 || kind == 4) && dos::services->beyond_dos();
+    if (pak && (row->slot == K_PACK_T || row->slot == K_PACK_B || row->slot == K_PACK_Z)) {
+        clrbtmline();
+        putstr(row->slot == K_PACK_Z ? "PAK cannot store without compressing here: Z packs into LHA or PKZIP"
+                                     : "ARC archives hold no directories: T and B pack into LHA or PKZIP");
+        bell();
+        hitanykey();
+        return 0;
+    }
     char archive[PATHBUF];
     if (inputbtmline(archive, 2, key)) {
         bell();
         return 1;
     }
-    if (kind != 0 && kind != 1) {
+    if (kind != 0 && kind != 1 && !zip && !pak) {
         hitanykey();
         return 0;
     }
@@ -201,10 +217,21 @@ int arcpack(uint8_t key, uint8_t kind, uint16_t filesnum) {
         if (takeworkdirmsg()) Getch();  // the reason stays until a key
         return 1;
     }
-    runtool(TOOL_LHA,
-            {word(row->command), word(kind == 1 ? "-o" : ""), word(row->switches), namearg(archive),
-             row->resp ? namesarg(resp) : word("")},
-            true);
+    if (zip) {
+        std::vector<dos::CmdLine> args;
+        for (const char* sw : row->zip)
+            if (sw) args.push_back(word(sw));
+        args.push_back(namearg(archive));
+        if (row->resp) args.push_back(namesarg(resp));
+        runtool(TOOL_PKZIP, args);
+    } else if (pak) {
+        runtool(TOOL_PAK, {word(row->command), namearg(archive), namesarg(resp)});
+    } else {
+        runtool(TOOL_LHA,
+                {word(row->command), word(kind == 1 ? "-o" : ""), word(row->switches), namearg(archive),
+                 row->resp ? namesarg(resp) : word("")},
+                true);
+    }
     if (row->resp) dos::services->remove(resp + 1);
     hitanykey();
     return 0;
