@@ -17,6 +17,39 @@ bool stage(const std::string& from, const std::string& to, const struct stat& st
 // when Shift_JIS cannot hold it.
 std::string sjisname(const std::string& file, const std::string& base);
 
+// The exclusive lock a command that changes an archive holds for its whole
+// read-modify-replace, so that two commands on one archive take turns and
+// neither copies pieces of a file the other has replaced. It is an flock(2)
+// on the archive itself: a lock file beside it would be left behind, and
+// fcntl(2) locks go when any descriptor of the file is closed, which the
+// readers here do all the time. An archive not made yet is locked through
+// its directory until it is. A lock held elsewhere is waited for a few
+// seconds; then the command fails in one line, the archive not changed.
+// One per process: the working copy's commit checks it.
+class ArchiveLock {
+public:
+    explicit ArchiveLock(const std::string& archive);
+    ~ArchiveLock();
+    ArchiveLock(const ArchiveLock&) = delete;
+    ArchiveLock& operator=(const ArchiveLock&) = delete;
+    // Whether the archive is still the file read under the lock (the same
+    // file, size and time), or still missing when it was; said when not.
+    bool unchanged() const;
+    // The archive's path as it is replaced (a symbolic link followed).
+    const std::string& path() const { return path_; }
+    // False when the archive did not exist when it was locked.
+    bool existed() const { return fd_ >= 0; }
+
+private:
+    std::string path_;
+    int fd_ = -1, dirfd_ = -1;
+    struct stat st_{};
+};
+
+// The host path an archive is changed at: absolute, and where it lies when
+// a symbolic link leads to it.
+std::string archivepath(const std::string& archive);
+
 // Removes a directory and everything in it.
 void removetree(const std::string& dir);
 
@@ -36,8 +69,11 @@ public:
     const std::string& path() const { return copy_; }
     // The archive's permissions (0666 for a new one).
     mode_t mode() const { return mode_; }
-    // Puts the copy in the archive's place; false (said) when it cannot.
+    // Puts the copy in the archive's place; false (said) when it cannot,
+    // or when the archive is no longer the file read under the lock.
     bool commit();
+    // Removes the archive (no member is left); false (said) as commit.
+    bool removearchive();
 
 private:
     std::string archive_, dir_, copy_;

@@ -348,6 +348,7 @@ uint64_t filesize(const std::string& path) {
 int remove_members(const std::string& archive, const std::vector<Name>& names) {
     if (names.empty()) fail("no member named to delete");
     std::vector<Wanted> w = wanted(names);
+    ArchiveLock lock(archive);
     std::vector<Piece> pieces;
     uint64_t at = 0;
     unsigned kept = 0, gone = 0;
@@ -370,7 +371,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     WorkCopy copy(archive, "new.lzh", false);
     if (!kept) {
         // No member is left: the archive goes, as LHA did it.
-        if (::unlink(archive.c_str()) != 0) fail("cannot remove " + shown(archive) + ": " + std::strerror(errno));
+        if (!copy.removearchive()) return 1;
         say("no member is left: " + shown(archive) + " removed");
         return missing ? 1 : 0;
     }
@@ -470,8 +471,10 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     bool exists = stat(archive.c_str(), &ast) == 0;
     if (!exists && !haslzhext(archive)) {
         archive += ".lzh";
-        exists = stat(archive.c_str(), &ast) == 0;
     }
+    // What the archive is, is known only under the lock.
+    ArchiveLock lock(archive);
+    exists = stat(archive.c_str(), &ast) == 0;
 
     // The files, as given or the current directory's tree.
     std::vector<std::string> files;

@@ -366,6 +366,7 @@ std::string needzip() {
 
 int remove_members(const std::string& archive, const std::vector<Name>& names) {
     if (names.empty()) fail("no member named to delete");
+    ArchiveLock lock(archive);
     std::vector<Record> recs;
     if (!central(archive, recs)) fail("cannot read " + shown(archive) + ": not a ZIP archive");
     std::string zip = needzip();
@@ -432,6 +433,7 @@ std::vector<bool> held(const std::string& archive, const std::vector<Item>& item
 int store(const std::string& archive, const std::vector<Name>& names, bool move, bool update) {
     if (names.empty()) fail("no file named to store");
     std::string zip = needzip();
+    ArchiveLock lock(archive);
     std::vector<Record> recs;
     struct stat st;
     bool exists = stat(archive.c_str(), &st) == 0;
