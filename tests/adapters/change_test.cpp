@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,96 @@ Proc finish(Started& s) {
     unlink(s.out.c_str());
     unlink(s.err.c_str());
     return p;
+}
+
+uint32_t crc32of(const std::string& d) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : d) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    }
+    return ~c;
+}
+
+void le(std::string& o, uint32_t v, int n) {
+    for (int k = 0; k < n; ++k) o += static_cast<char>(v >> (8 * k) & 0xFF);
+}
+
+// A member of a ZIP built byte by byte: stored data, any name bytes, the
+// host, flags and extra field given.
+struct ZMember {
+    ZMember(std::string n, std::string d, uint16_t m = 20, uint16_t f = 0, std::string x = "")
+        : name(std::move(n)), data(std::move(d)), madeby(m), flags(f), extra(std::move(x)) {}
+    std::string name, data;
+    uint16_t madeby, flags;
+    std::string extra;
+};
+
+std::string zipof(const std::vector<ZMember>& members) {
+    std::string local, central;
+    for (const ZMember& m : members) {
+        uint32_t off = static_cast<uint32_t>(local.size()), crc = crc32of(m.data);
+        uint32_t n = static_cast<uint32_t>(m.data.size());
+        local += "PK\3\4";
+        le(local, 10, 2), le(local, m.flags, 2), le(local, 0, 2), le(local, 0, 2), le(local, 0x5921, 2);
+        le(local, crc, 4), le(local, n, 4), le(local, n, 4);
+        le(local, static_cast<uint32_t>(m.name.size()), 2), le(local, static_cast<uint32_t>(m.extra.size()), 2);
+        local += m.name + m.extra + m.data;
+        central += "PK\1\2";
+        le(central, m.madeby, 2), le(central, 10, 2), le(central, m.flags, 2), le(central, 0, 2), le(central, 0, 2);
+        le(central, 0x5921, 2), le(central, crc, 4), le(central, n, 4), le(central, n, 4);
+        le(central, static_cast<uint32_t>(m.name.size()), 2), le(central, static_cast<uint32_t>(m.extra.size()), 2);
+        le(central, 0, 2), le(central, 0, 2), le(central, 0, 2), le(central, 0x20, 4), le(central, off, 4);
+        central += m.name + m.extra;
+    }
+    std::string end = "PK\5\6";
+    le(end, 0, 2), le(end, 0, 2), le(end, static_cast<uint32_t>(members.size()), 2);
+    le(end, static_cast<uint32_t>(members.size()), 2), le(end, static_cast<uint32_t>(central.size()), 4);
+    le(end, static_cast<uint32_t>(local.size()), 4), le(end, 0, 2);
+    return local + central + end;
+}
+
+// An Info-ZIP Unicode Path extra field naming the stored bytes `raw`.
+std::string unicodepath(const std::string& raw, const std::string& u8) {
+    std::string body;
+    body += '\1';
+    le(body, crc32of(raw), 4);
+    body += u8;
+    std::string x;
+    le(x, 0x7075, 2), le(x, static_cast<uint32_t>(body.size()), 2);
+    return x + body;
+}
+
+// The central directory of a ZIP as written: each record's name bytes,
+// host byte and flags.
+struct ZRecord {
+    std::string name;
+    unsigned host;
+    uint16_t flags;
+};
+
+std::vector<ZRecord> records(const std::string& zip) {
+    std::vector<ZRecord> out;
+    std::size_t e = zip.rfind("PK\5\6");
+    if (e == std::string::npos) return out;
+    auto u16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(zip[at]) | static_cast<unsigned char>(zip[at + 1]) << 8); };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    std::size_t p = u32(e + 16);
+    while (p + 46 <= zip.size() && zip.compare(p, 4, "PK\1\2") == 0) {
+        std::size_t nl = u16(p + 28), xl = u16(p + 30), cl = u16(p + 32);
+        out.push_back(ZRecord{zip.substr(p + 46, nl), u16(p + 4) >> 8, static_cast<uint16_t>(u16(p + 8))});
+        p += 46 + nl + xl + cl;
+    }
+    return out;
+}
+
+// A response file of Shift_JIS lines, as the program writes one.
+std::string resp(const std::string& dir, const std::vector<std::string>& sjlines) {
+    std::string body;
+    for (const std::string& l : sjlines) body += l + "\r\n";
+    std::string p = dir + "/Velsko.0";
+    spit(p, body);
+    return "@" + p;
 }
 
 class Change : public ::testing::Test {
@@ -235,21 +326,119 @@ TEST_F(Change, ALockHeldElsewhereIsWaitedForThenRefused) {
 // no lock) while the archiver works: the command's copy does not replace
 // it, and says so.
 TEST_F(Change, AnArchiveReplacedMeanwhileIsNotOverwritten) {
-    spit(at("a.txt"), "aaa\n");
-    spit(at("b.txt"), "bbb\n");
-    make({"zip", "-qX", "t.zip", "a.txt", "b.txt"});
-    make({"zip", "-qX", "other.zip", "b.txt"});
-    std::string other = slurp(at("other.zip"));
+    spit(at("A.TXT"), "aaa\n");
+    spit(at("B.TXT"), "bbb\n");
+    make({"arc", "a", "T.ARC", "A.TXT", "B.TXT"});
+    make({"arc", "a", "O.ARC", "B.TXT"});
+    std::string other = slurp(at("O.ARC"));
     std::string bin = top + "/bin";
     mkdir(bin.c_str(), 0755);
-    spit(bin + "/zip", "#!/bin/sh\ncp \"$OTHER\" \"$ARCHIVE.x\" && mv \"$ARCHIVE.x\" \"$ARCHIVE\"\nexec /usr/bin/zip \"$@\"\n");
-    chmod((bin + "/zip").c_str(), 0755);
-    Proc p = run({tool("PKZIP"), at("t.zip"), "-d", "a.txt"}, dir,
-                 {"PATH=" + bin + ":/usr/bin:/bin", "OTHER=" + at("other.zip"), "ARCHIVE=" + at("t.zip")});
+    spit(bin + "/arc", "#!/bin/sh\ncp \"$OTHER\" \"$ARCHIVE.x\" && mv \"$ARCHIVE.x\" \"$ARCHIVE\"\nexec /usr/bin/arc \"$@\"\n");
+    chmod((bin + "/arc").c_str(), 0755);
+    Proc p = run({tool("PAK"), "d", at("T.ARC"), "A.TXT"}, dir,
+                 {"PATH=" + bin + ":/usr/bin:/bin", "OTHER=" + at("O.ARC"), "ARCHIVE=" + at("T.ARC")});
     EXPECT_EQ(p.code, 1);
-    EXPECT_EQ(p.err, "PKZIP: " + at("t.zip") + " was changed by another program meanwhile: not replaced\n");
+    EXPECT_EQ(p.err, "PAK: " + at("T.ARC") + " was changed by another program meanwhile: not replaced\n");
     EXPECT_EQ(p.out, "");
-    EXPECT_EQ(slurp(at("t.zip")), other);
+    EXPECT_EQ(slurp(at("T.ARC")), other);
+}
+
+// Storing back a member whose stored name is a path leading out (its
+// Unicode Path field naming it notes.txt): the member is replaced under
+// its stored bytes, and nothing is made anywhere but the archive.
+TEST_F(Change, StoringBackThroughAHostileZipNameMakesNothingOutside) {
+    std::string raw = "../../../../../../../../../.." + top + "/planted/notes.txt";
+    spit(at("t.zip"), zipof({{"a.txt", "aaa\n"}, {raw, "old notes\n", 20, 0, unicodepath(raw, "notes.txt")}}));
+    mkdir(at("edit").c_str(), 0755);
+    spit(at("edit/notes.txt"), "new notes\n");
+    Proc p = run({tool("PKZIP"), "-mu", at("t.zip"), at("edit/notes.txt")}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(p.out, "notes.txt\n");
+    EXPECT_FALSE(exists(top + "/planted"));
+    EXPECT_FALSE(exists(at("edit/notes.txt")));
+    std::vector<ZRecord> r = records(slurp(at("t.zip")));
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[1].name, raw);
+    std::string cmd = "unzip -p '" + at("t.zip") + "' a.txt > '" + at("a.out") + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    EXPECT_EQ(slurp(at("a.out")), "aaa\n");
+    Proc x = run({tool("PKUNZIP"), "-n", at("t.zip"), at("out/"), " "}, dir);
+    EXPECT_EQ(slurp(at("out/notes.txt")), "new notes\n");
+}
+
+// Members flagged UTF-8 (as Python and 7-Zip write them) are deleted and
+// stored back; a stored-back member keeps its name bytes, flags and host;
+// a new non-ASCII name goes in as UTF-8 with the flag, read back as the
+// same name by this lister and by bsdtar.
+TEST_F(Change, Utf8FlaggedMembersAreDeletedAndStoredBackAsTheyWere) {
+    const std::string jp = "日本語.txt", gone = "消す.txt", kana = "ﾃｽ.txt";
+    spit(at("t.zip"), zipof({{"a.txt", "aaa\n"}, {jp, "old\n", 0x0014, 0x0800}, {gone, "x\n", 0x0314, 0x0800}}));
+    std::string sjgone = "\x8f\xc1\x82\xb7.txt";  // 消す.txt in Shift_JIS
+    Proc p = run({tool("PKZIP"), at("t.zip"), "-d", resp(top, {sjgone})}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(p.out, "deleted " + gone + "\n");
+    mkdir(at("edit").c_str(), 0755);
+    spit(at("edit/" + jp), "edited\n");
+    spit(at("edit/" + kana), "kana\n");
+    p = run({tool("PKZIP"), "-mu", at("t.zip"), at("edit/" + jp), at("edit/" + kana)}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    std::vector<ZRecord> r = records(slurp(at("t.zip")));
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].name, "a.txt");
+    EXPECT_EQ(r[1].name, jp);
+    EXPECT_EQ(r[1].host, 0u);
+    EXPECT_EQ(r[1].flags & 0x0800, 0x0800);
+    EXPECT_EQ(r[2].name, kana);  // its UTF-8 bytes
+    EXPECT_EQ(r[2].flags & 0x0800, 0x0800);
+    Proc x = run({tool("PKUNZIP"), "-n", at("t.zip"), at("out/"), " "}, dir);
+    EXPECT_EQ(x.code, 0) << x.err;
+    EXPECT_EQ(slurp(at("out/" + jp)), "edited\n");
+    EXPECT_EQ(slurp(at("out/" + kana)), "kana\n");
+    std::string cmd = "LC_ALL=C.UTF-8 bsdtar -tf '" + at("t.zip") + "' > '" + at("names") + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    EXPECT_EQ(slurp(at("names")), "a.txt\n" + jp + "\n" + kana + "\n");
+}
+
+// A name given once takes one copy of a duplicated member, given twice it
+// takes two; the other members stay.
+TEST_F(Change, DeletingADuplicatedNameTakesOnlyTheMembersNamed) {
+    std::vector<ZMember> ms;
+    for (int i = 0; i < 8; ++i) ms.push_back({"m" + std::to_string(i) + ".txt", "m\n"});
+    ms.push_back({"dup.txt", "first\n"});
+    ms.push_back({"dup.txt", "second\n"});
+    spit(at("t.zip"), zipof(ms));
+    Proc p = run({tool("PKZIP"), at("t.zip"), "-d", resp(top, {"dup.txt", "m1.txt", "m2.txt"})}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    std::vector<ZRecord> r = records(slurp(at("t.zip")));
+    EXPECT_EQ(r.size(), 7u);
+    EXPECT_EQ(r.back().name, "dup.txt");
+    p = run({tool("PKZIP"), at("t.zip"), "-d", resp(top, {"dup.txt", "m3.txt"})}, dir);
+    EXPECT_EQ(records(slurp(at("t.zip"))).size(), 5u);
+    spit(at("t.zip"), zipof(ms));
+    p = run({tool("PKZIP"), at("t.zip"), "-d", resp(top, {"dup.txt", "dup.txt"})}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(records(slurp(at("t.zip"))).size(), 8u);
+}
+
+// Moving a large file in streams it: under an address-space limit far
+// below its size the move succeeds, and no link to it is left anywhere.
+TEST_F(Change, MovingALargeFileInStreamsIt) {
+    spit(at("a.txt"), "aaa\n");
+    make({"zip", "-qX", "t.zip", "a.txt"});
+    std::string big = at("big.bin");
+    int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string chunk;
+    for (int i = 0; i < 65536; ++i) chunk += static_cast<char>((i * 7919) >> 3);
+    for (int i = 0; i < 6 * 1024; ++i) ASSERT_EQ(write(fd, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
+    close(fd);  // 384 MiB
+    Proc p = run({"prlimit", "--as=268435456", "--", tool("PKZIP"), "-mu", at("t.zip"), big}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_FALSE(exists(big));
+    std::string cmd = "unzip -tq '" + at("t.zip") + "' > /dev/null";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+    std::string left = "ls -A '" + dir + "' > '" + top + "/ls'";
+    ASSERT_EQ(system(left.c_str()), 0);
+    EXPECT_EQ(slurp(top + "/ls"), "a.txt\nt.zip\n");
 }
 
 }  // namespace
