@@ -448,6 +448,40 @@ void walktree(const std::string& dir, const std::string& rel, bool hidden, const
     }
 }
 
+// Whether the file holds the bytes of the first member stored as `whole`,
+// both read as they are compared: a length and CRC-16 that match are not
+// enough to take a file for its member.
+bool sameasmember(const std::string& archive, const std::string& whole, const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool same = false, met = false;
+    std::vector<unsigned char> a(1 << 16), b(1 << 16);
+    walk(archive, [&](Member& m, LHAReader* r) {
+        if (m.whole != whole || m.isdir()) return true;
+        met = same = true;
+        for (;;) {
+            std::size_t n = lha_reader_read(r, a.data(), a.size());
+            std::size_t got = 0;
+            while (got < n) {
+                ssize_t k = ::read(fd, b.data() + got, n - got);
+                if (k < 0 && errno == EINTR) continue;
+                if (k <= 0) break;
+                got += static_cast<std::size_t>(k);
+            }
+            if (got != n || std::memcmp(a.data(), b.data(), n) != 0) {
+                same = false;
+                break;
+            }
+            if (!n) break;
+        }
+        return false;
+    });
+    char extra;
+    if (met && same) same = ::read(fd, &extra, 1) == 0;
+    ::close(fd);
+    return same;
+}
+
 bool haslzhext(const std::string& p) {
     std::string b = basename_of(p);
     return b.find('.') != std::string::npos;
@@ -585,7 +619,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
             uint16_t c = 0;
             uint64_t n = 0;
             const Old& o = old[it->second];
-            if (move && filecrc16(s.path, c, n) && c == o.crc && n == o.length) {
+            if (move && filecrc16(s.path, c, n) && c == o.crc && n == o.length && sameasmember(archive, o.whole, s.path)) {
                 stored.push_back(s.path);
                 print("%s: the same as its member\n", shown(s.stored).c_str());
             } else {

@@ -442,3 +442,45 @@ TEST_F(Change, MovingALargeFileInStreamsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+uint16_t crc16of(const std::string& d) {
+    uint16_t c = 0;
+    for (unsigned char b : d) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = static_cast<uint16_t>(c & 1 ? (c >> 1) ^ 0xA001 : c >> 1);
+    }
+    return c;
+}
+
+// A file that differs from its member, though its length and CRC-16 are
+// the member's, is not removed as already stored.
+TEST_F(Change, MovingRemovesAFileOnlyWhenItsBytesAreTheMembers) {
+    std::vector<std::string> seen(65536);
+    std::string one, two;
+    for (int i = 0; one.empty(); ++i) {
+        std::string t = "text " + std::to_string(100000 + i) + "\n";
+        std::string& was = seen[crc16of(t)];
+        if (!was.empty()) one = was, two = t;
+        was = t;
+    }
+    ASSERT_EQ(one.size(), two.size());
+    mkdir(at("edit").c_str(), 0755);
+    spit(at("s.txt"), one);
+    make({"lha", "a1y", "t.lzh", "s.txt"});
+    spit(at("edit/s.txt"), two);
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    utimensat(AT_FDCWD, at("edit/s.txt").c_str(), old, 0);
+    Proc p = run({tool("LHA"), "m", "-a1m1", at("t.lzh"), at("edit/s.txt")}, dir);
+    EXPECT_EQ(p.out, "s.txt: not newer than its member: not packed\n") << p.err;
+    EXPECT_EQ(slurp(at("edit/s.txt")), two);
+    // The same bytes: it goes.
+    spit(at("edit/s.txt"), one);
+    utimensat(AT_FDCWD, at("edit/s.txt").c_str(), old, 0);
+    p = run({tool("LHA"), "m", "-a1m1", at("t.lzh"), at("edit/s.txt")}, dir);
+    EXPECT_EQ(p.out, "s.txt: the same as its member\n") << p.err;
+    EXPECT_FALSE(exists(at("edit/s.txt")));
+}
+
+}  // namespace
