@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,28 @@
 #include "common.h"
 
 namespace adapt {
+
+namespace {
+
+// The tool running now, for a signal that ends this program.
+volatile pid_t g_child = 0;
+
+}  // namespace
+
+void endchild(int sig) {
+    pid_t pid = g_child;
+    if (pid <= 0) return;
+    kill(pid, sig);
+    // It is given two seconds to end, then ended; either way it is gone
+    // before this program's work directory is.
+    for (int i = 0; i < 200; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) != 0) return;
+        struct timespec nap = {0, 10 * 1000 * 1000};
+        nanosleep(&nap, nullptr);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
 
 std::string selfdir() {
     char buf[PATH_MAX];
@@ -70,8 +93,10 @@ int runtool(const std::vector<std::string>& argv, const std::string& cwd, const 
     }
     int status = 0;
     if (pid > 0) {
+        g_child = pid;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        g_child = 0;
     }
     sigaction(SIGINT, &oldint, nullptr);
     sigaction(SIGQUIT, &oldquit, nullptr);

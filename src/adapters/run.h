@@ -24,4 +24,9 @@ int runtool(const std::vector<std::string>& argv, const std::string& cwd = "",
 int runquiet(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& extraenv,
              bool noinput = false);
 
+// Passes a signal that ends this program on to the tool running, if one
+// is, and waits for it to end (a tool that outlives a short wait is
+// killed), so that no tool goes on writing once this program is gone.
+void endchild(int sig);
+
 }  // namespace adapt
