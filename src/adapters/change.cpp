@@ -76,6 +76,10 @@ ArchiveLock::ArchiveLock(const std::string& archive) : path_(archivepath(archive
             if (fstat(fd, &st_) == 0 && stat(path_.c_str(), &now) == 0 && samefile(st_, now)) {
                 fd_ = fd;
                 g_lock = this;
+                // An archive its user may not write is not replaced, though
+                // its directory would allow it.
+                if (access(path_.c_str(), W_OK) != 0)
+                    fail(shown(path_) + ": " + std::strerror(errno) + ": not changed");
                 return;
             }
             ::close(fd);
@@ -180,6 +184,18 @@ WorkCopy::~WorkCopy() {
 
 bool WorkCopy::commit() {
     const ArchiveLock* lock = g_lock && g_lock->path() == archive_ ? g_lock : nullptr;
+    // The archive rewritten keeps its mode, and its group where this user
+    // may give it (a new one has the mode the umask leaves).
+    struct stat was;
+    if (stat(archive_.c_str(), &was) == 0) {
+        if (chown(copy_.c_str(), static_cast<uid_t>(-1), was.st_gid) != 0) {
+            // Not a group of this user's: the copy keeps the user's own.
+        }
+        if (chmod(copy_.c_str(), was.st_mode & 07777) != 0) {
+            say("cannot give " + shown(archive_) + " its mode back: " + std::strerror(errno) + ": not replaced");
+            return false;
+        }
+    }
     if (lock && !lock->unchanged()) return false;
     int r;
     if (lock && !lock->existed()) {

@@ -524,3 +524,72 @@ TEST_F(Change, AnAdapterEndedBySignalEndsItsToolAndCleansUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// An archive its user may not write is refused by every command that
+// changes it (run as an unprivileged user: as root, as nobody).
+TEST_F(Change, AnArchiveTheUserMayNotWriteIsRefused) {
+    bool root = getuid() == 0;
+    std::vector<std::string> as;
+    if (root) as = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    chmod(top.c_str(), 0755);
+    chmod(dir.c_str(), 0777);
+    spit(at("a.txt"), "aaa\n");
+    spit(at("B.TXT"), "bbb\n");
+    make({"lha", "a1y", "t.lzh", "a.txt"});
+    make({"zip", "-qX", "t.zip", "a.txt"});
+    make({"arc", "a", "T.ARC", "B.TXT"});
+    chmod(at("a.txt").c_str(), 0666);
+    const std::vector<std::vector<std::string>> cmds = {
+        {"LHA", "d", at("t.lzh"), "a.txt"},  {"LHA", "a", at("t.lzh"), at("a.txt")},
+        {"PKZIP", at("t.zip"), "-d", "a.txt"}, {"PKZIP", "-mu", at("t.zip"), at("a.txt")},
+        {"PAK", "d", at("T.ARC"), "B.TXT"},
+    };
+    for (const auto& c : cmds) {
+        SCOPED_TRACE(c[0] + " " + c[1]);
+        std::string archive = c[0] == "PKZIP" ? at("t.zip") : c[0] == "PAK" ? at("T.ARC") : at("t.lzh");
+        if (root && chown(archive.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot give the archive to nobody";
+        chmod(archive.c_str(), 0444);
+        std::string before = slurp(archive);
+        std::vector<std::string> argv = as;
+        argv.push_back(tool(c[0]));
+        argv.insert(argv.end(), c.begin() + 1, c.end());
+        Proc p = run(argv, dir);
+        EXPECT_EQ(p.code, 1) << p.out;
+        EXPECT_EQ(p.err, c[0] + ": " + archive + ": Permission denied: not changed\n");
+        EXPECT_EQ(slurp(archive), before);
+        EXPECT_TRUE(exists(at("a.txt")));
+    }
+}
+
+// A rewritten archive keeps its mode and its group.
+TEST_F(Change, ARewrittenArchiveKeepsItsModeAndGroup) {
+    spit(at("a.txt"), "aaa\n");
+    spit(at("b.txt"), "bbb\n");
+    make({"lha", "a1y", "t.lzh", "a.txt", "b.txt"});
+    make({"zip", "-qX", "t.zip", "a.txt", "b.txt"});
+    make({"arc", "a", "T.ARC", "a.txt", "b.txt"});
+    gid_t group = getuid() == 0 ? 65534 : getgid();
+    const std::vector<std::vector<std::string>> cmds = {
+        {"LHA", "d", at("t.lzh"), "a.txt"},       {"LHA", "a", at("t.lzh"), at("a.txt")},
+        {"PKZIP", at("t.zip"), "-d", "a.txt"},    {"PKZIP", "-a", at("t.zip"), at("a.txt")},
+        {"PAK", "d", at("T.ARC"), "A.TXT"},       {"PAK", "-u", "/s", at("T.ARC"), at("a.txt")},
+    };
+    for (const auto& c : cmds) {
+        SCOPED_TRACE(c[0] + " " + c[1]);
+        std::string archive = c[0] == "PKZIP" ? at("t.zip") : c[0] == "PAK" ? at("T.ARC") : at("t.lzh");
+        chmod(archive.c_str(), 0664);
+        if (chown(archive.c_str(), static_cast<uid_t>(-1), group) != 0) group = getgid();
+        std::vector<std::string> argv{tool(c[0])};
+        argv.insert(argv.end(), c.begin() + 1, c.end());
+        Proc p = run(argv, dir);
+        EXPECT_EQ(p.code, 0) << p.err;
+        struct stat st;
+        ASSERT_EQ(stat(archive.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0664u);
+        EXPECT_EQ(st.st_gid, group);
+    }
+}
+
+}  // namespace
