@@ -5,7 +5,7 @@
 set -eu
 pkgs=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev
-      pkg-config lhasa liblhasa-dev libarchive-dev libarchive-tools jlha-utils
+      pkg-config lhasa liblhasa-dev libarchive-dev zlib1g-dev libarchive-tools jlha-utils
       zip unzip arc nomarch less
       nnn mc vifm
       man-db dpkg-dev)

@@ -240,6 +240,7 @@ std::string needarc() {
 
 int remove_members(const std::string& archive, const std::vector<Name>& names) {
     if (names.empty()) fail("no member named to delete");
+    ArchiveLock lock(archive);
     std::vector<Member> ms;
     if (!members(archive, ms)) return 1;
     std::string arc = needarc();
@@ -274,6 +275,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
 int store(const std::string& archive, const std::vector<Name>& names, bool move) {
     if (names.empty()) fail("no file named to store");
     std::string arc = needarc();
+    ArchiveLock lock(archive);
     std::vector<Member> ms;
     struct stat st;
     if (stat(archive.c_str(), &st) == 0 && !members(archive, ms)) return 1;

@@ -348,6 +348,7 @@ uint64_t filesize(const std::string& path) {
 int remove_members(const std::string& archive, const std::vector<Name>& names) {
     if (names.empty()) fail("no member named to delete");
     std::vector<Wanted> w = wanted(names);
+    ArchiveLock lock(archive);
     std::vector<Piece> pieces;
     uint64_t at = 0;
     unsigned kept = 0, gone = 0;
@@ -370,7 +371,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     WorkCopy copy(archive, "new.lzh", false);
     if (!kept) {
         // No member is left: the archive goes, as LHA did it.
-        if (::unlink(archive.c_str()) != 0) fail("cannot remove " + shown(archive) + ": " + std::strerror(errno));
+        if (!copy.removearchive()) return 1;
         say("no member is left: " + shown(archive) + " removed");
         return missing ? 1 : 0;
     }
@@ -447,6 +448,40 @@ void walktree(const std::string& dir, const std::string& rel, bool hidden, const
     }
 }
 
+// Whether the file holds the bytes of the first member stored as `whole`,
+// both read as they are compared: a length and CRC-16 that match are not
+// enough to take a file for its member.
+bool sameasmember(const std::string& archive, const std::string& whole, const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool same = false, met = false;
+    std::vector<unsigned char> a(1 << 16), b(1 << 16);
+    walk(archive, [&](Member& m, LHAReader* r) {
+        if (m.whole != whole || m.isdir()) return true;
+        met = same = true;
+        for (;;) {
+            std::size_t n = lha_reader_read(r, a.data(), a.size());
+            std::size_t got = 0;
+            while (got < n) {
+                ssize_t k = ::read(fd, b.data() + got, n - got);
+                if (k < 0 && errno == EINTR) continue;
+                if (k <= 0) break;
+                got += static_cast<std::size_t>(k);
+            }
+            if (got != n || std::memcmp(a.data(), b.data(), n) != 0) {
+                same = false;
+                break;
+            }
+            if (!n) break;
+        }
+        return false;
+    });
+    char extra;
+    if (met && same) same = ::read(fd, &extra, 1) == 0;
+    ::close(fd);
+    return same;
+}
+
 bool haslzhext(const std::string& p) {
     std::string b = basename_of(p);
     return b.find('.') != std::string::npos;
@@ -470,8 +505,10 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     bool exists = stat(archive.c_str(), &ast) == 0;
     if (!exists && !haslzhext(archive)) {
         archive += ".lzh";
-        exists = stat(archive.c_str(), &ast) == 0;
     }
+    // What the archive is, is known only under the lock.
+    ArchiveLock lock(archive);
+    exists = stat(archive.c_str(), &ast) == 0;
 
     // The files, as given or the current directory's tree.
     std::vector<std::string> files;
@@ -582,7 +619,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
             uint16_t c = 0;
             uint64_t n = 0;
             const Old& o = old[it->second];
-            if (move && filecrc16(s.path, c, n) && c == o.crc && n == o.length) {
+            if (move && filecrc16(s.path, c, n) && c == o.crc && n == o.length && sameasmember(archive, o.whole, s.path)) {
                 stored.push_back(s.path);
                 print("%s: the same as its member\n", shown(s.stored).c_str());
             } else {

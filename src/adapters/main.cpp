@@ -15,6 +15,7 @@
 namespace {
 
 void onsignal(int sig) {
+    adapt::endchild(sig);
     adapt::droptemp();
     signal(sig, SIG_DFL);
     raise(sig);

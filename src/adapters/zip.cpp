@@ -30,6 +30,7 @@
 #include "../host/sjconv.h"
 #include "adapters.h"
 #include "common.h"
+#include "zipwrite.h"
 
 namespace adapt {
 
@@ -43,6 +44,8 @@ struct Record {
     bool unreadable = false;  // neither Shift_JIS nor UTF-8: `name` is `raw`
     uint32_t size = 0, packed = 0, offset = 0;
     uint16_t time = 0, date = 0, method = 0;
+    uint16_t madeby = 0, flags = 0;
+    std::string cd;  // the whole central record, for a rewrite
 };
 
 // The name a member's stored bytes read as: UTF-8 or Shift_JIS as the core
@@ -66,8 +69,9 @@ void readname(Record& r, const ZipNameFields& f) {
 }
 
 // The records of the central directory, found through the end record:
-// the file's tail is read, then the directory itself.
-bool central(const std::string& path, std::vector<Record>& out) {
+// the file's tail is read, then the directory itself. `layout`, when
+// given, gets where the members and the directory lie.
+bool central(const std::string& path, std::vector<Record>& out, ZipLayout* layout = nullptr) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
@@ -93,6 +97,10 @@ bool central(const std::string& path, std::vector<Record>& out) {
     }
     uint64_t endat = tailat + i;
     uint32_t cdsize = le32(t + i + 12), cdoff = le32(t + i + 16);
+    if (layout) {
+        std::size_t cl = std::min<std::size_t>(le16(t + i + 20), tail.size() - i - 22);
+        layout->comment.assign(tail, i + 22, cl);
+    }
     // The directory from `at` to the end record, empty when it is not there.
     std::string cd;
     auto readcd = [&](uint64_t at) {
@@ -106,15 +114,19 @@ bool central(const std::string& path, std::vector<Record>& out) {
     uint64_t before = endat - std::min<uint64_t>(cdsize, endat);
     uint64_t at = static_cast<uint64_t>(cdoff) + cdsize <= endat ? cdoff : before;
     readcd(at);
-    if (cd.empty() && at != before) readcd(before);
+    if (cd.empty() && at != before) {
+        at = before;
+        readcd(before);
+    }
     ::close(fd);
+    if (layout) layout->cdat = cd.empty() ? endat : at;
     const unsigned char* b = reinterpret_cast<const unsigned char*>(cd.data());
     std::size_t n = cd.size(), p = 0;
     while (p + 46 <= n && std::memcmp(b + p, "PK\1\2", 4) == 0) {
         Record r;
         ZipNameFields f;
-        f.madeby = le16(b + p + 4);
-        f.flags = le16(b + p + 8);
+        r.madeby = f.madeby = le16(b + p + 4);
+        r.flags = f.flags = le16(b + p + 8);
         r.method = le16(b + p + 10);
         r.time = le16(b + p + 12);
         r.date = le16(b + p + 14);
@@ -129,6 +141,8 @@ bool central(const std::string& path, std::vector<Record>& out) {
         f.extra = b + p + 46 + nl;
         f.extralen = std::min(xl, n - p - 46 - nl);
         readname(r, f);
+        r.cd.assign(reinterpret_cast<const char*>(b + p), std::min(n - p, 46 + nl + xl + cl));
+        if (layout) layout->offsets.push_back(r.offset);
         out.push_back(r);
         p += 46 + nl + xl + cl;
     }
@@ -356,42 +370,49 @@ int list(const std::string& archive) {
     return 0;
 }
 
-// ---- Changing with zip ----
-
-std::string needzip() {
-    std::string z = findtool("zip");
-    if (z.empty()) fail("deleting and storing need zip: apt-get install zip");
-    return z;
-}
+// ---- Changing: the archive written anew here ----
 
 int remove_members(const std::string& archive, const std::vector<Name>& names) {
     if (names.empty()) fail("no member named to delete");
+    ArchiveLock lock(archive);
     std::vector<Record> recs;
-    if (!central(archive, recs)) fail("cannot read " + shown(archive) + ": not a ZIP archive");
-    std::string zip = needzip();
-    // Every name must be one member's stored name, byte for byte.
-    std::vector<std::string> raws, shownnames;
+    ZipLayout layout;
+    if (!central(archive, recs, &layout)) fail("cannot read " + shown(archive) + ": not a ZIP archive");
+    // Each name takes one member, byte for byte its stored name: the first
+    // not taken yet, so that a name given twice takes two copies of a
+    // duplicated member and a name given once takes one.
+    std::vector<bool> gone(recs.size(), false);
+    std::vector<std::string> shownnames;
     bool missing = false;
     for (const Name& n : names) {
         std::string t = n.fromresp ? n.text : offcwd(n.text);
-        const Record* hit = nullptr;
-        for (const Record& r : recs)
-            if (n.fromresp ? r.raw == t : r.name == t) hit = &r;
-        if (!hit) {
+        std::size_t hit = recs.size();
+        Wanted x{t, n.fromresp};
+        for (std::size_t k = 0; k < recs.size() && hit == recs.size(); ++k)
+            if (!gone[k] && (n.fromresp ? recs[k].raw == t : recs[k].name == t)) hit = k;
+        // A response-file line may be the name in Shift_JIS, as the list
+        // shows it, for a member stored under its UTF-8 bytes.
+        for (std::size_t k = 0; k < recs.size() && hit == recs.size(); ++k)
+            if (!gone[k] && matches(x, recs[k])) hit = k;
+        if (hit == recs.size()) {
             say(shown(n.fromresp ? host::sjis_to_utf8(t) : t) + ": no such member");
             missing = true;
             continue;
         }
-        raws.push_back(hit->raw);
-        shownnames.push_back(hit->name);
+        gone[hit] = true;
+        shownnames.push_back(recs[hit].name);
     }
-    if (raws.empty()) return 1;
-    WorkCopy copy(archive, "a.zip");
-    std::vector<std::string> argv{zip, "-q", "-d", "-nw", copy.path(), "--"};
-    argv.insert(argv.end(), raws.begin(), raws.end());
-    int rc = runtool(argv, "", {"LC_ALL=C"});
-    if (rc != 0) fail("zip failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
-    if (!copy.commit()) return 1;
+    if (shownnames.empty()) return 1;
+    std::vector<ZipSlot> slots;
+    for (std::size_t k = 0; k < recs.size(); ++k)
+        if (!gone[k]) {
+            ZipSlot sl;
+            sl.offset = recs[k].offset;
+            sl.cd = recs[k].cd;
+            slots.push_back(sl);
+        }
+    WorkCopy copy(archive, "a.zip", false);
+    if (!zipwrite(archive, layout, slots, copy.path(), copy.mode()) || !copy.commit()) return 1;
     for (const std::string& n : shownnames) print("deleted %s\n", shown(n).c_str());
     std::fflush(stdout);
     return missing ? 1 : 0;
@@ -401,82 +422,174 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
 // and that name as host text.
 struct Item {
     std::string file, raw, name;
+    struct stat st;
+    std::size_t rec = SIZE_MAX;  // the member it replaces
+    bool store = true;
 };
 
+// Reads n bytes (fewer only at the end); the count, or -1.
+ssize_t readfull(int fd, char* p, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::read(fd, p + done, n - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        done += static_cast<std::size_t>(r);
+    }
+    return static_cast<ssize_t>(done);
+}
+
 // Which of the files the archive holds byte for byte, each compared with
-// the first member under its stored name: one pass over the archive, which
-// ends once every name is met.
+// the first member under its stored name as both are read: one pass over
+// the archive, which ends once every name is met. Only the files not
+// stored now (`store` false) are asked about.
 std::vector<bool> held(const std::string& archive, const std::vector<Item>& items) {
     std::vector<bool> in(items.size(), false);
     std::set<std::string> left;
-    for (const Item& it : items) left.insert(it.raw);
+    for (const Item& it : items)
+        if (!it.store) left.insert(it.raw);
+    if (left.empty()) return in;
     Members m(archive);
     if (!m.ok()) return in;
-    std::vector<char> buf(1 << 16);
+    std::vector<char> buf(1 << 16), mine(1 << 16);
     struct archive_entry* e;
     const Record* rec;
     while (!left.empty() && m.next(e, rec) > 0) {
         if (!left.erase(rec->raw)) continue;
-        std::string got;
+        std::size_t i = 0;
+        while (i < items.size() && (items[i].store || items[i].raw != rec->raw)) ++i;
+        int fd = ::open(items[i].file.c_str(), O_RDONLY | O_CLOEXEC);
+        bool same = fd >= 0;
         la_ssize_t k;
-        while ((k = archive_read_data(m.reader(), buf.data(), buf.size())) > 0)
-            got.append(buf.data(), static_cast<std::size_t>(k));
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            std::string want;
-            if (items[i].raw == rec->raw) in[i] = k == 0 && readfile(items[i].file, want) && got == want;
-        }
+        while (same && (k = archive_read_data(m.reader(), buf.data(), buf.size())) > 0)
+            same = readfull(fd, mine.data(), static_cast<std::size_t>(k)) == k &&
+                   std::memcmp(buf.data(), mine.data(), static_cast<std::size_t>(k)) == 0;
+        same = same && k == 0 && readfull(fd, mine.data(), 1) == 0;
+        if (fd >= 0) ::close(fd);
+        in[i] = same;
     }
     return in;
 }
 
+// The extra field a stored-back member keeps: its Unicode Path field (it
+// names the stored bytes, which stay); the others describe the old data.
+std::string keptextra(const Record& r) {
+    std::string out;
+    if (r.cd.size() < 46) return out;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(r.cd.data());
+    std::size_t nl = le16(b + 28), xl = le16(b + 30), p = 46 + nl, end = std::min(r.cd.size(), p + xl);
+    while (p + 4 <= end) {
+        std::size_t len = le16(b + p + 2);
+        if (p + 4 + len > end) break;
+        if (le16(b + p) == ZIP_EXTRA_UNICODEPATH) out.append(r.cd, p, 4 + len);
+        p += 4 + len;
+    }
+    return out;
+}
+
+bool samefile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 int store(const std::string& archive, const std::vector<Name>& names, bool move, bool update) {
     if (names.empty()) fail("no file named to store");
-    std::string zip = needzip();
+    ArchiveLock lock(archive);
     std::vector<Record> recs;
+    ZipLayout layout;
     struct stat st;
     bool exists = stat(archive.c_str(), &st) == 0;
-    if (exists && !central(archive, recs)) fail("cannot read " + shown(archive) + ": not a ZIP archive");
-    WorkCopy copy(archive, "a.zip");
-    // Each file goes in under its own name without its directory: under the
-    // stored bytes of the member it replaces, else in Shift_JIS.
-    std::string stagedir = dirname_of(copy.path()) + "/in";
-    mkdir(stagedir.c_str(), 0700);
+    if (exists && !central(archive, recs, &layout)) fail("cannot read " + shown(archive) + ": not a ZIP archive");
+    // Each file goes in under its own name without its directory: in the
+    // place and under the stored bytes of the member it replaces (the
+    // first of that name), else as a new member at the end, named in
+    // UTF-8 and flagged so when the name is not ASCII. The stored name is
+    // never a path here: files are read where they are.
     std::vector<Item> items;
+    std::set<std::string> seen;
     for (const Name& n : names) {
-        struct stat fs;
-        std::string file = storable(n, fs);
-        std::string base = basename_of(file);
-        std::string raw, name = base;
-        for (const Record& r : recs)
-            if (r.name == base) {
-                raw = r.raw;
-                name = r.name;
-            }
-        if (raw.empty()) raw = sjisname(file, base);
-        std::string staged = stagedir + "/" + raw;
-        if (!stage(file, staged, fs))
-            fail("cannot read " + shown(file) + ": " + std::strerror(errno));
-        items.push_back(Item{file, raw, name});
+        Item it;
+        it.file = storable(n, it.st);
+        std::string base = basename_of(it.file);
+        for (std::size_t k = 0; k < recs.size() && it.rec == SIZE_MAX; ++k)
+            if (recs[k].name == base) it.rec = k;
+        if (it.rec != SIZE_MAX) {
+            it.raw = recs[it.rec].raw;
+            it.name = recs[it.rec].name;
+        } else {
+            if (!validutf8(base)) fail(shown(it.file) + ": this name is not UTF-8 text: nothing stored");
+            it.raw = it.name = base;
+        }
+        if (!seen.insert(it.raw).second) continue;
+        if (update && it.rec != SIZE_MAX) {
+            const Record& r = recs[it.rec];
+            it.store = zipdostime(it.st.st_mtime) > (static_cast<uint32_t>(r.date) << 16 | r.time);
+        }
+        items.push_back(it);
     }
-    std::vector<std::string> argv{zip, "-q", "-nw"};
-    if (update) argv.push_back("-u");
-    argv.push_back(copy.path());
-    argv.push_back("--");
-    for (const Item& it : items) argv.push_back(it.raw);
-    int rc = runtool(argv, stagedir, {"LC_ALL=C"});
-    if (rc == 12) {
+    auto addof = [&](const Item& it) {
+        ZipSlot sl;
+        sl.isnew = true;
+        ZipAdd& a = sl.add;
+        a.file = it.file;
+        a.raw = it.raw;
+        a.mtime = it.st.st_mtime;
+        if (it.rec != SIZE_MAX) {
+            // It keeps what its record says of its name and its host.
+            const Record& r = recs[it.rec];
+            const unsigned char* b = reinterpret_cast<const unsigned char*>(r.cd.data());
+            a.madeby = r.madeby;
+            a.flags = r.flags & ~0x204F;  // not encryption, deflate options, descriptor
+            a.iattr = le16(b + 36);
+            a.eattr = le32(b + 38);
+            a.extra = keptextra(r);
+        } else {
+            a.madeby = ZIP_HOST_UNIX << 8 | 30;
+            bool ascii = std::all_of(it.raw.begin(), it.raw.end(), [](char c) { return !(c & 0x80); });
+            a.flags = ascii ? 0 : ZIP_FLAG_UTF8;
+            a.eattr = static_cast<uint32_t>(it.st.st_mode & 0xFFFF) << 16;
+        }
+        return sl;
+    };
+    std::vector<ZipSlot> slots;
+    bool any = false;
+    for (std::size_t k = 0; k < recs.size(); ++k) {
+        auto it = std::find_if(items.begin(), items.end(), [&](const Item& x) { return x.rec == k && x.store; });
+        if (it != items.end()) {
+            slots.push_back(addof(*it));
+            any = true;
+            continue;
+        }
+        ZipSlot sl;
+        sl.offset = recs[k].offset;
+        sl.cd = recs[k].cd;
+        slots.push_back(sl);
+    }
+    for (const Item& it : items)
+        if (it.rec == SIZE_MAX) {
+            slots.push_back(addof(it));
+            any = true;
+        }
+    if (!any) {
         print("nothing newer to store\n");
         std::fflush(stdout);
         return 0;
     }
-    if (rc != 0) fail("zip failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
-    if (!copy.commit()) return 1;
+    WorkCopy copy(archive, "a.zip", false);
+    if (!zipwrite(exists ? archive : "", layout, slots, copy.path(), copy.mode()) || !copy.commit()) return 1;
     std::vector<bool> in = held(archive, items);
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Item& it = items[i];
+        if (it.store) in[i] = true;
         print("%s%s\n", shown(it.name).c_str(), in[i] ? "" : ": not stored (not newer)");
-        // Moving: a file goes once the archive holds its bytes.
-        if (move && in[i] && ::unlink(it.file.c_str()) != 0)
+        // Moving: a file goes once the archive holds its bytes, and only
+        // when it is the file that was read.
+        struct stat now;
+        if (!move || !in[i]) continue;
+        if (stat(it.file.c_str(), &now) != 0 || !samefile(now, it.st))
+            say(shown(it.file) + ": changed while it was stored: not removed");
+        else if (::unlink(it.file.c_str()) != 0)
             say(shown(it.file) + ": cannot be removed: " + std::strerror(errno));
     }
     std::fflush(stdout);

@@ -1,0 +1,234 @@
+// Changing an archive: the files named for storing, their staging, and the
+// working copy that replaces the archive only when whole.
+#include "change.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "../host/sjconv.h"
+#include "common.h"
+
+namespace adapt {
+
+namespace {
+
+// The private directory of the working copy, removed on every way out.
+std::string g_workdir;
+
+// The lock this process holds, for the commit's check.
+const ArchiveLock* g_lock = nullptr;
+
+// How long a lock held by another command is waited for.
+constexpr int LOCKWAIT_MS = 5000;
+
+// Takes the lock on fd, waiting for it as long as `deadline` allows; false
+// when it stays held. A file system without locks counts as locked: the
+// check before the replace still holds there.
+bool takelock(int fd, const struct timespec& deadline) {
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return true;
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec))
+            return false;
+        struct timespec nap = {0, 20 * 1000 * 1000};
+        nanosleep(&nap, nullptr);
+    }
+}
+
+bool samefile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+std::string archivepath(const std::string& archive) {
+    std::string p = absolute(archive);
+    char real[PATH_MAX];
+    struct stat st;
+    if (lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(p.c_str(), real)) p = real;
+    return p;
+}
+
+ArchiveLock::ArchiveLock(const std::string& archive) : path_(archivepath(archive)) {
+    struct timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += LOCKWAIT_MS / 1000;
+    for (;;) {
+        int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0) {
+            if (!takelock(fd, deadline)) {
+                ::close(fd);
+                break;
+            }
+            // The archive may have been replaced while this waited: the
+            // lock must be on the file the name leads to now.
+            struct stat now;
+            if (fstat(fd, &st_) == 0 && stat(path_.c_str(), &now) == 0 && samefile(st_, now)) {
+                fd_ = fd;
+                g_lock = this;
+                // An archive its user may not write is not replaced, though
+                // its directory would allow it.
+                if (access(path_.c_str(), W_OK) != 0)
+                    fail(shown(path_) + ": " + std::strerror(errno) + ": not changed");
+                return;
+            }
+            ::close(fd);
+            continue;
+        }
+        if (errno != ENOENT) return;  // said by the command's own reading
+        // Not made yet: its directory holds the lock until it is.
+        int dfd = ::open(dirname_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd < 0) return;
+        if (!takelock(dfd, deadline)) {
+            ::close(dfd);
+            break;
+        }
+        struct stat now;
+        if (stat(path_.c_str(), &now) != 0 && errno == ENOENT) {
+            dirfd_ = dfd;
+            g_lock = this;
+            return;
+        }
+        ::close(dfd);  // made meanwhile: its own lock is the one to take
+    }
+    fail(shown(path_) + " is in use by another command: not changed");
+}
+
+ArchiveLock::~ArchiveLock() {
+    if (g_lock == this) g_lock = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    if (dirfd_ >= 0) ::close(dirfd_);
+}
+
+bool ArchiveLock::unchanged() const {
+    struct stat now, locked;
+    bool same;
+    if (fd_ >= 0) {
+        same = stat(path_.c_str(), &now) == 0 && fstat(fd_, &locked) == 0 && samefile(now, st_) &&
+               samefile(locked, st_) && locked.st_size == st_.st_size &&
+               locked.st_mtim.tv_sec == st_.st_mtim.tv_sec && locked.st_mtim.tv_nsec == st_.st_mtim.tv_nsec;
+    } else {
+        same = lstat(path_.c_str(), &now) != 0 && errno == ENOENT;
+    }
+    if (!same)
+        say(shown(path_) + (fd_ >= 0 ? " was changed" : " was made") + " by another program meanwhile: not replaced");
+    return same;
+}
+
+std::string storable(const Name& n, struct stat& st) {
+    std::string file = n.host();
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) fail(shown(file) + ": no such file: nothing stored");
+    return file;
+}
+
+bool stage(const std::string& from, const std::string& to, const struct stat& st) {
+    for (std::size_t k = to.find('/', 1); k != std::string::npos; k = to.find('/', k + 1))
+        mkdir(to.substr(0, k).c_str(), 0700);
+    return ::link(from.c_str(), to.c_str()) == 0 || copyfile(from, to, st.st_mode & 0777, &st);
+}
+
+std::string sjisname(const std::string& file, const std::string& base) {
+    std::string raw = host::utf8_to_sjis(base, false);
+    if (host::sjis_to_utf8(raw) != base || !validutf8(base))
+        fail(shown(file) + ": Shift_JIS cannot hold this name: nothing stored");
+    return raw;
+}
+
+void removetree(const std::string& dir) {
+    if (DIR* d = opendir(dir.c_str())) {
+        while (struct dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n == "." || n == "..") continue;
+            std::string p = dir + "/" + n;
+            struct stat st;
+            if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) removetree(p);
+            else unlink(p.c_str());
+        }
+        closedir(d);
+    }
+    rmdir(dir.c_str());
+}
+
+WorkCopy::WorkCopy(const std::string& archive, const std::string& copyname, bool copy) {
+    // An archive reached through a symbolic link is replaced where it lies.
+    archive_ = archivepath(archive);
+    struct stat st;
+    std::string tmpl = dirname_of(archive_) + "/.vsk-work-XXXXXX";
+    std::vector<char> t(tmpl.begin(), tmpl.end());
+    t.push_back(0);
+    if (!mkdtemp(t.data())) fail("cannot write beside " + shown(archive_) + ": " + std::strerror(errno));
+    dir_ = t.data();
+    g_workdir = dir_;
+    copy_ = dir_ + "/" + copyname;
+    if (stat(archive_.c_str(), &st) == 0) {
+        mode_ = st.st_mode & 07777;
+        if (!copy) return;
+        if (!copyfile(archive_, copy_, mode_)) fail("cannot copy " + shown(archive_) + ": " + std::strerror(errno));
+    }
+}
+
+WorkCopy::~WorkCopy() {
+    if (!dir_.empty()) removetree(dir_);
+    if (g_workdir == dir_) g_workdir.clear();
+}
+
+bool WorkCopy::commit() {
+    const ArchiveLock* lock = g_lock && g_lock->path() == archive_ ? g_lock : nullptr;
+    // The archive rewritten keeps its mode, and its group where this user
+    // may give it (a new one has the mode the umask leaves).
+    struct stat was;
+    if (stat(archive_.c_str(), &was) == 0) {
+        if (chown(copy_.c_str(), static_cast<uid_t>(-1), was.st_gid) != 0) {
+            // Not a group of this user's: the copy keeps the user's own.
+        }
+        if (chmod(copy_.c_str(), was.st_mode & 07777) != 0) {
+            say("cannot give " + shown(archive_) + " its mode back: " + std::strerror(errno) + ": not replaced");
+            return false;
+        }
+    }
+    if (lock && !lock->unchanged()) return false;
+    int r;
+    if (lock && !lock->existed()) {
+        // A new archive never replaces one that came meanwhile.
+        r = renameat2(AT_FDCWD, copy_.c_str(), AT_FDCWD, archive_.c_str(), RENAME_NOREPLACE);
+        if (r != 0 && errno == EEXIST) {
+            say(shown(archive_) + " was made by another program meanwhile: not replaced");
+            return false;
+        }
+        if (r != 0 && (errno == EINVAL || errno == ENOSYS)) r = ::rename(copy_.c_str(), archive_.c_str());
+    } else {
+        r = ::rename(copy_.c_str(), archive_.c_str());
+    }
+    if (r != 0) {
+        say("cannot replace " + shown(archive_) + ": " + std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool WorkCopy::removearchive() {
+    const ArchiveLock* lock = g_lock && g_lock->path() == archive_ ? g_lock : nullptr;
+    if (lock && !lock->unchanged()) return false;
+    if (::unlink(archive_.c_str()) != 0) {
+        say("cannot remove " + shown(archive_) + ": " + std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void dropworkcopy() {
+    if (!g_workdir.empty()) removetree(g_workdir);
+    g_workdir.clear();
+}
+
+}  // namespace adapt

@@ -1,0 +1,262 @@
+// Writing extracted files safely: member paths made safe, and each file
+// written below the output directory under a private name first.
+#include "output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "../core/sjis.h"
+#include "common.h"
+
+namespace adapt {
+
+namespace {
+
+// The temporary file of the extraction under way, for the signal handler.
+int g_tmpdir = -1;
+char g_tmpname[64];
+
+bool isdirsep(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+std::vector<std::string> safeparts(const std::string& path, bool sjis, bool& dropped) {
+    std::vector<std::string> parts;
+    dropped = false;
+    std::size_t i = 0;
+    // A root or a drive.
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+        dropped = true;
+        i = 2;
+    }
+    if (i < path.size() && isdirsep(path[i])) dropped = true;
+    std::string cur;
+    auto flush = [&]() {
+        if (cur == "." || cur == "..") dropped = true;
+        else if (!cur.empty()) parts.push_back(cur);
+        cur.clear();
+    };
+    while (i < path.size()) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (sjis && iskanji(c) && i + 1 < path.size()) {
+            cur += path.substr(i, 2);
+            i += 2;
+            continue;
+        }
+        if (isdirsep(static_cast<char>(c))) flush();
+        else cur += static_cast<char>(c);
+        ++i;
+    }
+    flush();
+    return parts;
+}
+
+bool isoutdir(const std::string& a) {
+    return !a.empty() && (a.back() == '/' || a.back() == '\\' || a.back() == ':');
+}
+
+Exists policyof(const std::string& opts) {
+    return opts.find_first_of("nN") != std::string::npos   ? Exists::Newer
+           : opts.find_first_of("oO") != std::string::npos ? Exists::Overwrite
+                                                           : Exists::Ask;
+}
+
+// ---- Output ----
+
+Output::Output(const std::string& dir, Exists policy) : policy_(policy) {
+    std::string d = dir.empty() ? std::string(".") : dir;
+    while (d.size() > 1 && (d.back() == '/' || d.back() == '\\')) d.pop_back();
+    onedrive(d, "nothing extracted");
+    // A DOS drive-relative form such as "C:" names the current directory.
+    if (d.size() == 2 && d[1] == ':') d = ".";
+    shownroot_ = d;
+    root_ = ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root_ < 0 && errno == ENOENT) {
+        // Made as the DOS archivers did, with its parents.
+        std::string acc = d[0] == '/' ? "/" : "";
+        for (const std::string& part : splitat(d, "/")) {
+            if (part.empty()) continue;
+            acc += (acc.empty() || acc.back() == '/' ? "" : "/") + part;
+            if (mkdir(acc.c_str(), 0777) != 0 && errno != EEXIST)
+                fail("cannot make the directory " + shown(acc) + ": " + std::strerror(errno));
+        }
+        say("made the directory " + shown(d));
+        root_ = ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (root_ < 0) fail("cannot open the output directory " + shown(d) + ": " + std::strerror(errno));
+}
+
+Output::~Output() {
+    end(false);
+    if (root_ >= 0) ::close(root_);
+    if (ttyfd_ >= 0) ::close(ttyfd_);
+}
+
+std::string Output::where(const std::vector<std::string>& parts) const {
+    std::string s = shownroot_ == "." ? std::string() : shownroot_ + "/";
+    for (std::size_t i = 0; i < parts.size(); ++i) s += (i ? "/" : "") + parts[i];
+    return shown(s);
+}
+
+int Output::opendirs(const std::vector<std::string>& parts, std::size_t count) {
+    int cur = dup(root_);
+    for (std::size_t i = 0; i < count && cur >= 0; ++i) {
+        const char* p = parts[i].c_str();
+        if (mkdirat(cur, p, 0777) != 0 && errno != EEXIST) {
+            say(where(parts) + ": cannot make its directory: " + std::strerror(errno));
+            ::close(cur);
+            return -1;
+        }
+        int next = openat(cur, p, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            std::vector<std::string> upto(parts.begin(), parts.begin() + static_cast<long>(i) + 1);
+            if (errno == ELOOP || errno == ENOTDIR)
+                say(where(parts) + ": skipped: " + where(upto) + " is a symbolic link or not a directory");
+            else say(where(parts) + ": skipped: " + std::strerror(errno));
+            ::close(cur);
+            return -1;
+        }
+        ::close(cur);
+        cur = next;
+    }
+    return cur;
+}
+
+bool Output::mkdirs(const std::vector<std::string>& parts) {
+    int fd = opendirs(parts, parts.size());
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+bool Output::ask(const std::string& path) {
+    if (all_) return true;
+    if (ttyfd_ == -2) ttyfd_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (ttyfd_ < 0) {
+        say(path + " exists: not overwritten (no terminal to ask)");
+        return false;
+    }
+    linestart(ttyfd_);
+    std::string q = tool + ": " + path + " exists. Overwrite it? [y]es, [n]o, [a]ll: ";
+    writeall(ttyfd_, q.data(), q.size());
+    std::string answer;
+    char c;
+    for (;;) {
+        ssize_t r = ::read(ttyfd_, &c, 1);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0 || c == '\n' || c == '\r') break;
+        answer += c;
+    }
+    std::size_t k = answer.find_first_not_of(' ');
+    char a = k == std::string::npos ? 0 : answer[k];
+    if (a == 'a' || a == 'A') {
+        all_ = true;
+        return true;
+    }
+    if (a == 'y' || a == 'Y') return true;
+    say(path + ": skipped");
+    return false;
+}
+
+int Output::begin(const std::vector<std::string>& parts, time_t mtime) {
+    end(false);
+    if (parts.empty()) return -1;
+    int dfd = opendirs(parts, parts.size() - 1);
+    if (dfd < 0) return -1;
+    const std::string& name = parts.back();
+    struct stat st;
+    bool replace = false;
+    if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            say(where(parts) + ": skipped: it exists and is not a regular file");
+            ::close(dfd);
+            return -1;
+        }
+        bool go = false;
+        switch (policy_) {
+        case Exists::Overwrite: go = true; break;
+        case Exists::Newer:
+            go = mtime > st.st_mtime;
+            if (!go) say(where(parts) + ": skipped: not newer than the file there");
+            break;
+        case Exists::Ask: go = ask(where(parts)); break;
+        }
+        if (!go) {
+            ::close(dfd);
+            return -1;
+        }
+        replace = true;
+    }
+    // The bytes go to a new file of a private name first: an existing file
+    // keeps its bytes until the member is whole.
+    int fd = -1;
+    static unsigned counter = 0;
+    char tmp[64];
+    for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+        std::snprintf(tmp, sizeof tmp, ".vsk-%ld-%u-%ld", static_cast<long>(getpid()), counter++,
+                      static_cast<long>(std::time(nullptr)) % 100000);
+        fd = openat(dfd, tmp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        say(where(parts) + ": cannot be written: " + std::strerror(errno));
+        ::close(dfd);
+        return -1;
+    }
+    dirfd_ = dfd;
+    fd_ = fd;
+    tmpname_ = tmp;
+    finalname_ = name;
+    replace_ = replace;
+    mtime_ = mtime;
+    g_tmpdir = dfd;
+    std::snprintf(g_tmpname, sizeof g_tmpname, "%s", tmp);
+    return fd;
+}
+
+bool Output::end(bool ok) {
+    if (fd_ < 0) return false;
+    bool done = false;
+    if (ok) {
+        struct timespec ts[2];
+        ts[0].tv_sec = ts[1].tv_sec = mtime_;
+        ts[0].tv_nsec = ts[1].tv_nsec = 0;
+        futimens(fd_, ts);
+    }
+    if (::close(fd_) != 0) ok = false;
+    fd_ = -1;
+    if (ok) {
+        if (replace_) {
+            done = renameat(dirfd_, tmpname_.c_str(), dirfd_, finalname_.c_str()) == 0;
+        } else {
+            // A new file never replaces one that came meanwhile.
+            done = linkat(dirfd_, tmpname_.c_str(), dirfd_, finalname_.c_str(), 0) == 0;
+        }
+        if (!done) say(shown(finalname_) + ": cannot be put in place: " + std::strerror(errno));
+    }
+    if (!done || !replace_) unlinkat(dirfd_, tmpname_.c_str(), 0);
+    g_tmpdir = -1;
+    ::close(dirfd_);
+    dirfd_ = -1;
+    return done;
+}
+
+bool Output::finish(const std::vector<std::string>& parts, bool ok) {
+    if (!end(ok) || !ok) return false;
+    print("%s\n", where(parts).c_str());
+    return true;
+}
+
+void dropoutputtemp() {
+    if (g_tmpdir >= 0) unlinkat(g_tmpdir, g_tmpname, 0);
+    g_tmpdir = -1;
+}
+
+}  // namespace adapt

@@ -1,0 +1,70 @@
+// Writing extracted files safely: a member's stored path made safe, and
+// the output directory that every extracted file is written into.
+#pragma once
+
+#include "common.h"
+
+namespace adapt {
+
+// A member's stored path split into the parts to write below the output
+// directory: "", "." and ".." parts and a root or drive are dropped, and
+// `dropped` says so. Shift_JIS-aware when `sjis` (a trail byte 0x5C is no
+// separator); both "\\" and "/" separate.
+std::vector<std::string> safeparts(const std::string& path, bool sjis, bool& dropped);
+
+// An argument that names an output directory: it ends in "/", "\\" or ":".
+bool isoutdir(const std::string& a);
+
+// What to do when a file to be written exists already.
+enum class Exists { Ask, Overwrite, Newer };
+// PKUNPAK's and PKUNZIP's switch letters: "n" newer files only, "o"
+// overwrite, else ask.
+Exists policyof(const std::string& opts);
+
+// The output directory and the writing of extracted files into it.
+class Output {
+public:
+    // Opens the directory (made, with its parents, when missing); fails
+    // the command when it cannot be had.
+    Output(const std::string& dir, Exists policy);
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // Begins a file at the parts below the output directory, with the
+    // member's time: a descriptor to write its bytes to, or -1 when it is
+    // skipped (the reason said unless `quietskip`). Directories on the way
+    // are made; none of them, nor the file, may be a symbolic link.
+    int begin(const std::vector<std::string>& parts, time_t mtime);
+    // Ends the file begun: `ok` puts it in place, otherwise it is dropped
+    // and an existing file of that name keeps its bytes. False when it
+    // could not be put in place.
+    bool end(bool ok);
+    // end(ok) for the file begun at `parts`, and its path as a line on
+    // standard output once it is in place; false when it is not.
+    bool finish(const std::vector<std::string>& parts, bool ok);
+    // Makes a directory member's directory.
+    bool mkdirs(const std::vector<std::string>& parts);
+    // The parts as a path below the output directory, for messages.
+    std::string where(const std::vector<std::string>& parts) const;
+
+private:
+    int opendirs(const std::vector<std::string>& parts, std::size_t count);
+    bool ask(const std::string& path);
+
+    int root_ = -1;
+    std::string shownroot_;
+    Exists policy_;
+    bool all_ = false;   // "all" was answered
+    int ttyfd_ = -2;     // -2 not opened yet, -1 none
+    // The file begun.
+    int dirfd_ = -1, fd_ = -1;
+    std::string tmpname_, finalname_;
+    bool replace_ = false;
+    time_t mtime_ = 0;
+};
+
+// Removes the temporary file of the extraction under way (for droptemp).
+void dropoutputtemp();
+
+}  // namespace adapt

@@ -1,0 +1,115 @@
+// Running the child tools: found along PATH, started with an argument
+// vector, waited for.
+#include "run.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "common.h"
+
+namespace adapt {
+
+namespace {
+
+// The tool running now, for a signal that ends this program.
+volatile pid_t g_child = 0;
+
+}  // namespace
+
+void endchild(int sig) {
+    pid_t pid = g_child;
+    if (pid <= 0) return;
+    kill(pid, sig);
+    // It is given two seconds to end, then ended; either way it is gone
+    // before this program's work directory is.
+    for (int i = 0; i < 200; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) != 0) return;
+        struct timespec nap = {0, 10 * 1000 * 1000};
+        nanosleep(&nap, nullptr);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+std::string selfdir() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::string();
+    std::string s(buf, static_cast<std::size_t>(n));
+    return s.substr(0, s.rfind('/'));
+}
+
+std::string findtool(const std::string& name) {
+    const char* env = std::getenv("PATH");
+    std::string path = env && *env ? env : "/usr/local/bin:/usr/bin:/bin";
+    std::string self = selfdir();
+    for (std::string d : splitat(path, ":")) {
+        if (d.empty() || d[0] != '/') continue;
+        while (d.size() > 1 && d.back() == '/') d.pop_back();
+        if (d == self) continue;
+        std::string cand = d + "/" + name;
+        struct stat st;
+        if (stat(cand.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(cand.c_str(), X_OK) == 0) return cand;
+    }
+    return std::string();
+}
+
+int runtool(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& extraenv,
+            int outfd, int infd) {
+    // The tool, not this program, takes a Ctrl-C; this program cleans up
+    // after it.
+    struct sigaction ign{}, oldint{}, oldquit{};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGINT, &ign, &oldint);
+    sigaction(SIGQUIT, &ign, &oldquit);
+    // A tool that writes to the terminal itself starts on a line of its own.
+    if (outfd < 0) linestart(1);
+    linestart(2);
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGINT, SIG_DFL);
+        signal(SIGQUIT, SIG_DFL);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+        for (const std::string& e : extraenv) {
+            std::size_t eq = e.find('=');
+            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
+        if (outfd >= 0 && outfd != 1) dup2(outfd, 1);
+        if (infd >= 0 && infd != 0) dup2(infd, 0);
+        std::vector<char*> av;
+        for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
+        av.push_back(nullptr);
+        execv(av[0], av.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid > 0) {
+        g_child = pid;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        g_child = 0;
+    }
+    sigaction(SIGINT, &oldint, nullptr);
+    sigaction(SIGQUIT, &oldquit, nullptr);
+    if (pid < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runquiet(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& extraenv,
+             bool noinput) {
+    int devnull = ::open("/dev/null", (noinput ? O_RDWR : O_WRONLY) | O_CLOEXEC);
+    int rc = runtool(argv, cwd, extraenv, devnull, noinput ? devnull : -1);
+    if (devnull >= 0) ::close(devnull);
+    return rc;
+}
+
+}  // namespace adapt
