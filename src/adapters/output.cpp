@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "../core/cp932.h"
 #include "../core/sjis.h"
 #include "common.h"
 
@@ -23,6 +24,24 @@ int g_tmpdir = -1;
 char g_tmpname[64];
 
 bool isdirsep(char c) { return c == '/' || c == '\\'; }
+
+// True when a lead byte and the byte after it are one Shift_JIS character.
+// "/" is never a second byte; 0x5C is one only where the pair is a
+// character CP932 defines (a DOS name may hold those), so a lone lead byte
+// never hides a separator from the split.
+bool sjpair(unsigned char lead, unsigned char trail) {
+    if (!iskanji(lead)) return false;
+    if (trail < 0x40 || trail == 0x7F || trail > 0xFC) return false;
+    if (trail == 0x5C) return cp932_decode(static_cast<uint16_t>(lead << 8 | trail)) != 0;
+    return true;
+}
+
+// A part that the file system would read as more than one name, or as
+// the directory itself or its parent: never given to it.
+bool onename(const std::string& part) {
+    return !part.empty() && part != "." && part != ".." && part.find('/') == std::string::npos &&
+           part.find('\0') == std::string::npos;
+}
 
 }  // namespace
 
@@ -45,7 +64,7 @@ std::vector<std::string> safeparts(const std::string& path, bool sjis, bool& dro
     };
     while (i < path.size()) {
         unsigned char c = static_cast<unsigned char>(path[i]);
-        if (sjis && iskanji(c) && i + 1 < path.size()) {
+        if (sjis && i + 1 < path.size() && sjpair(c, static_cast<unsigned char>(path[i + 1]))) {
             cur += path.substr(i, 2);
             i += 2;
             continue;
@@ -106,6 +125,11 @@ std::string Output::where(const std::vector<std::string>& parts) const {
 }
 
 int Output::opendirs(const std::vector<std::string>& parts, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (!onename(parts[i])) {
+            say(where(parts) + ": skipped: a part of its name is no single file name");
+            return -1;
+        }
     int cur = dup(root_);
     for (std::size_t i = 0; i < count && cur >= 0; ++i) {
         const char* p = parts[i].c_str();
@@ -168,6 +192,10 @@ bool Output::ask(const std::string& path) {
 int Output::begin(const std::vector<std::string>& parts, time_t mtime) {
     end(false);
     if (parts.empty()) return -1;
+    if (!onename(parts.back())) {
+        say(where(parts) + ": skipped: a part of its name is no single file name");
+        return -1;
+    }
     int dfd = opendirs(parts, parts.size() - 1);
     if (dfd < 0) return -1;
     const std::string& name = parts.back();
