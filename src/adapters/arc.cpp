@@ -202,8 +202,11 @@ int extract(const std::string& archive, const std::string& outdir, Exists policy
         }
         parts.erase(parts.begin(), parts.end() - 1);
         parts.back() = host::sjis_to_utf8(parts.back());
-        int fd = out.begin(parts, dostime(m.date, m.time));
-        if (fd < 0) continue;
+        int fd = out.begin(parts, m.date ? dostime(m.date, m.time) : NOTIME, m.size);
+        if (fd < 0) {
+            if (out.failed()) bad = true;
+            continue;
+        }
         bool good = decode(arc, nomarch, abs, ms, i, fd);
         if (!good) say(name + ": damaged or not decoded: not extracted");
         if (!out.finish(parts, good)) bad = true;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -189,8 +190,10 @@ bool Output::ask(const std::string& path) {
     return false;
 }
 
-int Output::begin(const std::vector<std::string>& parts, time_t mtime) {
+int Output::begin(const std::vector<std::string>& parts, time_t mtime, uint64_t size) {
     end(false);
+    failed_ = true;
+    exec_ = false;
     if (parts.empty()) return -1;
     if (!onename(parts.back())) {
         say(where(parts) + ": skipped: a part of its name is no single file name");
@@ -207,6 +210,7 @@ int Output::begin(const std::vector<std::string>& parts, time_t mtime) {
             ::close(dfd);
             return -1;
         }
+        failed_ = false;
         bool go = false;
         switch (policy_) {
         case Exists::Overwrite: go = true; break;
@@ -217,10 +221,25 @@ int Output::begin(const std::vector<std::string>& parts, time_t mtime) {
         case Exists::Ask: go = ask(where(parts)); break;
         }
         if (!go) {
+            // Nobody to ask is no choice made.
+            failed_ = policy_ == Exists::Ask && ttyfd_ < 0;
             ::close(dfd);
             return -1;
         }
+        failed_ = true;
         replace = true;
+    }
+    // The member must fit: its declared size against the room the file
+    // system gives this user.
+    struct statvfs vfs;
+    if (size && fstatvfs(dfd, &vfs) == 0) {
+        uint64_t room = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+        if (size > room) {
+            say(where(parts) + ": not extracted: it needs " + std::to_string(size) + " bytes, the output file system has " +
+                std::to_string(room) + " free");
+            ::close(dfd);
+            return -1;
+        }
     }
     // The bytes go to a new file of a private name first: an existing file
     // keeps its bytes until the member is whole.
@@ -246,13 +265,18 @@ int Output::begin(const std::vector<std::string>& parts, time_t mtime) {
     mtime_ = mtime;
     g_tmpdir = dfd;
     std::snprintf(g_tmpname, sizeof g_tmpname, "%s", tmp);
+    failed_ = false;
     return fd;
 }
 
 bool Output::end(bool ok) {
     if (fd_ < 0) return false;
     bool done = false;
-    if (ok) {
+    if (ok && exec_) {
+        struct stat st;
+        if (fstat(fd_, &st) == 0) fchmod(fd_, (st.st_mode & 0777 & ~static_cast<mode_t>(S_IWOTH)) | S_IXUSR);
+    }
+    if (ok && mtime_ != NOTIME) {
         struct timespec ts[2];
         ts[0].tv_sec = ts[1].tv_sec = mtime_;
         ts[0].tv_nsec = ts[1].tv_nsec = 0;

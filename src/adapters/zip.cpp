@@ -295,11 +295,12 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
         std::vector<std::string> parts = safeparts(name, rec->unreadable, dropped);
         mode_t type = archive_entry_filetype(e);
         if (type == AE_IFDIR) {
-            if (keepdirs && !parts.empty()) out.mkdirs(parts);
+            if (keepdirs && !parts.empty() && !out.mkdirs(parts)) bad = true;
             continue;
         }
         if (type != AE_IFREG) {
             say(shown(name) + ": not a regular file: not extracted");
+            bad = true;
             continue;
         }
         if (parts.empty()) {
@@ -311,8 +312,11 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
         else if (dropped) say(shown(name) + ": written as " + out.where(parts) + " (root and \"..\" parts dropped)");
         if (rec->unreadable)
             say(shown(name) + ": the name is neither Shift_JIS nor UTF-8: written under its stored bytes");
-        int fd = out.begin(parts, archive_entry_mtime(e));
-        if (fd < 0) continue;
+        int fd = out.begin(parts, archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : NOTIME);
+        if (fd < 0) {
+            if (out.failed()) bad = true;
+            continue;
+        }
         bool good = true;
         for (;;) {
             la_ssize_t n = archive_read_data(a, buf.data(), buf.size());

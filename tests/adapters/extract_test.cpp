@@ -115,6 +115,53 @@ std::string lzh0(const std::string& path, const std::string& data) {
     return whole + h + data;
 }
 
+// A level-2 LZH member: its data as stored, under `method`, with what the
+// header says of it. A declared size past 32 bits goes in extended header
+// 0x42 (its low 32 bits in the fixed fields, as LHA for UNIX writes them).
+struct Lzh2 {
+    Lzh2(std::string n, std::string d) : name(std::move(n)), data(std::move(d)) {}
+    std::string name, data, method = "-lh0-";
+    uint64_t size = UINT64_MAX;  // declared original size; the data's own when left
+    char os = 'U';
+    int unixmode = -1;            // extended header 0x50
+    uint32_t stamp = 1600000000;
+};
+
+std::string lzh2(const Lzh2& m) {
+    uint64_t size = m.size == UINT64_MAX ? m.data.size() : m.size;
+    uint64_t packed = m.data.size();
+    // The extended headers as a chain: the size of the first, then each
+    // one's type and data and the size of the next, 0 at the end.
+    std::string chain;
+    std::vector<std::string> xs;
+    xs.push_back(std::string(1, '\x01') + m.name);
+    if (size > 0xFFFFFFFFull) {
+        std::string b;
+        le(b, packed, 8), le(b, size, 8);
+        xs.push_back(std::string(1, '\x42') + b);
+    }
+    if (m.unixmode >= 0) {
+        std::string b;
+        le(b, static_cast<uint64_t>(m.unixmode), 2);
+        xs.push_back(std::string(1, '\x50') + b);
+    }
+    for (const std::string& x : xs) {
+        le(chain, x.size() + 2, 2);
+        chain += x;
+    }
+    le(chain, 0, 2);
+    std::string h;
+    std::size_t total = 24 + chain.size();
+    le(h, total, 2);
+    h += m.method;
+    le(h, packed & 0xFFFFFFFFu, 4), le(h, size & 0xFFFFFFFFu, 4), le(h, m.stamp, 4);
+    h += '\x20';
+    h += '\x02';
+    le(h, crc16(m.data), 2);
+    h += m.os;
+    return h + chain + m.data;
+}
+
 class Extract : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -154,6 +201,47 @@ TEST_F(Extract, ALoneLeadByteNeverJoinsASeparator) {
     EXPECT_EQ(slurp(at("flat/VSKPWN")), "zip");
     EXPECT_EQ(slurp(at("flat/VSKPWN2")), "lzh");
     EXPECT_NE(x.err.find("symbolic link"), std::string::npos) << x.err;
+}
+
+// Every member the header walk finds is written whole, its 64-bit length
+// and CRC checked, or named with the reason it is not, and then the exit
+// status is not 0.
+TEST_F(Extract, EveryLzhMemberIsWrittenWholeOrNamed) {
+    struct Case {
+        const char* what;
+        Lzh2 bad;
+        const char* reason;
+    };
+    Lzh2 big("big.bin", "abc");
+    big.size = 0x100000003ull;  // 4 GiB and 3 bytes declared, 3 packed
+    Lzh2 huge("huge.bin", "abc");
+    huge.size = 1ull << 60;
+    Lzh2 odd("odd.bin", "abc");
+    odd.method = "-lhx-";
+    Lzh2 crc("crc.bin", "abc");
+    const Case cases[] = {
+        {"a length past 32 bits", big, "3 of 4294967299 bytes"},
+        {"more than the disk holds", huge, "free"},
+        {"an unknown method", odd, "-lhx-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string arc = lzh2(Lzh2("first.txt", "one")) + lzh2(c.bad) + lzh2(Lzh2("last.txt", "two")) + '\0';
+        spit(at("t.lzh"), arc);
+        std::string out = at("o-" + std::to_string(&c - cases));
+        Proc p = run({tool("LHA"), "x", "-m1", at("t.lzh"), out + "/", " "}, dir);
+        EXPECT_EQ(p.code, 1) << p.err;
+        EXPECT_NE(p.err.find(c.reason), std::string::npos) << p.err;
+        EXPECT_NE(p.err.find(c.bad.name + ": "), std::string::npos) << p.err;
+        EXPECT_FALSE(exists(out + "/" + c.bad.name));
+        EXPECT_EQ(slurp(out + "/first.txt"), "one");
+        EXPECT_EQ(slurp(out + "/last.txt"), "two");
+    }
+    // What holds no member the walk finds is said, not taken for success.
+    spit(at("none.exe"), std::string(4000, 'M'));
+    Proc p = run({tool("LHA"), "x", "-m1", at("none.exe"), at("n/"), " "}, dir);
+    EXPECT_EQ(p.code, 1);
+    EXPECT_NE(p.err.find("no members found"), std::string::npos) << p.err;
 }
 
 }  // namespace
