@@ -68,6 +68,7 @@ struct ZipMember {
     std::string cextra;       // the central record's extra field
     uint32_t external = 0x20;
     int64_t size = -1;        // declared sizes; -1: the data's own
+    int64_t csize = -1;       // the central record's original size alone (Zip64 past 32 bits)
 };
 
 // A ZIP of stored members. `overlap` makes every central record point at
@@ -84,12 +85,18 @@ std::string zipof(const std::vector<ZipMember>& members, bool overlap = false) {
             le(local, m.name.size(), 2), le(local, 0, 2);
             local += m.name + m.data;
         }
+        std::string cextra = m.cextra;
+        uint64_t csize = m.csize < 0 ? n : static_cast<uint64_t>(m.csize);
+        if (csize > 0xFFFFFFFFu) {
+            le(cextra, 1, 2), le(cextra, 8, 2), le(cextra, csize, 8);
+            csize = 0xFFFFFFFFu;
+        }
         central += "PK\1\2";
         le(central, m.madeby, 2), le(central, 10, 2), le(central, m.flags, 2), le(central, 0, 2), le(central, 0, 2);
-        le(central, 0x5921, 2), le(central, crc, 4), le(central, n, 4), le(central, n, 4);
-        le(central, m.name.size(), 2), le(central, m.cextra.size(), 2), le(central, 0, 2);
+        le(central, 0x5921, 2), le(central, crc, 4), le(central, n, 4), le(central, csize, 4);
+        le(central, m.name.size(), 2), le(central, cextra.size(), 2), le(central, 0, 2);
         le(central, 0, 2), le(central, 0, 2), le(central, m.external, 4), le(central, off, 4);
-        central += m.name + m.cextra;
+        central += m.name + cextra;
     }
     std::string end = "PK\5\6";
     le(end, 0, 2), le(end, 0, 2), le(end, members.size(), 2), le(end, members.size(), 2);
@@ -242,6 +249,41 @@ TEST_F(Extract, EveryLzhMemberIsWrittenWholeOrNamed) {
     Proc p = run({tool("LHA"), "x", "-m1", at("none.exe"), at("n/"), " "}, dir);
     EXPECT_EQ(p.code, 1);
     EXPECT_NE(p.err.find("no members found"), std::string::npos) << p.err;
+}
+
+// What a ZIP claims bounds what is written: members sharing their data
+// are refused whole, a member is never written past its declared size, and
+// a declared size the file system has no room for is refused first.
+TEST_F(Extract, AZipIsWrittenOnlyAsFarAsItsHeadersAllow) {
+    ZipMember ok("ok.txt", "fine");
+    ZipMember more("more.txt", std::string(5000, 'x'));
+    more.csize = 10;
+    ZipMember huge("huge.txt", "abc");
+    huge.csize = 1ll << 60;
+    struct Case {
+        const char* what;
+        std::string zip;
+        const char* said;
+        const char* name;
+        bool okwritten;
+    };
+    const Case cases[] = {
+        {"overlapping members", zipof({ZipMember("a.txt", std::string(3000, 'a')), ZipMember("b.txt", "b"),
+                                       ZipMember("c.txt", "c")}, true),
+         "share their data", "a.txt", false},
+        {"more data than declared", zipof({ok, more}), "more data than its declared 10 bytes", "more.txt", true},
+        {"no room for it", zipof({ok, huge}), "free", "huge.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out = at("o-" + std::to_string(&c - cases));
+        spit(at("t.zip"), c.zip);
+        Proc p = run({tool("PKUNZIP"), "-o", at("t.zip"), out + "/", " "}, dir);
+        EXPECT_EQ(p.code, 1) << p.err;
+        EXPECT_NE(p.err.find(c.said), std::string::npos) << p.err;
+        EXPECT_FALSE(exists(out + "/" + c.name));
+        EXPECT_EQ(exists(out + "/ok.txt"), c.okwritten);
+    }
 }
 
 }  // namespace
