@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "run.h"
+
 #include "../core/archive/arcmember.h"
 #include "../core/sjis.h"
 #include "../host/sjconv.h"
@@ -135,6 +137,28 @@ bool checked(int fd, const Member& m) {
     return lseek(fd, 0, SEEK_SET) == 0 && fdcrc16(fd, crc, size) && size == m.size && crc == m.crc;
 }
 
+// Copies at most `most` bytes of a file to fd (a longer file fails).
+bool copyinto(const std::string& from, int fd, uint64_t most) {
+    int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) return false;
+    std::vector<char> buf(1 << 16);
+    uint64_t total = 0;
+    bool ok = true;
+    for (;;) {
+        ssize_t r = ::read(in, buf.data(), buf.size());
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) ok = false;
+        if (r <= 0) break;
+        total += static_cast<uint64_t>(r);
+        if (total > most || !writeall(fd, buf.data(), static_cast<std::size_t>(r))) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    return ok;
+}
+
 // Decodes member i into fd: arc extracts it into a private empty
 // directory (it writes nowhere else and asks nothing there), and its bytes
 // are copied; nomarch, which keeps only the low 7 bits of a name's bytes,
@@ -145,6 +169,12 @@ bool decode(const std::string& arc, const std::string& nomarch, const std::strin
     unsigned same = 0;
     for (const Member& o : ms)
         if (o.raw == m.raw) ++same;
+    // The child writes no file past the member's declared size and gets
+    // processor time in proportion to it.
+    childlimits(Limits{m.size ? m.size : 1, 60 + m.size / (1 << 20)});
+    struct Unlimit {
+        ~Unlimit() { childlimits(Limits{}); }
+    } unlimit;
     if (!arc.empty() && same == 1) {
         std::string tmpl = tmpdir() + "/vsk-arc-XXXXXX";
         std::vector<char> t(tmpl.begin(), tmpl.end());
@@ -152,12 +182,10 @@ bool decode(const std::string& arc, const std::string& nomarch, const std::strin
         if (mkdtemp(t.data())) {
             std::string dir = t.data();
             int rc = runquiet({arc, "x", archive, m.raw}, dir, {"LC_ALL=C"}, true);
-            std::string data;
-            bool got = rc == 0 && readfile(dir + "/" + m.raw, data);
+            bool got = rc == 0 && ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0 &&
+                       copyinto(dir + "/" + m.raw, fd, m.size) && checked(fd, m);
             removetree(dir);
-            if (got && ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0 && writeall(fd, data.data(), data.size()) &&
-                checked(fd, m))
-                return true;
+            if (got) return true;
         }
     }
     bool ascii = true;
@@ -202,8 +230,11 @@ int extract(const std::string& archive, const std::string& outdir, Exists policy
         }
         parts.erase(parts.begin(), parts.end() - 1);
         parts.back() = host::sjis_to_utf8(parts.back());
-        int fd = out.begin(parts, dostime(m.date, m.time));
-        if (fd < 0) continue;
+        int fd = out.begin(parts, m.date ? dostime(m.date, m.time) : NOTIME, m.size);
+        if (fd < 0) {
+            if (out.failed()) bad = true;
+            continue;
+        }
         bool good = decode(arc, nomarch, abs, ms, i, fd);
         if (!good) say(name + ": damaged or not decoded: not extracted");
         if (!out.finish(parts, good)) bad = true;

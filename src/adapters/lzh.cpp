@@ -18,6 +18,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,7 @@ extern "C" {
 
 #include "../core/archive/archive.h"
 #include "../core/archive/bytesrc.h"
+#include "../core/archive/lzhwalk.h"
 #include "../core/cp932.h"
 #include "../core/filelist/files.h"
 #include "../core/sjis.h"
@@ -223,54 +225,162 @@ bool unmatched(const std::vector<Wanted>& w) {
 
 // ---- Extracting ----
 
+// The archive's bytes for the header walk, read where it asks.
+class FdSource : public ByteSource {
+public:
+    explicit FdSource(int fd) : fd_(fd) {}
+    std::size_t readat(uint64_t off, void* buf, std::size_t n) override {
+        std::size_t done = 0;
+        while (done < n) {
+            ssize_t r = pread(fd_, static_cast<char*>(buf) + done, n - done, static_cast<off_t>(off + done));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            done += static_cast<std::size_t>(r);
+        }
+        return done;
+    }
+    uint64_t size() override {
+        struct stat st;
+        return fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    }
+
+private:
+    int fd_;
+};
+
+// The packed bytes of one member, as the decoder asks for them.
+struct Packed {
+    int fd;
+    uint64_t at, end;
+};
+
+size_t readpacked(void* buf, size_t n, void* user) {
+    Packed* p = static_cast<Packed*>(user);
+    if (p->at >= p->end) return 0;
+    std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(n, p->end - p->at));
+    ssize_t r;
+    do r = pread(p->fd, buf, want, static_cast<off_t>(p->at));
+    while (r < 0 && errno == EINTR);
+    if (r <= 0) return 0;
+    p->at += static_cast<uint64_t>(r);
+    return static_cast<size_t>(r);
+}
+
+uint32_t be32(const unsigned char* b) {
+    return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 | static_cast<uint32_t>(b[2]) << 8 | b[3];
+}
+
+// A Macintosh member (system 'm') is stored as a MacBinary file: a header
+// of 128 bytes, the data fork, the resource fork. When it has no resource
+// fork, the file written is the data fork alone: the bytes to skip and
+// to keep; false when the data are no such file (written whole).
+bool macbinary(const LzhHeader& h, const unsigned char* b, std::size_t n, uint64_t& keep) {
+    if (h.os != 'm' || n < 128 || h.size < 128) return false;
+    if (b[0] != 0 || b[1] < 1 || b[1] > 63 || b[74] != 0 || b[82] != 0) return false;
+    uint32_t datalen = be32(b + 83), rsrclen = be32(b + 87);
+    if (rsrclen != 0 || datalen > h.size - 128) return false;
+    keep = datalen;
+    return true;
+}
+
+// Decodes one member into fd: its whole original bytes checked against
+// the header's size and CRC, never more written than the header says.
+// The reason when it fails, empty when it is whole.
+std::string decode(int archfd, const LzhHeader& h, int fd) {
+    LHADecoderType* type = lha_decoder_for_name(const_cast<char*>(h.method));
+    if (!type) return std::string("the method ") + h.method + " is not one this LHA knows";
+    Packed p{archfd, h.data, h.data + h.packed};
+    LHADecoder* d = lha_decoder_new(type, readpacked, &p, static_cast<size_t>(h.size));
+    if (!d) return "out of memory";
+    std::vector<unsigned char> buf(1 << 16);
+    uint16_t crc = 0;
+    uint64_t total = 0, skip = 0, keep = UINT64_MAX;
+    bool first = true;
+    std::string why;
+    for (;;) {
+        std::size_t n = lha_decoder_read(d, buf.data(), buf.size());
+        if (!n) break;
+        crc = crc16(crc, buf.data(), n);
+        total += n;
+        const unsigned char* q = buf.data();
+        if (first) {
+            first = false;
+            if (macbinary(h, q, n, keep)) skip = 128;
+        }
+        std::size_t k = static_cast<std::size_t>(std::min<uint64_t>(skip, n));
+        skip -= k;
+        std::size_t w = static_cast<std::size_t>(std::min<uint64_t>(n - k, keep));
+        keep -= w;
+        if (w && !writeall(fd, q + k, w)) {
+            why = std::string("cannot be written: ") + std::strerror(errno);
+            break;
+        }
+    }
+    lha_decoder_free(d);
+    if (!why.empty()) return why;
+    if (total != h.size)
+        return "damaged data (" + std::string(h.method) + "): " + std::to_string(total) + " of " +
+               std::to_string(h.size) + " bytes decoded";
+    if (h.hascrc && crc != h.crc) return "damaged data (" + std::string(h.method) + "): CRC mismatch";
+    return std::string();
+}
+
 int extract(const std::string& archive, const std::string& outdir, bool keepdirs, Exists policy,
             const std::vector<Name>& names) {
     std::vector<Wanted> w = wanted(names);
-    if (access(archive.c_str(), R_OK) != 0) fail("cannot open " + shown(archive) + ": " + std::strerror(errno));
+    int archfd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    if (archfd < 0) fail("cannot open " + shown(archive) + ": " + std::strerror(errno));
+    struct stat ast;
+    if (fstat(archfd, &ast) != 0 || !S_ISREG(ast.st_mode)) fail(shown(archive) + " is not an archive: nothing extracted");
+    // The members are the ones the program's own lister finds, each
+    // written whole or named with the reason it is not.
+    std::vector<LzhHeader> hs;
+    FdSource src(archfd);
+    lzh_walk(src, [&](const LzhHeader& h) {
+        hs.push_back(h);
+        return true;
+    });
+    if (hs.empty()) fail("no members found in " + shown(archive) + ": nothing extracted");
     Output out(outdir, policy);
     bool bad = false;
-    std::vector<unsigned char> buf(1 << 16);
-    bool ok = walk(archive, [&](Member& m, LHAReader* r) {
-        if (!taken(w, m.whole)) return true;
+    for (const LzhHeader& h : hs) {
+        if (!taken(w, h.whole)) continue;
         bool dropped = false;
-        std::vector<std::string> parts = safeparts(m.whole, true, dropped);
+        std::vector<std::string> parts = safeparts(h.whole, true, dropped);
         for (std::string& p : parts) p = host::sjis_to_utf8(p);
-        std::string name = shown(host::sjis_to_utf8(m.whole));
-        if (m.h->symlink_target) {
+        std::string name = shown(host::sjis_to_utf8(h.whole));
+        bool isdir = std::strcmp(h.method, LHA_COMPRESS_TYPE_DIR) == 0;
+        if (isdir && h.whole.find('|') != std::string::npos) {
             say(name + ": a symbolic link: not extracted");
-            return true;
+            bad = true;
+            continue;
         }
-        if (m.isdir()) {
-            if (keepdirs && !parts.empty()) out.mkdirs(parts);
-            return true;
+        if (isdir) {
+            if (keepdirs && !parts.empty() && !out.mkdirs(parts)) bad = true;
+            continue;
         }
         if (parts.empty()) {
             say(name + ": no file name: not extracted");
             bad = true;
-            return true;
+            continue;
         }
         if (!keepdirs) parts.erase(parts.begin(), parts.end() - 1);
         else if (dropped) say(name + ": written as " + out.where(parts) + " (root and \"..\" parts dropped)");
-        int fd = out.begin(parts, static_cast<time_t>(m.h->timestamp));
-        if (fd < 0) return true;
-        uint16_t crc = 0;
-        std::size_t total = 0;
-        bool wrote = true;
-        for (;;) {
-            std::size_t n = lha_reader_read(r, buf.data(), buf.size());
-            if (!n) break;
-            crc = crc16(crc, buf.data(), n);
-            total += n;
-            if (!writeall(fd, buf.data(), n)) wrote = false;
+        // A member without a time keeps the time it is written at.
+        time_t mtime = h.level == 2 ? (h.stamp ? static_cast<time_t>(h.stamp) : NOTIME)
+                                    : (h.date ? dostime(h.date, h.time) : NOTIME);
+        int fd = out.begin(parts, mtime, h.size);
+        if (fd < 0) {
+            if (out.failed()) bad = true;
+            continue;
         }
-        bool good = wrote && total == m.h->length && crc == m.h->crc;
-        if (!wrote) say(out.where(parts) + ": cannot be written: " + std::strerror(errno));
-        else if (!good) say(name + ": damaged data (" + m.h->compress_method + "): not extracted");
-        if (!out.finish(parts, good)) bad = true;
-        return true;
-    });
+        std::string why = decode(archfd, h, fd);
+        if (!why.empty()) say(name + ": " + why + ": not extracted");
+        else if (h.unixmode >= 0) out.executable((h.unixmode & 0100) != 0);
+        if (!out.finish(parts, why.empty())) bad = true;
+    }
+    ::close(archfd);
     std::fflush(stdout);
-    if (!ok) return 1;
     if (unmatched(w)) bad = true;
     return bad ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "../core/cp932.h"
 #include "../core/sjis.h"
 #include "common.h"
 
@@ -23,6 +25,24 @@ int g_tmpdir = -1;
 char g_tmpname[64];
 
 bool isdirsep(char c) { return c == '/' || c == '\\'; }
+
+// True when a lead byte and the byte after it are one Shift_JIS character.
+// "/" is never a second byte; 0x5C is one only where the pair is a
+// character CP932 defines (a DOS name may hold those), so a lone lead byte
+// never hides a separator from the split.
+bool sjpair(unsigned char lead, unsigned char trail) {
+    if (!iskanji(lead)) return false;
+    if (trail < 0x40 || trail == 0x7F || trail > 0xFC) return false;
+    if (trail == 0x5C) return cp932_decode(static_cast<uint16_t>(lead << 8 | trail)) != 0;
+    return true;
+}
+
+// A part that the file system would read as more than one name, or as
+// the directory itself or its parent: never given to it.
+bool onename(const std::string& part) {
+    return !part.empty() && part != "." && part != ".." && part.find('/') == std::string::npos &&
+           part.find('\0') == std::string::npos;
+}
 
 }  // namespace
 
@@ -45,7 +65,7 @@ std::vector<std::string> safeparts(const std::string& path, bool sjis, bool& dro
     };
     while (i < path.size()) {
         unsigned char c = static_cast<unsigned char>(path[i]);
-        if (sjis && iskanji(c) && i + 1 < path.size()) {
+        if (sjis && i + 1 < path.size() && sjpair(c, static_cast<unsigned char>(path[i + 1]))) {
             cur += path.substr(i, 2);
             i += 2;
             continue;
@@ -106,6 +126,11 @@ std::string Output::where(const std::vector<std::string>& parts) const {
 }
 
 int Output::opendirs(const std::vector<std::string>& parts, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (!onename(parts[i])) {
+            say(where(parts) + ": skipped: a part of its name is no single file name");
+            return -1;
+        }
     int cur = dup(root_);
     for (std::size_t i = 0; i < count && cur >= 0; ++i) {
         const char* p = parts[i].c_str();
@@ -165,9 +190,15 @@ bool Output::ask(const std::string& path) {
     return false;
 }
 
-int Output::begin(const std::vector<std::string>& parts, time_t mtime) {
+int Output::begin(const std::vector<std::string>& parts, time_t mtime, uint64_t size) {
     end(false);
+    failed_ = true;
+    exec_ = false;
     if (parts.empty()) return -1;
+    if (!onename(parts.back())) {
+        say(where(parts) + ": skipped: a part of its name is no single file name");
+        return -1;
+    }
     int dfd = opendirs(parts, parts.size() - 1);
     if (dfd < 0) return -1;
     const std::string& name = parts.back();
@@ -179,6 +210,7 @@ int Output::begin(const std::vector<std::string>& parts, time_t mtime) {
             ::close(dfd);
             return -1;
         }
+        failed_ = false;
         bool go = false;
         switch (policy_) {
         case Exists::Overwrite: go = true; break;
@@ -189,10 +221,25 @@ int Output::begin(const std::vector<std::string>& parts, time_t mtime) {
         case Exists::Ask: go = ask(where(parts)); break;
         }
         if (!go) {
+            // Nobody to ask is no choice made.
+            failed_ = policy_ == Exists::Ask && ttyfd_ < 0;
             ::close(dfd);
             return -1;
         }
+        failed_ = true;
         replace = true;
+    }
+    // The member must fit: its declared size against the room the file
+    // system gives this user.
+    struct statvfs vfs;
+    if (size && fstatvfs(dfd, &vfs) == 0) {
+        uint64_t room = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+        if (size > room) {
+            say(where(parts) + ": not extracted: it needs " + std::to_string(size) + " bytes, the output file system has " +
+                std::to_string(room) + " free");
+            ::close(dfd);
+            return -1;
+        }
     }
     // The bytes go to a new file of a private name first: an existing file
     // keeps its bytes until the member is whole.
@@ -218,13 +265,18 @@ int Output::begin(const std::vector<std::string>& parts, time_t mtime) {
     mtime_ = mtime;
     g_tmpdir = dfd;
     std::snprintf(g_tmpname, sizeof g_tmpname, "%s", tmp);
+    failed_ = false;
     return fd;
 }
 
 bool Output::end(bool ok) {
     if (fd_ < 0) return false;
     bool done = false;
-    if (ok) {
+    if (ok && exec_) {
+        struct stat st;
+        if (fstat(fd_, &st) == 0) fchmod(fd_, (st.st_mode & 0777 & ~static_cast<mode_t>(S_IWOTH)) | S_IXUSR);
+    }
+    if (ok && mtime_ != NOTIME) {
         struct timespec ts[2];
         ts[0].tv_sec = ts[1].tv_sec = mtime_;
         ts[0].tv_nsec = ts[1].tv_nsec = 0;

@@ -15,6 +15,9 @@ std::vector<std::string> safeparts(const std::string& path, bool sjis, bool& dro
 // An argument that names an output directory: it ends in "/", "\\" or ":".
 bool isoutdir(const std::string& a);
 
+// The time of a member that records none.
+constexpr time_t NOTIME = -1;
+
 // What to do when a file to be written exists already.
 enum class Exists { Ask, Overwrite, Newer };
 // PKUNPAK's and PKUNZIP's switch letters: "n" newer files only, "o"
@@ -32,10 +35,20 @@ public:
     Output& operator=(const Output&) = delete;
 
     // Begins a file at the parts below the output directory, with the
-    // member's time: a descriptor to write its bytes to, or -1 when it is
-    // skipped (the reason said unless `quietskip`). Directories on the way
-    // are made; none of them, nor the file, may be a symbolic link.
-    int begin(const std::vector<std::string>& parts, time_t mtime);
+    // member's time (NOTIME: the time it is written at): a descriptor to
+    // write its bytes to, or -1 when it is skipped (the reason said).
+    // Directories on the way are made; none of them, nor the file, may be
+    // a symbolic link. `size`, the member's declared size, must fit the
+    // free space of the output file system.
+    int begin(const std::vector<std::string>& parts, time_t mtime, uint64_t size = 0);
+    // True when the last begin skipped the file for a fault (a link or a
+    // file in the way, no room, no name it may have, nobody to ask), not
+    // because the policy or the user chose so.
+    bool failed() const { return failed_; }
+    // The file begun gets the owner's execute bit (read and write as the
+    // umask leaves them; never a set-id, sticky or world-writable bit
+    // from an archive).
+    void executable(bool on) { exec_ = on; }
     // Ends the file begun: `ok` puts it in place, otherwise it is dropped
     // and an existing file of that name keeps its bytes. False when it
     // could not be put in place.
@@ -62,6 +75,7 @@ private:
     std::string tmpname_, finalname_;
     bool replace_ = false;
     time_t mtime_ = 0;
+    bool failed_ = false, exec_ = false;
 };
 
 // Removes the temporary file of the extraction under way (for droptemp).

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -62,6 +63,25 @@ std::string findtool(const std::string& name) {
     return std::string();
 }
 
+namespace {
+Limits g_limits;
+
+void applylimits() {
+    struct rlimit r;
+    if (g_limits.fsize) {
+        r.rlim_cur = r.rlim_max = static_cast<rlim_t>(g_limits.fsize);
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    if (g_limits.cpu) {
+        r.rlim_cur = static_cast<rlim_t>(g_limits.cpu);
+        r.rlim_max = static_cast<rlim_t>(g_limits.cpu + 5);
+        setrlimit(RLIMIT_CPU, &r);
+    }
+}
+}  // namespace
+
+void childlimits(const Limits& l) { g_limits = l; }
+
 int runtool(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& extraenv,
             int outfd, int infd) {
     // The tool, not this program, takes a Ctrl-C; this program cleans up
@@ -79,6 +99,7 @@ int runtool(const std::vector<std::string>& argv, const std::string& cwd, const 
         signal(SIGINT, SIG_DFL);
         signal(SIGQUIT, SIG_DFL);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+        applylimits();
         for (const std::string& e : extraenv) {
             std::size_t eq = e.find('=');
             setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);

@@ -20,6 +20,16 @@ std::string findtool(const std::string& name);
 int runtool(const std::vector<std::string>& argv, const std::string& cwd = "",
             const std::vector<std::string>& extraenv = {}, int outfd = -1, int infd = -1);
 
+// What a child tool may do: the largest file it may write (RLIMIT_FSIZE)
+// and the processor seconds it may use (RLIMIT_CPU); 0 is no limit. A
+// child that goes past one is ended by the system.
+struct Limits {
+    uint64_t fsize = 0;
+    uint64_t cpu = 0;
+};
+// The limits of the children started from now on.
+void childlimits(const Limits& l);
+
 // runtool with its output (and, when `noinput`, its input) on /dev/null.
 int runquiet(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& extraenv,
              bool noinput = false);

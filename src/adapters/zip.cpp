@@ -42,11 +42,37 @@ struct Record {
     std::string raw;   // the stored name's bytes
     std::string name;  // the name as host text (UTF-8), see readname
     bool unreadable = false;  // neither Shift_JIS nor UTF-8: `name` is `raw`
-    uint32_t size = 0, packed = 0, offset = 0;
+    uint64_t size = 0, packed = 0, offset = 0;  // Zip64 values where the record has them
     uint16_t time = 0, date = 0, method = 0;
     uint16_t madeby = 0, flags = 0;
-    std::string cd;  // the whole central record, for a rewrite
+    uint32_t external = 0;
+    bool known = true;  // the sizes come from a central directory record
+    std::string cd;     // the whole central record, for a rewrite
 };
+
+// The Zip64 extra field (0x0001) holds, in this order, each of the
+// original size, packed size and local header offset whose 32-bit field
+// is 0xFFFFFFFF.
+void zip64(Record& r, const unsigned char* x, std::size_t n) {
+    for (std::size_t i = 0; i + 4 <= n;) {
+        uint16_t id = le16(x + i), len = le16(x + i + 2);
+        const unsigned char* d = x + i + 4;
+        std::size_t end = std::min(n, i + 4 + len), at = 0;
+        auto take = [&](uint64_t& v) {
+            if (v != 0xFFFFFFFFu) return;
+            if (d + at + 8 > x + end) return;
+            v = le32(d + at) | static_cast<uint64_t>(le32(d + at + 4)) << 32;
+            at += 8;
+        };
+        if (id == 0x0001) {
+            take(r.size);
+            take(r.packed);
+            take(r.offset);
+            return;
+        }
+        i += 4 + len;
+    }
+}
 
 // The name a member's stored bytes read as: UTF-8 or Shift_JIS as the core
 // decides; a name that reads as neither keeps its stored bytes, so that the
@@ -70,8 +96,10 @@ void readname(Record& r, const ZipNameFields& f) {
 
 // The records of the central directory, found through the end record:
 // the file's tail is read, then the directory itself. `layout`, when
-// given, gets where the members and the directory lie.
-bool central(const std::string& path, std::vector<Record>& out, ZipLayout* layout = nullptr) {
+// given, gets where the members and the directory lie; `shift`, where the
+// offsets the records hold lie in the file.
+bool central(const std::string& path, std::vector<Record>& out, ZipLayout* layout = nullptr,
+             int64_t* shift = nullptr) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
@@ -118,6 +146,7 @@ bool central(const std::string& path, std::vector<Record>& out, ZipLayout* layou
         at = before;
         readcd(before);
     }
+    if (shift) *shift = static_cast<int64_t>(at) - static_cast<int64_t>(cdoff);
     ::close(fd);
     if (layout) layout->cdat = cd.empty() ? endat : at;
     const unsigned char* b = reinterpret_cast<const unsigned char*>(cd.data());
@@ -127,6 +156,7 @@ bool central(const std::string& path, std::vector<Record>& out, ZipLayout* layou
         ZipNameFields f;
         r.madeby = f.madeby = le16(b + p + 4);
         r.flags = f.flags = le16(b + p + 8);
+        r.external = le32(b + p + 38);
         r.method = le16(b + p + 10);
         r.time = le16(b + p + 12);
         r.date = le16(b + p + 14);
@@ -140,6 +170,7 @@ bool central(const std::string& path, std::vector<Record>& out, ZipLayout* layou
         f.n = nl;
         f.extra = b + p + 46 + nl;
         f.extralen = std::min(xl, n - p - 46 - nl);
+        zip64(r, f.extra, f.extralen);
         readname(r, f);
         r.cd.assign(reinterpret_cast<const char*>(b + p), std::min(n - p, 46 + nl + xl + cl));
         if (layout) layout->offsets.push_back(r.offset);
@@ -147,6 +178,28 @@ bool central(const std::string& path, std::vector<Record>& out, ZipLayout* layou
         p += 46 + nl + xl + cl;
     }
     return true;
+}
+
+// True when two members' local headers and data share bytes: the form
+// of the known ZIP bombs, whose many members inflate one piece of data.
+bool overlapping(const std::string& path, const std::vector<Record>& recs, int64_t shift) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    for (const Record& r : recs) {
+        uint64_t at = static_cast<uint64_t>(static_cast<int64_t>(r.offset) + shift);
+        unsigned char h[30];
+        uint64_t len = 30 + r.raw.size();
+        if (pread(fd, h, sizeof h, static_cast<off_t>(at)) == static_cast<ssize_t>(sizeof h) &&
+            std::memcmp(h, "PK\3\4", 4) == 0)
+            len = 30 + static_cast<uint64_t>(le16(h + 26)) + le16(h + 28);
+        spans.emplace_back(at, at + len + r.packed);
+    }
+    ::close(fd);
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].first < spans[i - 1].second) return true;
+    return false;
 }
 
 // ---- Names ----
@@ -198,7 +251,7 @@ bool unmatched(const std::vector<Wanted>& w) {
 class Members {
 public:
     explicit Members(const std::string& path) : path_(path) {
-        central(path, recs_);
+        central(path, recs_, nullptr, &shift_);
         for (const Record& r : recs_) order_.push_back(&r);
         std::stable_sort(order_.begin(), order_.end(),
                          [](const Record* x, const Record* y) { return x->offset < y->offset; });
@@ -217,6 +270,8 @@ public:
     Members(const Members&) = delete;
     Members& operator=(const Members&) = delete;
     bool ok() const { return a_ != nullptr; }
+    // True when members share bytes (see overlapping).
+    bool overlaps() const { return overlapping(path_, recs_, shift_); }
     struct archive* reader() const { return a_; }
 
     // The next member: 1, with its entry and record; 0 at the end; -1 when
@@ -239,6 +294,8 @@ public:
             f.name = own_.raw.data();
             f.n = own_.raw.size();
             readname(own_, f);
+            own_.known = false;
+            own_.madeby = 0;
             rec = &own_;
         }
         return 1;
@@ -274,6 +331,7 @@ private:
     std::vector<const Record*> order_;
     std::vector<bool> used_;
     std::size_t cursor_ = 0;
+    int64_t shift_ = 0;
     Record own_;
     struct archive* a_ = nullptr;
 };
@@ -283,6 +341,7 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
     std::vector<Wanted> w = wanted(names);
     Members m(archive);
     if (!m.ok()) return 1;
+    if (m.overlaps()) fail(shown(archive) + ": members share their data (the form of a ZIP bomb): nothing extracted");
     struct archive* a = m.reader();
     Output out(outdir, policy);
     bool bad = false;
@@ -309,11 +368,12 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
         std::vector<std::string> parts = safeparts(name, rec->unreadable, dropped);
         mode_t type = archive_entry_filetype(e);
         if (type == AE_IFDIR) {
-            if (keepdirs && !parts.empty()) out.mkdirs(parts);
+            if (keepdirs && !parts.empty() && !out.mkdirs(parts)) bad = true;
             continue;
         }
         if (type != AE_IFREG) {
             say(shown(name) + ": not a regular file: not extracted");
+            bad = true;
             continue;
         }
         if (parts.empty()) {
@@ -325,14 +385,30 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
         else if (dropped) say(shown(name) + ": written as " + out.where(parts) + " (root and \"..\" parts dropped)");
         if (rec->unreadable)
             say(shown(name) + ": the name is neither Shift_JIS nor UTF-8: written under its stored bytes");
-        int fd = out.begin(parts, archive_entry_mtime(e));
-        if (fd < 0) continue;
+        // The size the member declares bounds what is written of it.
+        uint64_t declared = rec->known ? rec->size
+                            : archive_entry_size_is_set(e) ? static_cast<uint64_t>(archive_entry_size(e))
+                                                           : UINT64_MAX;
+        int fd = out.begin(parts, archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : NOTIME,
+                           declared == UINT64_MAX ? 0 : declared);
+        if (fd < 0) {
+            if (out.failed()) bad = true;
+            continue;
+        }
+        if ((rec->madeby >> 8) == ZIP_HOST_UNIX && (rec->external >> 16 & 0100)) out.executable(true);
         bool good = true;
+        uint64_t total = 0;
         for (;;) {
             la_ssize_t n = archive_read_data(a, buf.data(), buf.size());
             if (n == 0) break;
             if (n < 0) {
                 say(shown(name) + ": " + archive_error_string(a) + ": not extracted");
+                good = false;
+                break;
+            }
+            total += static_cast<uint64_t>(n);
+            if (total > declared) {
+                say(shown(name) + ": more data than its declared " + std::to_string(declared) + " bytes: not extracted");
                 good = false;
                 break;
             }
@@ -358,10 +434,20 @@ int list(const std::string& archive) {
     print(" ----------  -------- ---------- -----  ---------------- --------------------\n");
     unsigned long long size = 0, packed = 0;
     for (const Record& r : recs) {
-        const char* m = r.method < 10 ? methods[r.method] : "?";
-        unsigned ratio = r.size ? static_cast<unsigned>(100 - static_cast<unsigned long long>(r.packed) * 100 / r.size) : 0;
-        print(" %10u  %-8s %10u %4u%%  %-16s %s\n", r.size, m, r.packed, ratio,
-                    listtime(dostime(r.date, r.time)).c_str(), shown(r.name).c_str());
+        std::string m = r.method < 10 ? methods[r.method]
+                        : r.method == 12 ? "BZip2"
+                        : r.method == 14 ? "LZMA"
+                        : r.method == 93 ? "Zstd"
+                        : r.method == 95 ? "XZ"
+                        : r.method == 98 ? "PPMd"
+                        : r.method == 99 ? "AES"
+                                         : "#" + std::to_string(r.method);
+        // A member that grew has a ratio below 0.
+        long long ratio = r.size ? 100 - static_cast<long long>(r.packed * 100 / r.size) : 0;
+        if (ratio < -99) ratio = -99;
+        print(" %10llu  %-8s %10llu %4lld%%  %-16s %s\n", static_cast<unsigned long long>(r.size), m.c_str(),
+              static_cast<unsigned long long>(r.packed), ratio,
+              r.date ? listtime(dostime(r.date, r.time)).c_str() : "", shown(r.name).c_str());
         size += r.size;
         packed += r.packed;
     }

@@ -6,6 +6,7 @@
 
 #include "arcmember.h"
 #include "archive.h"
+#include "lzhwalk.h"
 #include "../filelist/files.h"
 #include "../sjis.h"
 
@@ -53,7 +54,8 @@ constexpr std::size_t H_SIZE = 0, H_SUM = 1, H_METHOD = 2, H_METHOD_DASH = 6, H_
                       H_TIME = 15, H_DATE = 17, H_ATTR = 19, H_LEVEL = 20, H_NAMELEN = 21, H_NAME = 22;
 constexpr std::size_t H2_SIZE = 0, H2_STAMP = 15, H2_FIRSTEXT = 24, H2_FIXED = 26;
 constexpr std::size_t X_TYPE = 0, X_DATA = 1, X_FIXED = 3;
-constexpr uint8_t X_NAME = 0x01, X_DIR = 0x02, X_ATTR = 0x40;
+constexpr uint8_t X_NAME = 0x01, X_DIR = 0x02, X_ATTR = 0x40, X_SIZE64 = 0x42, X_UNIXMODE = 0x50;
+constexpr std::size_t H_CRC_AFTER_NAME = 22, H2_CRC = 21, H2_OS = 23;
 
 // An LHA self-extracting executable: "LHA's SFX " at bytes 36 to 45; the
 // count of bytes in its last 512-byte page at 2. The archive proper is
@@ -67,16 +69,7 @@ constexpr std::size_t HDRBUF = 512;  // the one header buffer
 constexpr unsigned MAXMISS = 101;    // the 102nd miss in a row ends the walk
 constexpr uint8_t LZH_ATTR = 0x20;   // level 2 keeps no DOS attribute
 
-struct Member {
-    uint32_t packed = 0;
-    uint32_t size = 0;
-    uint16_t time = 0, date = 0;
-    uint8_t attr = 0;
-    std::string name;    // whole name (level 0: the path name)
-    bool ispath = false; // level 0: `name` is a path
-    std::string xdir;    // directory of extended header 2, 0xFF made "\\"
-    char dir[22] = {};   // `dir` as listed
-};
+using Member = LzhHeader;
 
 // Level 2 seconds (UTC) as DOS packed date and time; before 1980 the first
 // day of 1980 at midnight.
@@ -121,6 +114,17 @@ void applyext(const unsigned char* x, std::size_t n, Member& m) {
     case X_ATTR:
         if (len >= 1) m.attr = data[0];  // the low byte; no data, no attribute
         break;
+    case X_SIZE64:
+        // Sizes past 4 GiB: the packed size, then the original size.
+        if (len >= 16) {
+            m.packed = le32(data) | static_cast<uint64_t>(le32(data + 4)) << 32;
+            m.size = le32(data + 8) | static_cast<uint64_t>(le32(data + 12)) << 32;
+            m.size64 = true;
+        }
+        break;
+    case X_UNIXMODE:
+        if (len >= 2) m.unixmode = le16(data);
+        break;
     default:
         break;
     }
@@ -140,17 +144,25 @@ Read readlevel01(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t 
     for (std::size_t i = H_METHOD; i < hlen; ++i) sum += buf[i];
     if ((sum & 0xFF) != buf[H_SUM]) return READ_END;
 
-    m.packed = le32(buf + H_PACKED);
+    uint32_t packed = le32(buf + H_PACKED);
     m.size = le32(buf + H_ORIGSIZE);
     m.time = le16(buf + H_TIME);
     m.date = le16(buf + H_DATE);
     m.attr = buf[H_ATTR];
     uint8_t level = buf[H_LEVEL];
+    m.level = level;
+    std::memcpy(m.method, buf + H_METHOD, 5);
     // A name running past the header is cut at the header's end.
     std::size_t nlen = buf[H_NAMELEN];
     if (hlen <= H_NAME) nlen = 0;
     else if (nlen > hlen - H_NAME) nlen = hlen - H_NAME;
     m.name.assign(reinterpret_cast<const char*>(buf + H_NAME), textlen(buf + H_NAME, nlen));
+    // The data's CRC follows the name, and at level 1 the system's letter.
+    if (H_CRC_AFTER_NAME + nlen + 2 <= hlen) {
+        m.crc = le16(buf + H_CRC_AFTER_NAME + nlen);
+        m.hascrc = true;
+    }
+    if (level == 1 && H_CRC_AFTER_NAME + nlen + 3 <= hlen) m.os = buf[H_CRC_AFTER_NAME + nlen + 2];
     if (level == 0) {
         m.ispath = true;
         getdir(m.name.c_str(), m.dir);
@@ -164,11 +176,14 @@ Read readlevel01(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t 
             std::size_t have = src.readat(at, buf, n);
             at += have;
             if (have < n) break;  // cut short: the member is still listed
-            m.packed -= static_cast<uint32_t>(n);
+            packed -= static_cast<uint32_t>(n);
             applyext(buf, n, m);
             n = le16(buf + n - 2);
         }
     }
+    m.data = at;
+    m.packed = packed;
+    m.size = static_cast<uint32_t>(m.size);
     next = at + m.packed;
     return READ_OK;
 }
@@ -179,7 +194,13 @@ Read readlevel2(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t g
     if (hlen > got && src.readat(pos, buf, hlen) < hlen) return READ_END;
     m.packed = le32(buf + H_PACKED);
     m.size = le32(buf + H_ORIGSIZE);
-    dostime(le32(buf + H2_STAMP), m.date, m.time);
+    m.level = 2;
+    std::memcpy(m.method, buf + H_METHOD, 5);
+    m.stamp = le32(buf + H2_STAMP);
+    m.crc = le16(buf + H2_CRC);
+    m.hascrc = true;
+    m.os = buf[H2_OS];
+    dostime(m.stamp, m.date, m.time);
     m.attr = LZH_ATTR;
     // The chain must stay inside the H bytes: each size field, and the
     // extended header it leads to, whose last two bytes are the next one.
@@ -191,43 +212,41 @@ Read readlevel2(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t g
         applyext(buf + at + 2, n, m);
         at += n;
     }
-    next = pos + hlen + m.packed;
+    m.data = pos + hlen;
+    next = m.data + m.packed;
+    // A next header past the end of what 64 bits count ends the walk.
+    if (next < m.data) return READ_END;
     return READ_OK;
 }
 
 }  // namespace
 
-int kmls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
+void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each) {
     unsigned char buf[HDRBUF];
     uint64_t pos = 0;
     unsigned misses = 0;
-    std::size_t slot = 0;
     for (;;) {
-        if (*filesnum >= ARCLIMIT || slot >= ARCLIMIT) return 1;
         // The probe. A tail shorter than the probe is probed with the bytes
         // it has; fewer than a method's worth can hold no header.
         std::memset(buf, 0, PROBE);
         std::size_t got = src.readat(pos, buf, PROBE);
-        if (got <= H_METHOD_DASH) return 0;
+        if (got <= H_METHOD_DASH) return;
         if (buf[H_METHOD] == '-' && buf[H_METHOD + 1] == 'l' && buf[H_METHOD_DASH] == '-') {
             Member m;
+            m.start = pos;
             uint64_t next = 0;
             Read r = buf[H_LEVEL] == 2 ? readlevel2(src, pos, buf, got, m, next)
                                        : readlevel01(src, pos, buf, got, m, next);
-            if (r == READ_END) return 0;
+            if (r == READ_END) return;
             // Level 0 stores a path; levels 1 and 2 a name and, apart, its
             // directory.
-            const char* shown = m.ispath ? nameinpath(m.name.c_str()) : m.name.c_str();
-            std::string whole;
             if (!m.xdir.empty()) {
                 const char* last = sj_strrpbrk(m.xdir.c_str(), "\\");
-                whole = m.xdir;
-                if (!last || last[1]) whole += '\\';
+                m.whole = m.xdir;
+                if (!last || last[1]) m.whole += '\\';
             }
-            whole += m.name;
-            putmember(filetable[slot++], m.time, m.date, m.attr, m.size, shown, m.dir, whole.data(), whole.size());
-            ++*filesnum;
-            *filessize += m.size;
+            m.whole += m.name;
+            if (!each(m)) return;
             pos = next;
             misses = 0;
             continue;
@@ -238,10 +257,26 @@ int kmls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
             pos += got + skip;
             continue;
         }
-        if (misses >= MAXMISS) return 0;
+        if (misses >= MAXMISS) return;
         ++misses;
         ++pos;
     }
+}
+
+int kmls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
+    std::size_t slot = 0;
+    if (*filesnum >= ARCLIMIT) return 1;
+    int full = 0;
+    lzh_walk(src, [&](const LzhHeader& m) {
+        const char* shown = m.ispath ? nameinpath(m.name.c_str()) : m.name.c_str();
+        uint32_t size = static_cast<uint32_t>(m.size);
+        putmember(filetable[slot++], m.time, m.date, m.attr, size, shown, m.dir, m.whole.data(), m.whole.size());
+        ++*filesnum;
+        *filessize += size;
+        if (*filesnum >= ARCLIMIT || slot >= ARCLIMIT) full = 1;
+        return !full;
+    });
+    return full;
 }
 
 int kmls(uint16_t* filesnum, uint32_t* filessize, const char* path) {

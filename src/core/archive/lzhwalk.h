@@ -1,0 +1,38 @@
+// The LZH header walk under the lister: every member header of an LZH
+// archive or an LHA self-extracting file, with where its data lie and what
+// the header says of them. The lister fills the file table from it; the
+// LHA adapter extracts exactly the members it finds.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "bytesrc.h"
+
+struct LzhHeader {
+    uint64_t start = 0;   // the header's first byte in the file
+    uint64_t data = 0;    // the packed data's first byte
+    uint64_t packed = 0;  // packed bytes
+    uint64_t size = 0;    // original bytes (past 4 GiB from extended header 0x42)
+    bool size64 = false;  // the sizes came from extended header 0x42
+    char method[6] = {};  // "-lh5-"
+    uint8_t level = 0;
+    uint8_t os = 0;       // the system's letter ('M' DOS, 'U' Unix, 'm' Mac ...), 0 when none
+    uint16_t crc = 0;     // CRC-16 of the original bytes
+    bool hascrc = false;
+    uint32_t stamp = 0;   // level 2: seconds since 1970 (UTC)
+    uint16_t time = 0, date = 0;  // DOS packed
+    uint8_t attr = 0;
+    int unixmode = -1;    // extended header 0x50, -1 when none
+    std::string name;     // the name field (level 0: the whole path)
+    bool ispath = false;  // level 0: `name` is a path
+    std::string xdir;     // directory of extended header 2, 0xFF made "\\"
+    char dir[22] = {};    // `dir` as listed
+    std::string whole;    // the whole stored path, Shift_JIS, "\\" separated
+};
+
+// Calls `each` for every member header in turn, until it returns false
+// or the headers end (damaged, truncated or hostile data end the walk
+// quietly).
+void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each);

@@ -1,0 +1,289 @@
+// What the adapters promise when they extract: every member listed and
+// selected is written whole or named with its reason, names never reach
+// the file system as more than one name, and what an archive claims
+// (sizes, names, permissions) is checked before it is believed. The
+// archives are built byte by byte here.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../runproc.h"
+
+using runproc::Proc;
+using runproc::run;
+using runproc::slurp;
+
+namespace {
+
+const std::string ADAPTERS = ADAPTER_DIR;
+std::string tool(const std::string& name) { return ADAPTERS + "/" + name; }
+
+void spit(const std::string& path, const std::string& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0;
+}
+
+void le(std::string& o, uint64_t v, int n) {
+    for (int k = 0; k < n; ++k) o += static_cast<char>(v >> (8 * k) & 0xFF);
+}
+
+uint32_t crc32(const std::string& d) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : d) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    }
+    return ~c;
+}
+
+unsigned crc16(const std::string& s) {
+    unsigned crc = 0;
+    for (unsigned char c : s) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc;
+}
+
+// One stored ZIP member, and what its headers say of it.
+struct ZipMember {
+    ZipMember(std::string n, std::string d) : name(std::move(n)), data(std::move(d)) {}
+    std::string name, data;
+    uint16_t madeby = 10;     // host byte << 8 | version
+    uint16_t flags = 0;
+    std::string cextra;       // the central record's extra field
+    uint32_t external = 0x20;
+    int64_t size = -1;        // declared sizes; -1: the data's own
+    int64_t csize = -1;       // the central record's original size alone (Zip64 past 32 bits)
+};
+
+// A ZIP of stored members. `overlap` makes every central record point at
+// the first local header.
+std::string zipof(const std::vector<ZipMember>& members, bool overlap = false) {
+    std::string local, central;
+    for (const ZipMember& m : members) {
+        uint32_t off = overlap ? 0 : static_cast<uint32_t>(local.size()), crc = crc32(m.data);
+        uint32_t n = m.size < 0 ? static_cast<uint32_t>(m.data.size()) : static_cast<uint32_t>(m.size);
+        if (!overlap || local.empty()) {
+            local += "PK\3\4";
+            le(local, 10, 2), le(local, m.flags, 2), le(local, 0, 2), le(local, 0, 2), le(local, 0x5921, 2);
+            le(local, crc, 4), le(local, n, 4), le(local, n, 4);
+            le(local, m.name.size(), 2), le(local, 0, 2);
+            local += m.name + m.data;
+        }
+        std::string cextra = m.cextra;
+        uint64_t csize = m.csize < 0 ? n : static_cast<uint64_t>(m.csize);
+        if (csize > 0xFFFFFFFFu) {
+            le(cextra, 1, 2), le(cextra, 8, 2), le(cextra, csize, 8);
+            csize = 0xFFFFFFFFu;
+        }
+        central += "PK\1\2";
+        le(central, m.madeby, 2), le(central, 10, 2), le(central, m.flags, 2), le(central, 0, 2), le(central, 0, 2);
+        le(central, 0x5921, 2), le(central, crc, 4), le(central, n, 4), le(central, csize, 4);
+        le(central, m.name.size(), 2), le(central, cextra.size(), 2), le(central, 0, 2);
+        le(central, 0, 2), le(central, 0, 2), le(central, m.external, 4), le(central, off, 4);
+        central += m.name + cextra;
+    }
+    std::string end = "PK\5\6";
+    le(end, 0, 2), le(end, 0, 2), le(end, members.size(), 2), le(end, members.size(), 2);
+    le(end, central.size(), 4), le(end, local.size(), 4), le(end, 0, 2);
+    return local + central + end;
+}
+
+// A level-0 LZH member stored (-lh0-) under any path bytes.
+std::string lzh0(const std::string& path, const std::string& data) {
+    std::string h = "-lh0-";
+    le(h, data.size(), 4), le(h, data.size(), 4);
+    h += std::string("\x00\x60\x21\x59", 4);  // time and date
+    h += '\x20';                               // attribute
+    h += '\x00';                               // level 0
+    h += static_cast<char>(path.size());
+    h += path;
+    le(h, crc16(data), 2);
+    unsigned sum = 0;
+    for (unsigned char b : h) sum += b;
+    std::string whole;
+    whole += static_cast<char>(h.size());
+    whole += static_cast<char>(sum & 0xFF);
+    return whole + h + data;
+}
+
+// A level-2 LZH member: its data as stored, under `method`, with what the
+// header says of it. A declared size past 32 bits goes in extended header
+// 0x42 (its low 32 bits in the fixed fields, as LHA for UNIX writes them).
+struct Lzh2 {
+    Lzh2(std::string n, std::string d) : name(std::move(n)), data(std::move(d)) {}
+    std::string name, data, method = "-lh0-";
+    uint64_t size = UINT64_MAX;  // declared original size; the data's own when left
+    char os = 'U';
+    int unixmode = -1;            // extended header 0x50
+    uint32_t stamp = 1600000000;
+};
+
+std::string lzh2(const Lzh2& m) {
+    uint64_t size = m.size == UINT64_MAX ? m.data.size() : m.size;
+    uint64_t packed = m.data.size();
+    // The extended headers as a chain: the size of the first, then each
+    // one's type and data and the size of the next, 0 at the end.
+    std::string chain;
+    std::vector<std::string> xs;
+    xs.push_back(std::string(1, '\x01') + m.name);
+    if (size > 0xFFFFFFFFull) {
+        std::string b;
+        le(b, packed, 8), le(b, size, 8);
+        xs.push_back(std::string(1, '\x42') + b);
+    }
+    if (m.unixmode >= 0) {
+        std::string b;
+        le(b, static_cast<uint64_t>(m.unixmode), 2);
+        xs.push_back(std::string(1, '\x50') + b);
+    }
+    for (const std::string& x : xs) {
+        le(chain, x.size() + 2, 2);
+        chain += x;
+    }
+    le(chain, 0, 2);
+    std::string h;
+    std::size_t total = 24 + chain.size();
+    le(h, total, 2);
+    h += m.method;
+    le(h, packed & 0xFFFFFFFFu, 4), le(h, size & 0xFFFFFFFFu, 4), le(h, m.stamp, 4);
+    h += '\x20';
+    h += '\x02';
+    le(h, crc16(m.data), 2);
+    h += m.os;
+    return h + chain + m.data;
+}
+
+class Extract : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vsk-extract-XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        top = tmpl;
+        dir = top + "/w";
+        mkdir(dir.c_str(), 0755);
+    }
+    void TearDown() override {
+        std::string cmd = "chmod -R u+rwx '" + top + "' 2>/dev/null; rm -rf '" + top + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+    }
+    std::string at(const std::string& rel) const { return dir + "/" + rel; }
+    std::string top, dir;
+};
+
+// A lead byte with "/" after it is no character: the "/" still separates,
+// so a symbolic link named by the lead byte alone is never gone through,
+// flat or with directories, from a ZIP or an LZH.
+TEST_F(Extract, ALoneLeadByteNeverJoinsASeparator) {
+    std::string outside = top + "/outside";
+    mkdir(outside.c_str(), 0755);
+    spit(at("p.zip"), zipof({{"\x81/VSKPWN", "zip"}}));
+    spit(at("p.lzh"), lzh0("\x81/VSKPWN2", "lzh") + std::string(1, '\0'));
+    for (std::string out : {"flat", "tree"}) {
+        mkdir(at(out).c_str(), 0755);
+        ASSERT_EQ(symlink(outside.c_str(), at(out + "/\x81").c_str()), 0);
+    }
+    run({tool("PKUNZIP"), "-o", at("p.zip"), at("flat/"), " "}, dir);
+    Proc x = run({tool("PKUNZIP"), "-o", at("p.zip"), "-d", at("tree/"), " "}, dir);
+    run({tool("LHA"), "e", "-m1", at("p.lzh"), at("flat/"), " "}, dir);
+    run({tool("LHA"), "x", "-m1", at("p.lzh"), at("tree/"), " "}, dir);
+    EXPECT_FALSE(exists(outside + "/VSKPWN"));
+    EXPECT_FALSE(exists(outside + "/VSKPWN2"));
+    // Flat, the last part is the file's name.
+    EXPECT_EQ(slurp(at("flat/VSKPWN")), "zip");
+    EXPECT_EQ(slurp(at("flat/VSKPWN2")), "lzh");
+    EXPECT_NE(x.err.find("symbolic link"), std::string::npos) << x.err;
+}
+
+// Every member the header walk finds is written whole, its 64-bit length
+// and CRC checked, or named with the reason it is not, and then the exit
+// status is not 0.
+TEST_F(Extract, EveryLzhMemberIsWrittenWholeOrNamed) {
+    struct Case {
+        const char* what;
+        Lzh2 bad;
+        const char* reason;
+    };
+    Lzh2 big("big.bin", "abc");
+    big.size = 0x100000003ull;  // 4 GiB and 3 bytes declared, 3 packed
+    Lzh2 huge("huge.bin", "abc");
+    huge.size = 1ull << 60;
+    Lzh2 odd("odd.bin", "abc");
+    odd.method = "-lhx-";
+    Lzh2 crc("crc.bin", "abc");
+    const Case cases[] = {
+        {"a length past 32 bits", big, "3 of 4294967299 bytes"},
+        {"more than the disk holds", huge, "free"},
+        {"an unknown method", odd, "-lhx-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string arc = lzh2(Lzh2("first.txt", "one")) + lzh2(c.bad) + lzh2(Lzh2("last.txt", "two")) + '\0';
+        spit(at("t.lzh"), arc);
+        std::string out = at("o-" + std::to_string(&c - cases));
+        Proc p = run({tool("LHA"), "x", "-m1", at("t.lzh"), out + "/", " "}, dir);
+        EXPECT_EQ(p.code, 1) << p.err;
+        EXPECT_NE(p.err.find(c.reason), std::string::npos) << p.err;
+        EXPECT_NE(p.err.find(c.bad.name + ": "), std::string::npos) << p.err;
+        EXPECT_FALSE(exists(out + "/" + c.bad.name));
+        EXPECT_EQ(slurp(out + "/first.txt"), "one");
+        EXPECT_EQ(slurp(out + "/last.txt"), "two");
+    }
+    // What holds no member the walk finds is said, not taken for success.
+    spit(at("none.exe"), std::string(4000, 'M'));
+    Proc p = run({tool("LHA"), "x", "-m1", at("none.exe"), at("n/"), " "}, dir);
+    EXPECT_EQ(p.code, 1);
+    EXPECT_NE(p.err.find("no members found"), std::string::npos) << p.err;
+}
+
+// What a ZIP claims bounds what is written: members sharing their data
+// are refused whole, a member is never written past its declared size, and
+// a declared size the file system has no room for is refused first.
+TEST_F(Extract, AZipIsWrittenOnlyAsFarAsItsHeadersAllow) {
+    ZipMember ok("ok.txt", "fine");
+    ZipMember more("more.txt", std::string(5000, 'x'));
+    more.csize = 10;
+    ZipMember huge("huge.txt", "abc");
+    huge.csize = 1ll << 60;
+    struct Case {
+        const char* what;
+        std::string zip;
+        const char* said;
+        const char* name;
+        bool okwritten;
+    };
+    const Case cases[] = {
+        {"overlapping members", zipof({ZipMember("a.txt", std::string(3000, 'a')), ZipMember("b.txt", "b"),
+                                       ZipMember("c.txt", "c")}, true),
+         "share their data", "a.txt", false},
+        {"more data than declared", zipof({ok, more}), "more data than its declared 10 bytes", "more.txt", true},
+        {"no room for it", zipof({ok, huge}), "free", "huge.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out = at("o-" + std::to_string(&c - cases));
+        spit(at("t.zip"), c.zip);
+        Proc p = run({tool("PKUNZIP"), "-o", at("t.zip"), out + "/", " "}, dir);
+        EXPECT_EQ(p.code, 1) << p.err;
+        EXPECT_NE(p.err.find(c.said), std::string::npos) << p.err;
+        EXPECT_FALSE(exists(out + "/" + c.name));
+        EXPECT_EQ(exists(out + "/ok.txt"), c.okwritten);
+    }
+}
+
+}  // namespace
