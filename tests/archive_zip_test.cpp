@@ -186,7 +186,7 @@ TEST_F(Zip, StopsAt1098MembersWhenAnotherFollows) {
 
 TEST_F(Zip, ListsAFileThroughTheServices) {
     dos.make_file('C', "src.zip", zip({{"a.txt", "hello"}}, false));
-    uint16_t n = 0;
+    uint32_t n = 0;
     uint32_t total = 0;
     EXPECT_EQ(zipls(&n, &total, "C:\\SRC.ZIP"), 0);
     EXPECT_EQ(n, 1);

@@ -157,7 +157,7 @@ TEST_F(HostView, AttributesAndSizesOfEveryKindOfEntry) {
     }
 
     // The byte total of the scan stops at the largest figure.
-    uint16_t n;
+    uint32_t n;
     uint32_t total;
     char pat[PATHBUF] = "*.IMG";
     Settings st{};
@@ -278,7 +278,7 @@ TEST_F(HostView, PathsLongerThanTheProgramsBuffers) {
     std::string cur;
     dos.current_dir(0, cur);
     EXPECT_EQ("C:\\" + cur, dospath);
-    uint16_t n;
+    uint32_t n;
     uint32_t total;
     char pat[PATHBUF] = "*.*";
     Settings s{};
@@ -293,7 +293,7 @@ TEST_F(HostView, PathsLongerThanTheProgramsBuffers) {
 TEST_F(HostView, TheScanKeepsWholeNames) {
     put("snow☃.txt", "s");
     put("a_very_long_file_name.text", "l");
-    uint16_t n;
+    uint32_t n;
     uint32_t total;
     char pat[PATHBUF] = "*.*";
     Settings s{};

@@ -71,7 +71,7 @@ TEST_F(UserCmd, TheShellRunsAndTheDirectoryIsRescanned) {
         EXPECT_TRUE(dos.screen.cursor_visible());
         dos.make_file('C', "NEW.TXT", "made at the prompt");
     };
-    uint16_t n = 0;
+    uint32_t n = 0;
     uint32_t total = 0;
     std::strcpy(pathbuf, "*.TXT");
     EXPECT_EQ(shellrescan(&n, &total, pathbuf, &settings), 0);

@@ -67,9 +67,22 @@ enum OpenMode { OPEN_READ = 0, OPEN_RDWR = 1, OPEN_CREATE = 2, OPEN_NEW = 3 };
 // Seek origins.
 enum SeekFrom { SEEK_FROM_START = 0, SEEK_FROM_CUR = 1, SEEK_FROM_END = 2 };
 
+// How far the platform lifts the DOS program's own limits. The defaults
+// are DOS's: the file table's 1098 entries, 12-byte names, 32-bit sizes;
+// the Linux host lifts them, the simulated DOS keeps them.
+struct Reach {
+    // The most entries one list holds; 0 for the DOS file table's.
+    uint32_t entries = 0;
+    // Sizes and totals are 64-bit; else they stop at 0xFFFFFFFF.
+    bool bigsizes = false;
+};
+
 class Services {
 public:
     virtual ~Services() = default;
+
+    // What the platform allows beyond the DOS limits.
+    virtual Reach reach() { return Reach{}; }
 
     // IOCTL 4400h: device information word of a handle (0 stdin, 1 stdout,
     // 2 stderr).

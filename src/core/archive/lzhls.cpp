@@ -197,13 +197,13 @@ Read readlevel2(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t g
 
 }  // namespace
 
-int kmls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
+int kmls(uint32_t* filesnum, uint32_t* filessize, ByteSource& src) {
     unsigned char buf[HDRBUF];
     uint64_t pos = 0;
     unsigned misses = 0;
     std::size_t slot = 0;
+    const uint32_t limit = tablelimit();
     for (;;) {
-        if (*filesnum >= ARCLIMIT || slot >= ARCLIMIT) return 1;
         // The probe. A tail shorter than the probe is probed with the bytes
         // it has; fewer than a method's worth can hold no header.
         std::memset(buf, 0, PROBE);
@@ -215,6 +215,9 @@ int kmls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
             Read r = buf[H_LEVEL] == 2 ? readlevel2(src, pos, buf, got, m, next)
                                        : readlevel01(src, pos, buf, got, m, next);
             if (r == READ_END) return 0;
+            // The limit is met by one member more than the table holds,
+            // not by the end of a full table.
+            if (*filesnum >= limit || slot >= limit) return 1;
             // Level 0 stores a path; levels 1 and 2 a name and, apart, its
             // directory.
             const char* shown = m.ispath ? nameinpath(m.name.c_str()) : m.name.c_str();
@@ -225,7 +228,7 @@ int kmls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
                 if (!last || last[1]) whole += '\\';
             }
             whole += m.name;
-            putmember(filetable[slot++], m.time, m.date, m.attr, m.size, shown, m.dir, whole.data(), whole.size());
+            putmember(tableslot(slot++), m.time, m.date, m.attr, m.size, shown, m.dir, whole.data(), whole.size());
             ++*filesnum;
             *filessize += m.size;
             pos = next;
@@ -244,7 +247,7 @@ int kmls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
     }
 }
 
-int kmls(uint16_t* filesnum, uint32_t* filessize, const char* path) {
+int kmls(uint32_t* filesnum, uint32_t* filessize, const char* path) {
     DosFileSource src(path);
     if (!src.ok()) return 0;
     return kmls(filesnum, filessize, src);

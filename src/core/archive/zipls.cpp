@@ -71,11 +71,12 @@ bool centralat(ByteSource& src, uint64_t pos) {
 }
 
 // Lists the central directory records from pos on.
-int listcentral(uint16_t* filesnum, uint32_t* filessize, ByteSource& src, uint64_t pos, std::size_t& slot) {
+int listcentral(uint32_t* filesnum, uint32_t* filessize, ByteSource& src, uint64_t pos, std::size_t& slot) {
     unsigned char h[C_HEADER];
     // Names of any length are listed: `dir` and `name` are cut to their
     // fields, the whole stored path is kept.
     std::string stored, sj, u8;
+    const uint32_t limit = tablelimit();
     for (;;) {
         std::size_t got = src.readat(pos, h, C_HEADER);
         // The signature is compared byte by byte: the end record "PK" 5 6
@@ -84,7 +85,7 @@ int listcentral(uint16_t* filesnum, uint32_t* filessize, ByteSource& src, uint64
         while (sigok < 4 && sigok < got && h[sigok] == CENTRALSIG[sigok]) ++sigok;
         if (sigok < 4) return 0;
         if (got < C_HEADER) return 0;
-        if (*filesnum >= ARCLIMIT || slot >= ARCLIMIT) return 1;
+        if (*filesnum >= limit || slot >= limit) return 1;
         std::size_t n = le16(h + C_NAMELEN), x = le16(h + C_EXTRALEN);
         // The name and the extra field after it, in one read; a short
         // extra field only loses what it would have said of the name.
@@ -108,7 +109,7 @@ int listcentral(uint16_t* filesnum, uint32_t* filessize, ByteSource& src, uint64
         getdir(text.c_str(), dir);
         const char* shown = nameinpath(text.c_str());
         uint32_t size = le32(h + C_ORIGSIZE);
-        putmember(filetable[slot++], le16(h + C_TIME), le16(h + C_DATE), h[C_EXTATTR], size, shown, dir,
+        putmember(tableslot(slot++), le16(h + C_TIME), le16(h + C_DATE), h[C_EXTATTR], size, shown, dir,
                   stored.data(), stored.size());
         if (utf8) filetable[slot - 1].text = text;
         ++*filesnum;
@@ -147,7 +148,7 @@ bool findcentral(ByteSource& src, uint64_t& cd) {
 
 }  // namespace
 
-int zipls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
+int zipls(uint32_t* filesnum, uint32_t* filessize, ByteSource& src) {
     unsigned char h[L_HEADER];
     uint64_t pos = 0;
     std::size_t slot = 0;
@@ -168,7 +169,7 @@ int zipls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
     return r;
 }
 
-int zipls(uint16_t* filesnum, uint32_t* filessize, const char* path) {
+int zipls(uint32_t* filesnum, uint32_t* filessize, const char* path) {
     DosFileSource src(path);
     if (!src.ok()) return 0;
     return zipls(filesnum, filessize, src);

@@ -8,7 +8,22 @@
 #include "../sjis.h"
 #include "sort.h"
 
-FileEntry filetable[FILETABLE];
+std::vector<FileEntry> filetable(FILETABLE);
+bool listclipped = false;
+
+FileEntry& tableslot(std::size_t i) {
+    if (i >= filetable.size()) filetable.resize(i + 1 > 2 * filetable.size() ? i + 1 : 2 * filetable.size());
+    return filetable[i];
+}
+
+// The platform's reach; a lister run with no platform at all (the
+// adapters, the fuzzers) keeps the DOS limits.
+static dos::Reach reach() { return dos::services ? dos::services->reach() : dos::Reach{}; }
+
+uint32_t tablelimit() {
+    uint32_t n = reach().entries;
+    return n ? n : ARCLIMIT;
+}
 
 
 static const char TOOMANY[] = "\r\nファイルがおおすぎますぅ\r\n";
@@ -43,20 +58,21 @@ void getcurdir(int drive, char* buf) {
     buf[n] = 0;
 }
 
-uint16_t scanlimit() {
+uint32_t scanlimit() {
+    if (uint32_t n = reach().entries) return n;
     int n = (static_cast<int>(screenlines) - 2) * 5 * 10 - 2;
     return n < 1 || n > ARCLIMIT ? ARCLIMIT : static_cast<uint16_t>(n);
 }
 
-int findfiles(uint16_t* filesnum, uint32_t* filessize, FileEntry** next, const char* pattern, uint8_t takedirs) {
-    const uint16_t limit = scanlimit();
+int findfiles(uint32_t* filesnum, uint32_t* filessize, std::size_t* next, const char* pattern, uint8_t takedirs) {
+    const uint32_t limit = scanlimit();
     dos::FindRec rec;
     for (int r = dos::services->find_first(pattern, SEARCHMASK, rec); r == 0; r = dos::services->find_next(rec)) {
         // The limit is tested before the directory test: a match that
         // would be skipped still ends a full table.
         if (*filesnum >= limit) return 1;
         if (!takedirs && (rec.attr & dos::ATTR_DIR)) continue;
-        FileEntry* e = *next;
+        FileEntry* e = &tableslot(*next);
         e->time = rec.time;
         e->date = rec.date;
         e->attr = rec.attr;
@@ -76,18 +92,27 @@ int findfiles(uint16_t* filesnum, uint32_t* filessize, FileEntry** next, const c
     return 0;
 }
 
-int path2f(uint16_t* filesnum, uint32_t* filessize, char* pattern, Settings* s) {
+void toomany() {
+    // On DOS the message is written as the list is read; a ceiling of the
+    // platform's is said on the bottom line of the drawn list instead,
+    // where the list does not overwrite it.
+    if (reach().entries) listclipped = true;
+    else putstr(TOOMANY);
+}
+
+int path2f(uint32_t* filesnum, uint32_t* filessize, char* pattern, Settings* s) {
     *filesnum = 0;
     *filessize = 0;
-    FileEntry* next = filetable;
-    if (findfiles(filesnum, filessize, &next, pattern, s->showdir)) putstr(TOOMANY);
+    listclipped = false;
+    std::size_t next = 0;
+    if (findfiles(filesnum, filessize, &next, pattern, s->showdir)) toomany();
     if (*filesnum == 0) {
         std::strcpy(pattern, "*.*");
-        if (findfiles(filesnum, filessize, &next, pattern, s->showdir)) putstr(TOOMANY);
+        if (findfiles(filesnum, filessize, &next, pattern, s->showdir)) toomany();
     }
     if (*filesnum == 0) {
         s->showdir = 1;
-        if (findfiles(filesnum, filessize, &next, pattern, 1)) putstr(TOOMANY);
+        if (findfiles(filesnum, filessize, &next, pattern, 1)) toomany();
         if (*filesnum == 0) return 1;
     }
     if (kindofsort) sorttable(*filesnum);
@@ -173,5 +198,6 @@ void getdir(const char* path, char* buf) {
 }
 
 void reset_files() {
-    for (FileEntry& e : filetable) e = FileEntry{};
+    filetable.assign(FILETABLE, FileEntry{});
+    listclipped = false;
 }

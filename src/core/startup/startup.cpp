@@ -204,7 +204,7 @@ int vsk_main(int argc, char** argv) {
         std::strcpy(pathbuf, "*.*");
     }
 
-    uint16_t filesnum;
+    uint32_t filesnum;
     uint32_t filessize;
     if (path2f(&filesnum, &filessize, pathbuf, &settings)) {
         putstr("\r\n\r\nファイルがにゃい");
