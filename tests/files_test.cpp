@@ -23,7 +23,7 @@ protected:
         return buf;
     }
     // Runs path2f on a pattern; the pattern as it reads afterwards in `pat`.
-    int scan(const std::string& pattern, uint32_t& n, uint32_t& total) {
+    int scan(const std::string& pattern, uint32_t& n, uint64_t& total) {
         std::strcpy(pat, pattern.c_str());
         return path2f(&n, &total, pat, &settings);
     }
@@ -53,7 +53,7 @@ TEST_F(Files, ScanFillsEntriesFromTheSearch) {
     dos.make_file('C', ".hid", "1");
     dos.make_dir('C', "SUB");
     uint32_t n = 99;
-    uint32_t total = 99;
+    uint64_t total = 99;
     ASSERT_EQ(scan("*.*", n, total), 0);
     EXPECT_EQ(names(n), ".hid A.TXT B.DOC");  // directories hidden, hidden files listed
     EXPECT_EQ(total, 8u);
@@ -80,7 +80,7 @@ TEST_F(Files, ScanFallsBackToEveryFileAndThenToDirectories) {
     dos.make_file('C', "A.TXT");
     dos.make_dir('C', "EMPTY");
     uint32_t n;
-    uint32_t total;
+    uint64_t total;
 
     // A pattern that matches nothing lists every file and reads "*.*".
     ASSERT_EQ(scan("*.ZZZ", n, total), 0);
@@ -103,7 +103,7 @@ TEST_F(Files, EmptyRootFindsNothingAndLeavesTheTable) {
     filetable[0].name[1] = 0;
     setdrive('D');
     uint32_t n;
-    uint32_t total;
+    uint64_t total;
     EXPECT_EQ(scan("*.*", n, total), 1);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(settings.showdir, 1);
@@ -115,7 +115,7 @@ TEST_F(Files, ScanIsSortedWhenASortKindIsSet) {
     dos.make_file('C', "A.TXT", "333");
     dos.make_file('C', "C.TXT", "1");
     uint32_t n;
-    uint32_t total;
+    uint64_t total;
     kindofsort = 4;
     ASSERT_EQ(scan("*.*", n, total), 0);
     EXPECT_EQ(names(n), "C.TXT B.TXT A.TXT");
@@ -148,7 +148,7 @@ TEST_F(Files, ScanStopsAtTheLimitWithOneMessage) {
         if (c.withdir) dos.make_dir('C', dir + "ZZZ");
         dos.take_out();
         uint32_t n;
-        uint32_t total;
+        uint64_t total;
         settings.showdir = 0;
         ASSERT_EQ(scan("*.*", n, total), 0);
         EXPECT_EQ(n, c.stored) << c.files;

@@ -24,7 +24,7 @@ namespace {
 int runlist(sim::SimDos& dos, const std::string& keys, const char* pattern = "*.*") {
     std::strcpy(pathbuf, pattern);
     uint32_t n = 0;
-    uint32_t total = 0;
+    uint64_t total = 0;
     if (path2f(&n, &total, pathbuf, &settings)) return -1;
     UserCmds userpr{};
     allmarked = 0;  // as at the program's start

@@ -33,12 +33,14 @@ constexpr uint16_t DEV_CHAR = 0x80;     // handle is a character device
 // One match of a directory search. `name` is the name as the 8.3 field of
 // the DOS search record shows it (at most 12 bytes; longer host names are
 // cut to 11 bytes and "~"); `whole` is the entry's whole name, the one every
-// operation on the file must use. `search` is the service's own state.
+// operation on the file must use. `size` is the file's true size, which
+// the program cuts to 32 bits where the platform's reach says so.
+// `search` is the service's own state.
 struct FindRec {
     uint8_t attr = 0;
     uint16_t time = 0;
     uint16_t date = 0;
-    uint32_t size = 0;
+    uint64_t size = 0;
     char name[13] = {};
     std::string whole;
     std::shared_ptr<void> search;

@@ -125,8 +125,8 @@ char* text(char* o, const char* s) {
     return o;
 }
 
-char* dec(char* o, uint32_t v) {
-    char d[10];
+char* dec(char* o, uint64_t v) {
+    char d[20];
     int n = 0;
     do {
         d[n++] = static_cast<char>('0' + v % 10);
@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
     }
 
     uint32_t count = 0;
-    uint32_t total = 0;
+    uint64_t total = 0;
     int full = 0;
     int kind = arctype_of(dospath.c_str());
     switch (kind) {

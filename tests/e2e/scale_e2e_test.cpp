@@ -1,6 +1,7 @@
 // The list at Linux scale, the real binary in a pseudo-terminal: more
 // entries than the DOS file table held, in a directory and in a ZIP.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "../archive_bytes.h"
+#include "../runproc.h"
 #include "pty.h"
 
 using e2e::PtyRun;
@@ -107,6 +109,71 @@ TEST(ScaleE2E, ZipOf5000MembersIsListedWhole) {
     EXPECT_EQ(r.run.raw.find(u8"ファイルがおおすぎますぅ"), std::string::npos);
     r.key("q");
     EXPECT_EQ(r.run.wait_exit(10000), 0);
+}
+
+std::string le64(uint64_t v) {
+    return arcbytes::le32(static_cast<uint32_t>(v)) + arcbytes::le32(static_cast<uint32_t>(v >> 32));
+}
+
+// A ZIP64 archive of 8 GiB, sparse: a small member, then one stored
+// member of 8 GiB (a hole), the central directory past 8 GiB, the ZIP64
+// end record and its locator.
+void bigzip(const std::string& path) {
+    using namespace arcbytes;
+    const uint64_t BIG = 8ull << 30;
+    std::string small = ziplocal("small.txt", "hello");
+    std::string bighead = std::string("PK\3\4") + le16(45) + le16(0) + le16(0) + le16(TIME) + le16(DATE) + le32(0) +
+                          le32(0xFFFFFFFFu) + le32(0xFFFFFFFFu) + le16(7) + le16(20) + "big.bin" + le16(1) + le16(16) +
+                          le64(BIG) + le64(BIG);
+    uint64_t cdat = small.size() + bighead.size() + BIG;
+    std::string central = zipcentral("small.txt", 5) +
+                          zipcentral("big.bin", 0xFFFFFFFFu, 0x20, static_cast<uint32_t>(small.size()),
+                                     le16(1) + le16(16) + le64(BIG) + le64(BIG));
+    std::string rec = std::string("PK\6\6") + le64(44) + le16(45) + le16(45) + le32(0) + le32(0) + le64(2) + le64(2) +
+                      le64(central.size()) + le64(cdat);
+    std::string loc = std::string("PK\6\7") + le32(0) + le64(cdat + central.size()) + le32(1);
+    std::ofstream f(path, std::ios::binary);
+    f << small << bighead;
+    f.seekp(static_cast<std::streamoff>(cdat));
+    f << central << rec << loc << zipend(0xFFFF, 0xFFFFFFFFu, 0xFFFFFFFFu);
+}
+
+// An 8 GiB ZIP64 archive lists its members with their true sizes, from
+// its end, without reading the hole in between; a 5 GiB file and the
+// 8 GiB member show in the one-per-row layout in its columns.
+TEST(ScaleE2E, SizesPast32Bits) {
+    TempDir d;
+    std::filesystem::create_directories(d.path + "/tmp");
+    bigzip(d.path + "/BIG.ZIP");
+    runproc::Proc p = runproc::run({VSK_BUILD_DIR "/src/vskls/vskls", "BIG.ZIP"}, d.path);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(p.out,
+              "\tsmall.txt\t5\t1990-06-15 12:34:44\t20\tsmall.txt\n"
+              "\tbig.bin\t8589934592\t1990-06-15 12:34:44\t20\tbig.bin\n");
+    struct rusage ru;
+    getrusage(RUSAGE_CHILDREN, &ru);
+    EXPECT_LT(ru.ru_maxrss, 64 * 1024) << "KiB";
+
+    Vsk r(d.path, {"/L", "BIG.ZIP"}, d.path + "/tmp");
+    ASSERT_TRUE(r.text("2files.")) << r.run.screen.dump();
+    EXPECT_TRUE(r.text("big.bin")) << r.run.screen.dump();
+    EXPECT_NE(r.run.screen.row_text(3).find("8388608K 1990/06/15"), std::string::npos) << r.run.screen.dump();
+    r.key("q");
+    EXPECT_EQ(r.run.wait_exit(10000), 0);
+
+    std::filesystem::create_directories(d.path + "/img");
+    d.file("img/huge.img");
+    d.file("img/mid.img");
+    std::filesystem::resize_file(d.path + "/img/huge.img", 5ull << 30);  // sparse
+    std::filesystem::resize_file(d.path + "/img/mid.img", 150000000);
+    Vsk l(d.path + "/img", {"/L"}, d.path + "/tmp");
+    ASSERT_TRUE(l.text("2files.")) << l.run.screen.dump();
+    ASSERT_TRUE(l.text("5242880K")) << l.run.screen.dump();
+    EXPECT_TRUE(l.text("  146484K")) << l.run.screen.dump();
+    l.key("W");
+    EXPECT_TRUE(l.text("5518709120(2)")) << l.run.screen.dump();
+    l.key("q");
+    EXPECT_EQ(l.run.wait_exit(10000), 0);
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ int Browser::run() {
 
 }  // namespace
 
-int arcls(uint32_t* filesnum, uint32_t* filessize, const char* arcname, const Settings* s) {
+int arcls(uint32_t* filesnum, uint64_t* filessize, const char* arcname, const Settings* s) {
     *filesnum = 0;
     *filessize = 0;
     listclipped = false;

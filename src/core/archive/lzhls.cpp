@@ -46,14 +46,16 @@ namespace {
 // Extended header of size n (the size field that leads to it):
 //
 //    0   1    type: 0x01 file name, 0x02 directory (components ended by
-//             0xFF), 0x40 DOS attribute (16 bits); others are skipped
+//             0xFF), 0x40 DOS attribute (16 bits), 0x42 (level 2, where
+//             sizes are 64-bit) the packed and the original size, 8
+//             bytes each; others are skipped
 //    1   n-3  data
 //   n-2  2    size of the next extended header, 0 if none
 constexpr std::size_t H_SIZE = 0, H_SUM = 1, H_METHOD = 2, H_METHOD_DASH = 6, H_PACKED = 7, H_ORIGSIZE = 11,
                       H_TIME = 15, H_DATE = 17, H_ATTR = 19, H_LEVEL = 20, H_NAMELEN = 21, H_NAME = 22;
 constexpr std::size_t H2_SIZE = 0, H2_STAMP = 15, H2_FIRSTEXT = 24, H2_FIXED = 26;
 constexpr std::size_t X_TYPE = 0, X_DATA = 1, X_FIXED = 3;
-constexpr uint8_t X_NAME = 0x01, X_DIR = 0x02, X_ATTR = 0x40;
+constexpr uint8_t X_NAME = 0x01, X_DIR = 0x02, X_ATTR = 0x40, X_SIZE64 = 0x42;
 
 // An LHA self-extracting executable: "LHA's SFX " at bytes 36 to 45; the
 // count of bytes in its last 512-byte page at 2. The archive proper is
@@ -68,8 +70,9 @@ constexpr unsigned MAXMISS = 101;    // the 102nd miss in a row ends the walk
 constexpr uint8_t LZH_ATTR = 0x20;   // level 2 keeps no DOS attribute
 
 struct Member {
-    uint32_t packed = 0;
-    uint32_t size = 0;
+    uint64_t packed = 0;
+    uint64_t size = 0;
+    bool big = false;    // the 64-bit sizes of extended header 0x42 are read
     uint16_t time = 0, date = 0;
     uint8_t attr = 0;
     std::string name;    // whole name (level 0: the path name)
@@ -121,6 +124,14 @@ void applyext(const unsigned char* x, std::size_t n, Member& m) {
     case X_ATTR:
         if (len >= 1) m.attr = data[0];  // the low byte; no data, no attribute
         break;
+    case X_SIZE64:
+        // The packed and the original size, 64 bits each, in place of the
+        // 32-bit fields of the header.
+        if (m.big && len >= 16) {
+            m.packed = le64(data);
+            m.size = le64(data + 8);
+        }
+        break;
     default:
         break;
     }
@@ -140,7 +151,9 @@ Read readlevel01(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t 
     for (std::size_t i = H_METHOD; i < hlen; ++i) sum += buf[i];
     if ((sum & 0xFF) != buf[H_SUM]) return READ_END;
 
-    m.packed = le32(buf + H_PACKED);
+    // 32-bit arithmetic: the extended headers counted in the packed size
+    // are taken off it modulo 2^32, as DOS did.
+    uint32_t packed = le32(buf + H_PACKED);
     m.size = le32(buf + H_ORIGSIZE);
     m.time = le16(buf + H_TIME);
     m.date = le16(buf + H_DATE);
@@ -164,11 +177,12 @@ Read readlevel01(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t 
             std::size_t have = src.readat(at, buf, n);
             at += have;
             if (have < n) break;  // cut short: the member is still listed
-            m.packed -= static_cast<uint32_t>(n);
+            packed -= static_cast<uint32_t>(n);
             applyext(buf, n, m);
             n = le16(buf + n - 2);
         }
     }
+    m.packed = packed;
     next = at + m.packed;
     return READ_OK;
 }
@@ -179,6 +193,7 @@ Read readlevel2(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t g
     if (hlen > got && src.readat(pos, buf, hlen) < hlen) return READ_END;
     m.packed = le32(buf + H_PACKED);
     m.size = le32(buf + H_ORIGSIZE);
+    m.big = bigsizes();
     dostime(le32(buf + H2_STAMP), m.date, m.time);
     m.attr = LZH_ATTR;
     // The chain must stay inside the H bytes: each size field, and the
@@ -191,13 +206,16 @@ Read readlevel2(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t g
         applyext(buf + at + 2, n, m);
         at += n;
     }
+    // A 64-bit packed size past the end of any file ends the walk, never
+    // wraps round to a header before this one.
+    if (m.packed > UINT64_MAX - pos - hlen) return READ_END;
     next = pos + hlen + m.packed;
     return READ_OK;
 }
 
 }  // namespace
 
-int kmls(uint32_t* filesnum, uint32_t* filessize, ByteSource& src) {
+int kmls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src) {
     unsigned char buf[HDRBUF];
     uint64_t pos = 0;
     unsigned misses = 0;
@@ -247,7 +265,7 @@ int kmls(uint32_t* filesnum, uint32_t* filessize, ByteSource& src) {
     }
 }
 
-int kmls(uint32_t* filesnum, uint32_t* filessize, const char* path) {
+int kmls(uint32_t* filesnum, uint64_t* filessize, const char* path) {
     DosFileSource src(path);
     if (!src.ok()) return 0;
     return kmls(filesnum, filessize, src);

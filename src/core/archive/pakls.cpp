@@ -26,7 +26,7 @@ constexpr unsigned char ARCMARK = 0x1A;
 
 }  // namespace
 
-int pakls(uint32_t* filesnum, uint32_t* filessize, ByteSource& src) {
+int pakls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src) {
     unsigned char h[A_HEADER];
     uint64_t pos = 0;
     std::size_t slot = 0;
@@ -50,7 +50,7 @@ int pakls(uint32_t* filesnum, uint32_t* filessize, ByteSource& src) {
     }
 }
 
-int pakls(uint32_t* filesnum, uint32_t* filessize, const char* path) {
+int pakls(uint32_t* filesnum, uint64_t* filessize, const char* path) {
     DosFileSource src(path);
     if (!src.ok()) return 0;
     return pakls(filesnum, filessize, src);

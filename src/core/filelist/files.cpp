@@ -20,6 +20,8 @@ FileEntry& tableslot(std::size_t i) {
 // adapters, the fuzzers) keeps the DOS limits.
 static dos::Reach reach() { return dos::services ? dos::services->reach() : dos::Reach{}; }
 
+bool bigsizes() { return reach().bigsizes; }
+
 uint32_t tablelimit() {
     uint32_t n = reach().entries;
     return n ? n : ARCLIMIT;
@@ -64,8 +66,9 @@ uint32_t scanlimit() {
     return n < 1 || n > ARCLIMIT ? ARCLIMIT : static_cast<uint16_t>(n);
 }
 
-int findfiles(uint32_t* filesnum, uint32_t* filessize, std::size_t* next, const char* pattern, uint8_t takedirs) {
+int findfiles(uint32_t* filesnum, uint64_t* filessize, std::size_t* next, const char* pattern, uint8_t takedirs) {
     const uint32_t limit = scanlimit();
+    const bool big = bigsizes();
     dos::FindRec rec;
     for (int r = dos::services->find_first(pattern, SEARCHMASK, rec); r == 0; r = dos::services->find_next(rec)) {
         // The limit is tested before the directory test: a match that
@@ -76,7 +79,8 @@ int findfiles(uint32_t* filesnum, uint32_t* filessize, std::size_t* next, const 
         e->time = rec.time;
         e->date = rec.date;
         e->attr = rec.attr;
-        e->size = rec.size;
+        // DOS sizes are 32-bit: a larger file shows the largest figure.
+        e->size = big || rec.size <= UINT32_MAX ? rec.size : UINT32_MAX;
         // The record's name is already the shown form (unconvertible
         // characters as "?"); the whole name is what names the file.
         sj_strlcpy(e->name, rec.name, sizeof e->name);
@@ -84,9 +88,10 @@ int findfiles(uint32_t* filesnum, uint32_t* filessize, std::size_t* next, const 
         e->whole = rec.whole.empty() ? std::string(e->name) : rec.whole;
         e->text.clear();
         ++*filesnum;
-        // Host directories can hold more than 4 GiB: the total stops at
-        // the largest figure, as a single size does, and never wraps round.
-        *filessize = rec.size > UINT32_MAX - *filessize ? UINT32_MAX : *filessize + rec.size;
+        // The total stops at the largest figure of its width (32 bits on
+        // DOS, as a single size does) and never wraps round.
+        const uint64_t top = big ? UINT64_MAX : UINT32_MAX;
+        *filessize = e->size > top - *filessize ? top : *filessize + e->size;
         ++*next;
     }
     return 0;
@@ -100,7 +105,7 @@ void toomany() {
     else putstr(TOOMANY);
 }
 
-int path2f(uint32_t* filesnum, uint32_t* filessize, char* pattern, Settings* s) {
+int path2f(uint32_t* filesnum, uint64_t* filessize, char* pattern, Settings* s) {
     *filesnum = 0;
     *filessize = 0;
     listclipped = false;

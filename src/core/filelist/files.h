@@ -18,7 +18,7 @@ struct FileEntry {
     uint8_t attr;      // DOS attribute bits; bit 7 is the user's mark
     char name[13];     // the name as shown, at most 12 bytes
     char dir[22];      // directory part of an archive member, else empty
-    uint32_t size;
+    uint64_t size;     // bytes; 32-bit figures on DOS
     // The whole name: the host file name, or the whole stored path of an
     // archive member. Every operation that names the file outside the
     // program uses it; `name` may be a cut form of it.
@@ -56,6 +56,12 @@ uint32_t tablelimit();
 // platform's ceiling.
 uint32_t scanlimit();
 
+// True when the platform takes sizes 64-bit: the scan keeps true sizes,
+// the listers read the 64-bit fields archives keep for large members
+// (ZIP64, LZH's extended header 0x42) and the lists show every figure. On
+// DOS sizes are 32-bit, as DOS had them.
+bool bigsizes();
+
 // Set when the last listing stopped at a ceiling the platform set (never on
 // DOS, whose message is written as the list is read): the list says so on
 // its bottom line once it is drawn.
@@ -63,8 +69,8 @@ extern bool listclipped;
 // A listing stopped at the table's limit: said as the platform wants it.
 void toomany();
 
-int path2f(uint32_t* filesnum, uint32_t* filessize, char* pattern, Settings* s);
-int findfiles(uint32_t* filesnum, uint32_t* filessize, std::size_t* next, const char* pattern,
+int path2f(uint32_t* filesnum, uint64_t* filessize, char* pattern, Settings* s);
+int findfiles(uint32_t* filesnum, uint64_t* filessize, std::size_t* next, const char* pattern,
               uint8_t takedirs);
 
 void setdrive(char letter);

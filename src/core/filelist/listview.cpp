@@ -76,6 +76,16 @@ static int digits(uint64_t v) {
     return n;
 }
 
+std::string sizetext(uint64_t v, int width) {
+    static const char UNITS[] = "KMGTPE";
+    std::string s = std::to_string(v);
+    for (int u = 0; static_cast<int>(s.size()) > width && UNITS[u]; ++u) {
+        v /= 1024;
+        s = std::to_string(v) + UNITS[u];
+    }
+    return s;
+}
+
 static void markcolumn(const FileEntry* e) {
     if (e->attr & MARKBIT) {
         setcolor(ColorTable[MARKCOLOR]);
@@ -114,7 +124,14 @@ static void attrstring(const FileEntry* e) {
 // Size, date and time: 28 columns.
 static void sizedatetime(const FileEntry* e) {
     if (e->attr & dos::ATTR_DIR) putstr("   <DIR>");
-    else putulnum(e->size, 8);
+    // 64-bit sizes keep the column: the largest in the compact form.
+    else if (bigsizes()) {
+        std::string t = sizetext(e->size, 8);
+        spaces(8 - static_cast<int>(t.size()));
+        putstr(t.c_str());
+    } else {
+        putulnum(e->size, 8);
+    }
     putbyte(' ');
     putnum(static_cast<int16_t>(1980 + (e->date >> 9)));
     putbyte('/');
@@ -289,7 +306,13 @@ static constexpr uint64_t MAXTOTAL = 999999999999ULL;
 static constexpr int TITLEWIDTH = 80;
 static const char CUTMARK[] = "...";
 
-static uint64_t showntotal(uint64_t total) { return total > MAXTOTAL ? MAXTOTAL : total; }
+// The mark total as the title shows it: on DOS stopped at MAXTOTAL, where
+// sizes are 64-bit in at most as many columns, the largest in the compact
+// form.
+static std::string showntotal(uint64_t total) {
+    if (bigsizes()) return sizetext(total, digits(MAXTOTAL));
+    return std::to_string(total > MAXTOTAL ? MAXTOTAL : total);
+}
 
 static int pagecountwidth(const ListView& v) { return 7 + digits(v.page) + 1 + digits(Allpage(v)) + 2; }
 
@@ -300,7 +323,7 @@ static int filescountwidth(const ListView& v) { return 1 + digits(v.filesnum) + 
 static int markswidth(const ListView& v) {
     uint64_t all = 0;
     for (uint32_t i = 0; i < v.filesnum && i < filetable.size(); ++i) all += filetable[i].size;
-    int size = digits(showntotal(all));
+    int size = static_cast<int>(showntotal(all).size());
     return (size < 8 ? 8 : size) + 1 + digits(v.filesnum) + 1;
 }
 
@@ -355,7 +378,9 @@ static void filescount(const ListView& v) {
     putstr(RESET);
     putstr(ERASEEOL);
     if (v.markednum) {
-        putulnum(showntotal(v.markedsize), 8);
+        std::string total = showntotal(v.markedsize);
+        spaces(8 - static_cast<int>(total.size()));
+        putstr(total.c_str());
         putbyte('(');
         putulnum(v.markednum, 0);
         putbyte(')');

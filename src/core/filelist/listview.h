@@ -19,7 +19,7 @@ struct ListView {
     uint32_t page;        // current page, from 1
     uint8_t vertical;     // 0: five names per row; else one entry per row
     uint32_t filesnum;    // entries in the file table
-    uint32_t filessize;   // byte total of all entries
+    uint64_t filessize;   // byte total of all entries
     uint16_t listkind;    // 0: directory list; 1: archive member list
     uint32_t markednum;   // marked entries
     uint64_t markedsize;  // byte total of the marked entries, never wrapped
@@ -74,6 +74,11 @@ int isexec(const char* name);
 // when even the text does not fit beside the drive, the text is cut at
 // its end behind "...".
 void titlepath(const std::string& dir, const std::string& tail, int room, std::string& shown, std::string& shtail);
+
+// A size in at most `width` columns: its figure when that fits, else in
+// units of 1024 bytes, rounded down, with K, M, G, T, P or E after it
+// (5 GiB in 8 columns: "5242880K").
+std::string sizetext(uint64_t v, int width);
 
 // Text from outside (names, directories, patterns) with every byte below
 // 0x20, and 0x7F, shown as "?"; returns the number of bytes drawn.

@@ -64,7 +64,7 @@ void fullredraw(uint8_t& dirty, const Settings* s, const ListView& v, const char
     redraw(v, pathbuf);
 }
 
-int askwild(uint32_t* filesnum, uint32_t* filessize, char* pathbuf, Settings* s) {
+int askwild(uint32_t* filesnum, uint64_t* filessize, char* pathbuf, Settings* s) {
     clrbtmline();
     putstr("WildCard : ");
     cursoron();
@@ -129,7 +129,7 @@ static void mark(FileEntry* dp, ListView& v, const char* pathbuf) {
 // Rebuilds the table from the directory; non-zero when nothing at all was found.
 static int rescan(ListView& v, char* pathbuf, Settings* s) { return path2f(&v.filesnum, &v.filessize, pathbuf, s); }
 
-int velsko(uint32_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds userpr, Settings* s) {
+int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds userpr, Settings* s) {
     ListView v{};
     v.row = v.column = v.page = 1;
     v.vertical = s->vertical;

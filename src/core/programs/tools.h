@@ -81,6 +81,6 @@ int usercmd(const char* pname, const char* fname);
 // The command interpreter on a cleared screen, waited for; the screen is
 // the program's again afterwards.
 void runshell();
-int shellrescan(uint32_t* filesnum, uint32_t* filessize, char* pathbuf, Settings* s);
+int shellrescan(uint32_t* filesnum, uint64_t* filessize, char* pathbuf, Settings* s);
 
 void reset_tools();

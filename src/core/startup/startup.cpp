@@ -205,7 +205,7 @@ int vsk_main(int argc, char** argv) {
     }
 
     uint32_t filesnum;
-    uint32_t filessize;
+    uint64_t filessize;
     if (path2f(&filesnum, &filessize, pathbuf, &settings)) {
         putstr("\r\n\r\nファイルがにゃい");
         quitproc();
