@@ -48,8 +48,8 @@ double median(std::vector<double> t) {
 
 // One scan as the file list makes it, sorted by `kind`; microseconds.
 double scan_us(uint8_t kind, char* pattern) {
-    uint16_t n = 0;
-    uint32_t total = 0;
+    uint32_t n = 0;
+    uint64_t total = 0;
     kindofsort = kind;
     settings.showdir = 0;
     auto a = std::chrono::steady_clock::now();

@@ -20,7 +20,7 @@
 
 namespace fuzzcheck {
 
-using Lister = int (*)(uint16_t*, uint32_t*, ByteSource&);
+using Lister = int (*)(uint32_t*, uint64_t*, ByteSource&);
 
 // The fuzzer's bytes under the window of the file source.
 class WindowedMem : public WindowSource {
@@ -37,8 +37,8 @@ private:
 
 struct Listing {
     int result;
-    uint16_t count;
-    uint32_t total;
+    uint32_t count;
+    uint64_t total;
     std::vector<std::string> rows;
 };
 
@@ -53,8 +53,8 @@ inline Listing list(Lister lister, ByteSource& src, bool countdirs) {
     must(l.result == 0 || l.result == 1);
     must(l.count <= ARCLIMIT);
     must(l.result == 0 || l.count == ARCLIMIT);
-    uint32_t sum = 0;
-    for (uint16_t i = 0; i < l.count; ++i) {
+    uint64_t sum = 0;
+    for (uint32_t i = 0; i < l.count; ++i) {
         const FileEntry& e = filetable[i];
         must(std::memchr(e.name, 0, sizeof e.name) != nullptr);
         must(std::memchr(e.dir, 0, sizeof e.dir) != nullptr);

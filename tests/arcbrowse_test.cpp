@@ -102,6 +102,19 @@ TEST_F(Browser, TooManyMembersAreCutAndSaid) {
     EXPECT_NE(title().find("1098files."), std::string::npos);
 }
 
+TEST_F(Browser, ACeilingOfThePlatformIsSaidOnTheBottomLine) {
+    dos.reach_value.entries = 30;
+    std::string bytes;
+    for (int i = 0; i < 40; ++i) bytes += member("F" + std::to_string(i), "", "x");
+    dos.make_file('C', "BIG.LZH", bytes + std::string(1, '\0'));
+    dos.take_out();
+    EXPECT_EQ(browse("", "BIG.LZH"), -4);
+    EXPECT_NE(title().find(" 30files."), std::string::npos) << title();
+    EXPECT_EQ(dos.screen.row_text(24).find("ファイルがおおすぎますぅ  最初の 30 件だけを表示しています"), 0u)
+        << dos.screen.row_text(24);
+    EXPECT_EQ(dos.take_out().find(sj("\r\nファイルがおおすぎますぅ\r\n")), std::string::npos);
+}
+
 TEST_F(Browser, SortedWhenASortKindIsSet) {
     lzh();
     kindofsort = 1;

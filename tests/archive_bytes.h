@@ -124,13 +124,13 @@ inline std::string zip(const std::vector<std::pair<std::string, std::string>>& m
                   static_cast<uint32_t>(front.size() + local.size()));
 }
 
-using Lister = int (*)(uint16_t*, uint32_t*, ByteSource&);
+using Lister = int (*)(uint32_t*, uint64_t*, ByteSource&);
 inline const Lister LZH = kmls, PAK = pakls, ZIP = zipls;
 
 struct Listing {
     int result = 0;
-    uint16_t count = 0;
-    uint32_t total = 0;
+    uint32_t count = 0;
+    uint64_t total = 0;
     // One row per member: dir|name|size|attr|whole (attr in hex).
     std::vector<std::string> rows;
 };
@@ -145,7 +145,7 @@ inline Listing list(Lister lister, const std::string& bytes) {
     Listing l;
     MemSource src(bytes.data(), bytes.size());
     l.result = lister(&l.count, &l.total, src);
-    for (uint16_t i = 0; i < l.count && i < FILETABLE; ++i) l.rows.push_back(row(filetable[i]));
+    for (uint32_t i = 0; i < l.count && i < filetable.size(); ++i) l.rows.push_back(row(filetable[i]));
     return l;
 }
 

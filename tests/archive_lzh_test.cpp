@@ -224,7 +224,7 @@ TEST_F(Lzh, StopsAt1098Members) {
     std::string one = lzh0("M", "");
     struct Case {
         int members, listed, result;
-    } cases[] = {{1097, 1097, 0}, {1098, 1098, 1}, {1099, 1098, 1}};
+    } cases[] = {{1097, 1097, 0}, {1098, 1098, 0}, {1099, 1098, 1}};
     for (const Case& c : cases) {
         reset_core();
         std::string bytes;
@@ -237,8 +237,8 @@ TEST_F(Lzh, StopsAt1098Members) {
 
 TEST_F(Lzh, ListsAFileThroughTheServices) {
     dos.make_file('C', "arc/t.lzh", lzh0("A.TXT", "hello") + lzh1("B.TXT", "!", {{0x02, "SUB\xFF"}}) + '\0');
-    uint16_t n = 0;
-    uint32_t total = 0;
+    uint32_t n = 0;
+    uint64_t total = 0;
     EXPECT_EQ(kmls(&n, &total, "C:\\ARC\\T.LZH"), 0);
     EXPECT_EQ(n, 2);
     EXPECT_EQ(total, 6u);

@@ -69,8 +69,8 @@ TEST_F(Pak, StopsAt1098MembersWhenAnotherFollows) {
 
 TEST_F(Pak, ListsAFileThroughTheServices) {
     dos.make_file('C', "old.arc", arcmember("A.TXT", "hello") + ARCEND);
-    uint16_t n = 0;
-    uint32_t total = 0;
+    uint32_t n = 0;
+    uint64_t total = 0;
     EXPECT_EQ(pakls(&n, &total, "C:\\OLD.ARC"), 0);
     EXPECT_EQ(n, 1);
     n = 0;

@@ -17,7 +17,7 @@ TEST_F(Zip, MembersOfTheCentralDirectory) {
         const char* what;
         std::string bytes;
         std::vector<std::string> rows;
-        uint32_t total;
+        uint64_t total;
     } cases[] = {
         {"directory records and members", zip({{"SRC/", ""}, {"SRC/MAIN.C", "int"}, {"TOP.TXT", "hello"}}),
          {"SRC/||0|10|SRC/", "SRC/|MAIN.C|3|20|SRC/MAIN.C", "|TOP.TXT|5|20|TOP.TXT"}, 8},
@@ -186,8 +186,8 @@ TEST_F(Zip, StopsAt1098MembersWhenAnotherFollows) {
 
 TEST_F(Zip, ListsAFileThroughTheServices) {
     dos.make_file('C', "src.zip", zip({{"a.txt", "hello"}}, false));
-    uint16_t n = 0;
-    uint32_t total = 0;
+    uint32_t n = 0;
+    uint64_t total = 0;
     EXPECT_EQ(zipls(&n, &total, "C:\\SRC.ZIP"), 0);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(total, 5u);

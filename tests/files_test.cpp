@@ -23,13 +23,13 @@ protected:
         return buf;
     }
     // Runs path2f on a pattern; the pattern as it reads afterwards in `pat`.
-    int scan(const std::string& pattern, uint16_t& n, uint32_t& total) {
+    int scan(const std::string& pattern, uint32_t& n, uint64_t& total) {
         std::strcpy(pat, pattern.c_str());
         return path2f(&n, &total, pat, &settings);
     }
-    std::string names(uint16_t n) {
+    std::string names(uint32_t n) {
         std::string s;
-        for (uint16_t i = 0; i < n; ++i) s += std::string(i ? " " : "") + filetable[i].name;
+        for (uint32_t i = 0; i < n; ++i) s += std::string(i ? " " : "") + filetable[i].name;
         return s;
     }
     std::size_t count(const std::string& hay, const std::string& needle) {
@@ -52,13 +52,13 @@ TEST_F(Files, ScanFillsEntriesFromTheSearch) {
     dos.make_file('C', "B.DOC", "xy");
     dos.make_file('C', ".hid", "1");
     dos.make_dir('C', "SUB");
-    uint16_t n = 99;
-    uint32_t total = 99;
+    uint32_t n = 99;
+    uint64_t total = 99;
     ASSERT_EQ(scan("*.*", n, total), 0);
     EXPECT_EQ(names(n), ".hid A.TXT B.DOC");  // directories hidden, hidden files listed
     EXPECT_EQ(total, 8u);
     EXPECT_EQ(std::string(pat), "*.*");
-    for (uint16_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i) {
         EXPECT_EQ(filetable[i].whole, filetable[i].name);
         EXPECT_EQ(filetable[i].dir[0], 0);
         EXPECT_EQ(filetable[i].attr & MARKBIT, 0);
@@ -79,8 +79,8 @@ TEST_F(Files, ScanFillsEntriesFromTheSearch) {
 TEST_F(Files, ScanFallsBackToEveryFileAndThenToDirectories) {
     dos.make_file('C', "A.TXT");
     dos.make_dir('C', "EMPTY");
-    uint16_t n;
-    uint32_t total;
+    uint32_t n;
+    uint64_t total;
 
     // A pattern that matches nothing lists every file and reads "*.*".
     ASSERT_EQ(scan("*.ZZZ", n, total), 0);
@@ -102,8 +102,8 @@ TEST_F(Files, EmptyRootFindsNothingAndLeavesTheTable) {
     filetable[0].name[0] = 'Q';
     filetable[0].name[1] = 0;
     setdrive('D');
-    uint16_t n;
-    uint32_t total;
+    uint32_t n;
+    uint64_t total;
     EXPECT_EQ(scan("*.*", n, total), 1);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(settings.showdir, 1);
@@ -114,8 +114,8 @@ TEST_F(Files, ScanIsSortedWhenASortKindIsSet) {
     dos.make_file('C', "B.TXT", "22");
     dos.make_file('C', "A.TXT", "333");
     dos.make_file('C', "C.TXT", "1");
-    uint16_t n;
-    uint32_t total;
+    uint32_t n;
+    uint64_t total;
     kindofsort = 4;
     ASSERT_EQ(scan("*.*", n, total), 0);
     EXPECT_EQ(names(n), "C.TXT B.TXT A.TXT");
@@ -147,8 +147,8 @@ TEST_F(Files, ScanStopsAtTheLimitWithOneMessage) {
         for (int i = 0; i < c.files; ++i) dos.make_file('C', dir + "F" + std::to_string(i + 10000) + ".DAT", "ab");
         if (c.withdir) dos.make_dir('C', dir + "ZZZ");
         dos.take_out();
-        uint16_t n;
-        uint32_t total;
+        uint32_t n;
+        uint64_t total;
         settings.showdir = 0;
         ASSERT_EQ(scan("*.*", n, total), 0);
         EXPECT_EQ(n, c.stored) << c.files;

@@ -134,7 +134,7 @@ TEST_F(HostView, AttributesAndSizesOfEveryKindOfEntry) {
     struct Case {
         const char* name;
         uint8_t attr;
-        uint32_t size;
+        uint64_t size;
     } cases[] = {
         {"file.dat", dos::ATTR_ARCH, 5},
         {".dotfile", dos::ATTR_ARCH | dos::ATTR_HIDDEN, 1},
@@ -145,7 +145,7 @@ TEST_F(HostView, AttributesAndSizesOfEveryKindOfEntry) {
         {"todir", dos::ATTR_DIR, 0},
         {"dangling", dos::ATTR_SYSTEM, 0},
         {"fifo", dos::ATTR_SYSTEM, 0},
-        {"huge.img", dos::ATTR_ARCH, 0xFFFFFFFFu},
+        {"huge.img", dos::ATTR_ARCH, 5ULL << 30},  // the true size: the program cuts it where it must
         {"big.img", dos::ATTR_ARCH, 3u << 30},
     };
     auto found = find("*.*");
@@ -156,14 +156,22 @@ TEST_F(HostView, AttributesAndSizesOfEveryKindOfEntry) {
         EXPECT_EQ(found[c.name].size, c.size) << c.name;
     }
 
-    // The byte total of the scan stops at the largest figure.
-    uint16_t n;
-    uint32_t total;
+    // On DOS the scan's sizes and byte total stop at the largest 32-bit
+    // figure; where sizes are 64-bit, they are the true ones.
+    uint32_t n;
+    uint64_t total;
     char pat[PATHBUF] = "*.IMG";
     Settings st{};
     ASSERT_EQ(path2f(&n, &total, pat, &st), 0);
     EXPECT_EQ(n, 2);
+    auto huge = [] { return std::string(filetable[0].name) == "huge.img" ? filetable[0].size : filetable[1].size; };
     EXPECT_EQ(total, 0xFFFFFFFFu);
+    EXPECT_EQ(huge(), 0xFFFFFFFFu);
+    dos.reach_value.bigsizes = true;
+    ASSERT_EQ(path2f(&n, &total, pat, &st), 0);
+    EXPECT_EQ(total, 8ULL << 30);
+    EXPECT_EQ(huge(), 5ULL << 30);
+    dos.reach_value.bigsizes = false;
 
     // Without their bits in the mask hidden, system and directory entries
     // are not found; ordinary files always are.
@@ -278,8 +286,8 @@ TEST_F(HostView, PathsLongerThanTheProgramsBuffers) {
     std::string cur;
     dos.current_dir(0, cur);
     EXPECT_EQ("C:\\" + cur, dospath);
-    uint16_t n;
-    uint32_t total;
+    uint32_t n;
+    uint64_t total;
     char pat[PATHBUF] = "*.*";
     Settings s{};
     ASSERT_EQ(path2f(&n, &total, pat, &s), 0);
@@ -293,8 +301,8 @@ TEST_F(HostView, PathsLongerThanTheProgramsBuffers) {
 TEST_F(HostView, TheScanKeepsWholeNames) {
     put("snow☃.txt", "s");
     put("a_very_long_file_name.text", "l");
-    uint16_t n;
-    uint32_t total;
+    uint32_t n;
+    uint64_t total;
     char pat[PATHBUF] = "*.*";
     Settings s{};
     ASSERT_EQ(path2f(&n, &total, pat, &s), 0);

@@ -370,7 +370,7 @@ TEST_F(ListViewTest, TitlesFitOneRowWithTheirLargestMarkTotals) {
             if (ch == '/') ch = '\\';
         chgdir(dosdir.c_str());
         for (int i = 0; i < c.files; ++i) {
-            char name[13];
+            char name[16];
             std::snprintf(name, sizeof name, "F%04d.TXT", i + 1);
             filetable[i] = mk(name, dos::ATTR_ARCH, c.size);
         }

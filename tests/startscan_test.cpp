@@ -35,7 +35,7 @@ protected:
     }
     std::string names() {
         std::string s;
-        for (const FileEntry* e = filetable; e->name[0]; ++e) s += std::string(e == filetable ? "" : " ") + e->name;
+        for (const FileEntry* e = filetable.data(); e->name[0]; ++e) s += std::string(e == filetable.data() ? "" : " ") + e->name;
         return s;
     }
 };

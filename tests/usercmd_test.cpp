@@ -71,8 +71,8 @@ TEST_F(UserCmd, TheShellRunsAndTheDirectoryIsRescanned) {
         EXPECT_TRUE(dos.screen.cursor_visible());
         dos.make_file('C', "NEW.TXT", "made at the prompt");
     };
-    uint16_t n = 0;
-    uint32_t total = 0;
+    uint32_t n = 0;
+    uint64_t total = 0;
     std::strcpy(pathbuf, "*.TXT");
     EXPECT_EQ(shellrescan(&n, &total, pathbuf, &settings), 0);
     ASSERT_EQ(dos.runs.size(), 1u);

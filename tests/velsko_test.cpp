@@ -23,8 +23,8 @@ namespace {
 // keys; the loop's result, or -code when the program ended.
 int runlist(sim::SimDos& dos, const std::string& keys, const char* pattern = "*.*") {
     std::strcpy(pathbuf, pattern);
-    uint16_t n = 0;
-    uint32_t total = 0;
+    uint32_t n = 0;
+    uint64_t total = 0;
     if (path2f(&n, &total, pathbuf, &settings)) return -1;
     UserCmds userpr{};
     allmarked = 0;  // as at the program's start
@@ -73,6 +73,28 @@ TEST_F(Velsko, FirstScreen) {
     EXPECT_EQ(dos.screen.at(2, 18).attr, sim::sgr("33"));
     EXPECT_EQ(dos.screen.text(24, 1, 13), "AU圧縮 EX解凍");
     EXPECT_EQ(dos.screen.text(24, 74, 7), "LHA    ");
+}
+
+// Where the platform lifts the table's limit to a ceiling of its own, a
+// directory past it lists up to the ceiling and says so on the bottom
+// line, after the list is drawn, until the next key; the DOS message in
+// the list's own rows is not written.
+TEST_F(Velsko, ACeilingOfThePlatformIsSaidOnTheBottomLine) {
+    dos.reach_value.entries = 30;
+    files(40);
+    dos.take_out();
+    EXPECT_EQ(run(""), -4);
+    EXPECT_NE(title().find(" 30files. "), std::string::npos) << title();
+    EXPECT_EQ(dos.screen.row_text(24).find("ファイルがおおすぎますぅ  最初の 30 件だけを表示しています"), 0u)
+        << dos.screen.row_text(24);
+    EXPECT_EQ(dos.screen.text(24, 74, 3), "LHA");
+    EXPECT_EQ(dos.take_out().find(sj("\r\nファイルがおおすぎますぅ\r\n")), std::string::npos);
+    EXPECT_EQ(run("G"), -4);
+    EXPECT_EQ(dos.screen.text(24, 1, 13), "AU圧縮 EX解凍");
+    // Under the ceiling: no word of it.
+    dos.reach_value.entries = 40;
+    EXPECT_EQ(run(""), -4);
+    EXPECT_EQ(dos.screen.text(24, 1, 13), "AU圧縮 EX解凍");
 }
 
 TEST_F(Velsko, QuitAtOnceAndLowerCaseKeys) {

@@ -112,8 +112,8 @@ struct Member {
 
 // The stored path as the program's lister reads the header bytes.
 std::string wholeof(const LHAFileHeader* h) {
-    uint16_t n = 0;
-    uint32_t total = 0;
+    uint32_t n = 0;
+    uint64_t total = 0;
     MemSource src(h->raw_data, h->raw_data_len);
     kmls(&n, &total, src);
     if (n) return filetable[0].whole;

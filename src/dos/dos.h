@@ -33,12 +33,14 @@ constexpr uint16_t DEV_CHAR = 0x80;     // handle is a character device
 // One match of a directory search. `name` is the name as the 8.3 field of
 // the DOS search record shows it (at most 12 bytes; longer host names are
 // cut to 11 bytes and "~"); `whole` is the entry's whole name, the one every
-// operation on the file must use. `search` is the service's own state.
+// operation on the file must use. `size` is the file's true size, which
+// the program cuts to 32 bits where the platform's reach says so.
+// `search` is the service's own state.
 struct FindRec {
     uint8_t attr = 0;
     uint16_t time = 0;
     uint16_t date = 0;
-    uint32_t size = 0;
+    uint64_t size = 0;
     char name[13] = {};
     std::string whole;
     std::shared_ptr<void> search;
@@ -67,9 +69,22 @@ enum OpenMode { OPEN_READ = 0, OPEN_RDWR = 1, OPEN_CREATE = 2, OPEN_NEW = 3 };
 // Seek origins.
 enum SeekFrom { SEEK_FROM_START = 0, SEEK_FROM_CUR = 1, SEEK_FROM_END = 2 };
 
+// How far the platform lifts the DOS program's own limits. The defaults
+// are DOS's: the file table's 1098 entries, 12-byte names, 32-bit sizes;
+// the Linux host lifts them, the simulated DOS keeps them.
+struct Reach {
+    // The most entries one list holds; 0 for the DOS file table's.
+    uint32_t entries = 0;
+    // Sizes and totals are 64-bit; else they stop at 0xFFFFFFFF.
+    bool bigsizes = false;
+};
+
 class Services {
 public:
     virtual ~Services() = default;
+
+    // What the platform allows beyond the DOS limits.
+    virtual Reach reach() { return Reach{}; }
 
     // IOCTL 4400h: device information word of a handle (0 stdin, 1 stdout,
     // 2 stderr).

@@ -133,8 +133,7 @@ bool next_match(Search& s, dos::FindRec& rec) {
         rec.attr = attr;
         dos_datetime(static_cast<long long>(st.st_mtime), rec.date, rec.time);
         if (!(attr & dos::ATTR_ARCH)) rec.size = 0;  // directories, links to nowhere, devices
-        else if (st.st_size > 0xFFFFFFFFLL) rec.size = 0xFFFFFFFFu;
-        else rec.size = static_cast<uint32_t>(st.st_size);
+        else rec.size = static_cast<uint64_t>(st.st_size);
         std::memcpy(rec.name, shown, sizeof rec.name);
         return true;
     }

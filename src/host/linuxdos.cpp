@@ -356,6 +356,13 @@ void LinuxDos::handle_signals() {
     }
 }
 
+dos::Reach LinuxDos::reach() {
+    dos::Reach r;
+    r.entries = ENTRIES;
+    r.bigsizes = true;
+    return r;
+}
+
 uint16_t LinuxDos::devinfo(int handle) {
     if (isatty(handle)) return dos::DEV_CHAR | dos::DEV_FASTCON | 0x03;
     return 0;

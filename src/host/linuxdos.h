@@ -28,6 +28,11 @@ public:
     LinuxDos();
     ~LinuxDos() override;
 
+    // Linux lifts the DOS limits: a list holds up to a million entries,
+    // sizes are 64-bit.
+    dos::Reach reach() override;
+    static constexpr uint32_t ENTRIES = 1000000;
+
     uint16_t devinfo(int handle) override;
     void con_out(uint8_t byte) override;
     void con_flush() override;

@@ -10,7 +10,6 @@
 // Exit code 0 when at least one member was listed, else 1.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,20 +22,6 @@
 #include "../core/filelist/files.h"
 #include "../core/sjis.h"
 #include "../host/linuxdos.h"
-
-// The file table is some 88 KiB that a long listing fills from end to end:
-// one call faults its pages in before the table's constructors run, where
-// each page would otherwise fault on its own. Kernels without the request
-// refuse it and the pages fault as usual.
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-__attribute__((constructor(101))) static void prefault_filetable() {
-    uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    uintptr_t from = reinterpret_cast<uintptr_t>(&filetable[0]) & ~(page - 1);
-    uintptr_t to = reinterpret_cast<uintptr_t>(&filetable[FILETABLE]);
-    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-}
 
 namespace {
 
@@ -140,8 +125,8 @@ char* text(char* o, const char* s) {
     return o;
 }
 
-char* dec(char* o, uint32_t v) {
-    char d[10];
+char* dec(char* o, uint64_t v) {
+    char d[20];
     int n = 0;
     do {
         d[n++] = static_cast<char>('0' + v % 10);
@@ -260,8 +245,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    uint16_t count = 0;
-    uint32_t total = 0;
+    uint32_t count = 0;
+    uint64_t total = 0;
     int full = 0;
     int kind = arctype_of(dospath.c_str());
     switch (kind) {
@@ -287,12 +272,16 @@ int main(int argc, char** argv) {
 
     static Out out;
     bool written = true;
-    for (uint16_t i = 0; i < count && written; ++i) written = putline(out, filetable[i]);
+    for (uint32_t i = 0; i < count && written; ++i) written = putline(out, filetable[i]);
     if (!written || !out.flush()) {
         complain("cannot write the listing", nullptr, std::strerror(errno));
         return 1;
     }
-    if (full) writeall(2, "limit: 1098\n", 12);
+    // Only a listing the ceiling cut short says so.
+    if (full) {
+        std::string note = "limit: " + std::to_string(tablelimit()) + "\n";
+        writeall(2, note.data(), note.size());
+    }
     // Everything is written and no terminal state was changed: nothing is
     // left for the exit handlers and destructors to tidy.
     _exit(0);

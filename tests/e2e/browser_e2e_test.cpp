@@ -237,7 +237,9 @@ TEST(BrowserE2E, LzhDeleteOneMemberOthersUnchanged) {
     EXPECT_EQ(p.read("chk/src/util.c"), FILES[2].second);
 }
 
-TEST(BrowserE2E, LzhTooManyMembers) {
+// More members than the DOS table's 1098: on Linux every one is listed,
+// with no word of too many.
+TEST(BrowserE2E, LzhOfMoreMembersThanTheDosTableListsThemAll) {
     NEED_ADAPTERS();
     Place p;
     std::string bytes;
@@ -248,9 +250,13 @@ TEST(BrowserE2E, LzhTooManyMembers) {
     }
     p.file("arc/BIG.LZH", bytes + std::string(1, '\0'));
     Vsk v(p, "arc", {"BIG.LZH"});
-    ASSERT_TRUE(v.text("1098files.")) << v.dump();
-    EXPECT_NE(v.run.raw.find(u8"ファイルがおおすぎますぅ"), std::string::npos);
+    ASSERT_TRUE(v.text("1099files.")) << v.dump();
     EXPECT_TRUE(v.text("<page 1/10>"));
+    v.send("R");  // back from page 1: stays there
+    for (int i = 0; i < 9; ++i) v.send("C");
+    ASSERT_TRUE(v.text("<page 10/10>")) << v.dump();
+    EXPECT_TRUE(v.text("F1098.TXT")) << v.dump();
+    EXPECT_EQ(v.run.raw.find(u8"ファイルがおおすぎますぅ"), std::string::npos);
     EXPECT_EQ(v.quit(), 0);
 }
 

@@ -237,15 +237,23 @@ TEST_F(Vskls, FindsTheArchiveByRelativeAndJapanesePaths) {
 }
 
 TEST_F(Vskls, ExitCodesAndMessages) {
-    std::string many;
-    for (int i = 0; i < 1099; ++i) many += lzh0("M", "");
-    write("many.lzh", many + '\0');
+    // Every member of an archive past the DOS table's 1098, and no limit
+    // note for a listing that is complete: 1098 exactly, and 5000.
+    for (int members : {1098, 5000}) {
+        std::string many;
+        for (int i = 0; i < members; ++i) many += lzh0("M" + std::to_string(i), "");
+        write("many.lzh", many + '\0');
+        Proc p = run({VSKLS, "many.lzh"}, dir);
+        EXPECT_EQ(p.code, 0);
+        std::vector<std::string> lines = split(p.out, '\n');
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(members));
+        EXPECT_EQ(lines.back(), "\tM" + std::to_string(members - 1) + "\t0\t1990-06-15 12:34:44\t20\tM" +
+                                    std::to_string(members - 1));
+        EXPECT_EQ(p.err, "");
+    }
     write("junk.zip", "this is no zip");
     write("notes.txt", "text");
-    Proc p = run({VSKLS, "many.lzh"}, dir);
-    EXPECT_EQ(p.code, 0);
-    EXPECT_EQ(split(p.out, '\n').size(), 1098u);
-    EXPECT_EQ(p.err, "limit: 1098\n");
+    Proc p;
 
     // A FIFO named like an archive is refused at once: nothing waits for a
     // writer (the run is cut off after 10 s, which would show as 124).

@@ -53,6 +53,9 @@ public:
         return s;
     }
     uint16_t devinfo_value = dos::DEV_CHAR | dos::DEV_FASTCON;
+    // DOS's limits unless a test lifts them as the Linux host does.
+    dos::Reach reach_value;
+    dos::Reach reach() override { return reach_value; }
     std::map<std::string, std::string> env;
     std::vector<ProgramRun> programs;
     std::vector<dos::CmdLine> commands;

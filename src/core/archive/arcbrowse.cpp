@@ -96,6 +96,7 @@ int Browser::run() {
     screen();
 
     for (;;) {
+        clipnote(v.filesnum, dirty);
         uint16_t key = static_cast<uint16_t>(asciiupper(Getch()));
         FileEntry* dp = curentry(v);
         if (dirty) {
@@ -186,9 +187,10 @@ int Browser::run() {
 
 }  // namespace
 
-int arcls(uint16_t* filesnum, uint32_t* filessize, const char* arcname, const Settings* s) {
+int arcls(uint32_t* filesnum, uint64_t* filessize, const char* arcname, const Settings* s) {
     *filesnum = 0;
     *filessize = 0;
+    listclipped = false;
     int full;
     switch (s->archiver) {
     case 0:
@@ -197,7 +199,7 @@ int arcls(uint16_t* filesnum, uint32_t* filessize, const char* arcname, const Se
     case 3: full = zipls(filesnum, filessize, arcname); break;
     default: return 1;
     }
-    if (full) putstr("\r\nファイルがおおすぎますぅ\r\n");
+    if (full) toomany();
     if (*filesnum == 0) return 1;
     if (kindofsort) sorttable(*filesnum);
     return 0;

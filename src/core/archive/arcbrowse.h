@@ -16,7 +16,7 @@
 
 // Lists the archive into the file table by the archiver kind, sorted by
 // the sort kind; 0 when at least one member is listed, else 1.
-int arcls(uint16_t* filesnum, uint32_t* filessize, const char* arcname, const Settings* s);
+int arcls(uint32_t* filesnum, uint64_t* filessize, const char* arcname, const Settings* s);
 // Browses the archive `arcname` (its whole name, relative to the current
 // directory): 0 back to the file list (L, ESC), 2 end the program (Q), 1
 // nothing to browse (a listing found no member, or the kind has no lister).

@@ -25,9 +25,9 @@ int archiver_for_arctype(int arctype);
 
 // Each lists into the file table from its first entry; 1 when the table
 // limit ended the listing, else 0.
-int kmls(uint16_t* filesnum, uint32_t* filessize, const char* path);
-int pakls(uint16_t* filesnum, uint32_t* filessize, const char* path);
-int zipls(uint16_t* filesnum, uint32_t* filessize, const char* path);
-int kmls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src);
-int pakls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src);
-int zipls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src);
+int kmls(uint32_t* filesnum, uint64_t* filessize, const char* path);
+int pakls(uint32_t* filesnum, uint64_t* filessize, const char* path);
+int zipls(uint32_t* filesnum, uint64_t* filessize, const char* path);
+int kmls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src);
+int pakls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src);
+int zipls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src);

@@ -4,7 +4,7 @@
 
 #include "../sjis.h"
 
-void putmember(FileEntry& e, uint16_t time, uint16_t date, uint8_t attr, uint32_t size, const char* shown,
+void putmember(FileEntry& e, uint16_t time, uint16_t date, uint8_t attr, uint64_t size, const char* shown,
                const char* dir, const char* whole, std::size_t n) {
     e.time = time;
     e.date = date;
@@ -13,7 +13,7 @@ void putmember(FileEntry& e, uint16_t time, uint16_t date, uint8_t attr, uint32_
     // up marked, and a command on the marked entries would act on members
     // the user never chose. Every member starts unmarked.
     e.attr = static_cast<uint8_t>(attr & ~MARKBIT);
-    e.size = size;
+    e.size = size > UINT32_MAX && !bigsizes() ? UINT32_MAX : size;
     sj_fitname(e.name, shown, sizeof e.name);
     std::size_t d = std::strlen(dir);
     if (d >= sizeof e.dir) d = sizeof e.dir - 1;

@@ -14,6 +14,7 @@ inline uint32_t le32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
 }
+inline uint64_t le64(const unsigned char* p) { return le32(p) | static_cast<uint64_t>(le32(p + 4)) << 32; }
 
 // The length of a text field of a header: its bytes up to the first NUL,
 // at most len.
@@ -25,6 +26,7 @@ inline std::size_t textlen(const void* p, std::size_t len) {
 // Fills the table entry `e` with a member, unmarked: `shown` is cut to fit `name`
 // (11 bytes and "~", never splitting a double-byte character), `dir` is
 // copied as it is (at most 21 bytes and a NUL), the whole stored path
-// (`whole`, n bytes) is kept whole.
-void putmember(FileEntry& e, uint16_t time, uint16_t date, uint8_t attr, uint32_t size, const char* shown,
+// (`whole`, n bytes) is kept whole. A size past 32 bits is cut to
+// 0xFFFFFFFF where the platform keeps 32-bit sizes.
+void putmember(FileEntry& e, uint16_t time, uint16_t date, uint8_t attr, uint64_t size, const char* shown,
                const char* dir, const char* whole, std::size_t n);

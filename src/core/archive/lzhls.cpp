@@ -47,7 +47,9 @@ namespace {
 // Extended header of size n (the size field that leads to it):
 //
 //    0   1    type: 0x01 file name, 0x02 directory (components ended by
-//             0xFF), 0x40 DOS attribute (16 bits); others are skipped
+//             0xFF), 0x40 DOS attribute (16 bits), 0x42 (level 2, where
+//             sizes are 64-bit) the packed and the original size, 8
+//             bytes each, 0x50 Unix permissions; others are skipped
 //    1   n-3  data
 //   n-2  2    size of the next extended header, 0 if none
 constexpr std::size_t H_SIZE = 0, H_SUM = 1, H_METHOD = 2, H_METHOD_DASH = 6, H_PACKED = 7, H_ORIGSIZE = 11,
@@ -115,8 +117,9 @@ void applyext(const unsigned char* x, std::size_t n, Member& m) {
         if (len >= 1) m.attr = data[0];  // the low byte; no data, no attribute
         break;
     case X_SIZE64:
-        // Sizes past 4 GiB: the packed size, then the original size.
-        if (len >= 16) {
+        // Sizes past 4 GiB: the packed size, then the original size, 64
+        // bits each, in place of the 32-bit fields of the header.
+        if (m.big && len >= 16) {
             m.packed = le32(data) | static_cast<uint64_t>(le32(data + 4)) << 32;
             m.size = le32(data + 8) | static_cast<uint64_t>(le32(data + 12)) << 32;
             m.size64 = true;
@@ -221,7 +224,7 @@ Read readlevel2(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t g
 
 }  // namespace
 
-void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each) {
+void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each, bool sizes64) {
     unsigned char buf[HDRBUF];
     uint64_t pos = 0;
     unsigned misses = 0;
@@ -234,6 +237,7 @@ void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each
         if (buf[H_METHOD] == '-' && buf[H_METHOD + 1] == 'l' && buf[H_METHOD_DASH] == '-') {
             Member m;
             m.start = pos;
+            m.big = sizes64 && buf[H_LEVEL] == 2;
             uint64_t next = 0;
             Read r = buf[H_LEVEL] == 2 ? readlevel2(src, pos, buf, got, m, next)
                                        : readlevel01(src, pos, buf, got, m, next);
@@ -263,23 +267,30 @@ void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each
     }
 }
 
-int kmls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
+int kmls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src) {
     std::size_t slot = 0;
-    if (*filesnum >= ARCLIMIT) return 1;
+    const uint32_t limit = tablelimit();
     int full = 0;
-    lzh_walk(src, [&](const LzhHeader& m) {
-        const char* shown = m.ispath ? nameinpath(m.name.c_str()) : m.name.c_str();
-        uint32_t size = static_cast<uint32_t>(m.size);
-        putmember(filetable[slot++], m.time, m.date, m.attr, size, shown, m.dir, m.whole.data(), m.whole.size());
-        ++*filesnum;
-        *filessize += size;
-        if (*filesnum >= ARCLIMIT || slot >= ARCLIMIT) full = 1;
-        return !full;
-    });
+    lzh_walk(
+        src,
+        [&](const LzhHeader& m) {
+            // The limit is met by one member more than the table holds, not
+            // by the end of a full table.
+            if (*filesnum >= limit || slot >= limit) {
+                full = 1;
+                return false;
+            }
+            const char* shown = m.ispath ? nameinpath(m.name.c_str()) : m.name.c_str();
+            putmember(tableslot(slot++), m.time, m.date, m.attr, m.size, shown, m.dir, m.whole.data(), m.whole.size());
+            ++*filesnum;
+            *filessize += m.size;
+            return true;
+        },
+        bigsizes());
     return full;
 }
 
-int kmls(uint16_t* filesnum, uint32_t* filessize, const char* path) {
+int kmls(uint32_t* filesnum, uint64_t* filessize, const char* path) {
     DosFileSource src(path);
     if (!src.ok()) return 0;
     return kmls(filesnum, filessize, src);

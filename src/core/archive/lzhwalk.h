@@ -16,6 +16,7 @@ struct LzhHeader {
     uint64_t packed = 0;  // packed bytes
     uint64_t size = 0;    // original bytes (past 4 GiB from extended header 0x42)
     bool size64 = false;  // the sizes came from extended header 0x42
+    bool big = false;     // extended header 0x42 is to be read (level 2, 64-bit sizes)
     char method[6] = {};  // "-lh5-"
     uint8_t level = 0;
     uint8_t os = 0;       // the system's letter ('M' DOS, 'U' Unix, 'm' Mac ...), 0 when none
@@ -34,5 +35,6 @@ struct LzhHeader {
 
 // Calls `each` for every member header in turn, until it returns false
 // or the headers end (damaged, truncated or hostile data end the walk
-// quietly).
-void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each);
+// quietly). `sizes64`: the 64-bit sizes of a level-2 extended header 0x42
+// are read (the DOS program read the 32-bit fields only).
+void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each, bool sizes64 = true);

@@ -26,30 +26,31 @@ constexpr unsigned char ARCMARK = 0x1A;
 
 }  // namespace
 
-int pakls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
+int pakls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src) {
     unsigned char h[A_HEADER];
     uint64_t pos = 0;
     std::size_t slot = 0;
+    const uint32_t limit = tablelimit();
     for (;;) {
         std::size_t got = src.readat(pos, h, A_HEADER);
         if (got <= A_MARK || h[A_MARK] != ARCMARK) return 0;
         if (got <= A_METHOD || h[A_METHOD] == 0) return 0;
         if (got < A_HEADER) return 0;
-        if (*filesnum >= ARCLIMIT || slot >= ARCLIMIT) return 1;
+        if (*filesnum >= limit || slot >= limit) return 1;
         // The name field cut at its 13 bytes.
         char name[A_NAMELEN + 1];
         std::size_t n = textlen(h + A_NAME, A_NAMELEN);
         std::memcpy(name, h + A_NAME, n);
         name[n] = 0;
         uint32_t size = le32(h + A_ORIGSIZE);
-        putmember(filetable[slot++], le16(h + A_TIME), le16(h + A_DATE), 0, size, nameinpath(name), "", name, n);
+        putmember(tableslot(slot++), le16(h + A_TIME), le16(h + A_DATE), 0, size, nameinpath(name), "", name, n);
         ++*filesnum;
         *filessize += size;
         pos += A_HEADER + static_cast<uint64_t>(le32(h + A_PACKED));
     }
 }
 
-int pakls(uint16_t* filesnum, uint32_t* filessize, const char* path) {
+int pakls(uint32_t* filesnum, uint64_t* filessize, const char* path) {
     DosFileSource src(path);
     if (!src.ok()) return 0;
     return pakls(filesnum, filessize, src);

@@ -1,8 +1,8 @@
-// The ZIP lister: steps over the local headers to the central directory
-// and lists its records. A ZIP whose local headers leave the sizes to data
-// descriptors (written as a stream) or that has data in front loses its
-// way among the local headers; when that walk lists nothing, the central
-// directory is found through the end record instead.
+// The ZIP lister: finds the central directory through the end record (and,
+// where sizes are 64-bit, the ZIP64 end record it points to) and lists its
+// records, a few reads whatever the archive holds. When that lists nothing
+// (no end record, or one pointing nowhere) it steps over the local headers
+// to the first record that is not one, as DOS did.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,9 +61,48 @@ constexpr unsigned char CENTRALSIG[4] = {'P', 'K', 1, 2};
 //   12   4  size of the central directory
 //   16   4  offset of the central directory
 //   20   2  comment length, the comment up to 65535 bytes follows
-constexpr std::size_t E_CDSIZE = 12, E_CDOFFSET = 16, E_RECORD = 22;
+constexpr std::size_t E_RECORDS = 10, E_CDSIZE = 12, E_CDOFFSET = 16, E_RECORD = 22;
 constexpr std::size_t E_SEARCH = E_RECORD + 65535;  // the record and the longest comment
 constexpr unsigned char ENDSIG[4] = {'P', 'K', 5, 6};
+
+// ZIP64 end of central directory locator, right before the end record:
+//
+//    0   4  signature "PK" 6 7
+//    4   4  disk of the ZIP64 end record
+//    8   8  offset of the ZIP64 end record
+//   16   4  number of disks
+constexpr std::size_t L64_OFFSET = 8, L64_RECORD = 20;
+constexpr unsigned char LOC64SIG[4] = {'P', 'K', 6, 7};
+
+// ZIP64 end of central directory record:
+//
+//    0   4  signature "PK" 6 6
+//    4   8  size of the rest of the record
+//   12  28  versions, disks and record counts
+//   40   8  size of the central directory
+//   48   8  offset of the central directory
+constexpr std::size_t R64_CDSIZE = 40, R64_CDOFFSET = 48, R64_RECORD = 56;
+constexpr unsigned char END64SIG[4] = {'P', 'K', 6, 6};
+
+// The ZIP64 extended information extra field (tag 0x0001): 64-bit values
+// for those of the original size, the compressed size and the local
+// header offset (in that order) whose central field is 0xFFFFFFFF.
+constexpr uint16_t ZIP64TAG = 0x0001;
+
+// The original size from a record's ZIP64 extra field, when the record
+// defers it there; false when the field has none.
+bool zip64size(const unsigned char* x, std::size_t len, uint64_t& size) {
+    for (std::size_t at = 0; at + 4 <= len;) {
+        std::size_t n = le16(x + at + 2);
+        if (le16(x + at) == ZIP64TAG) {
+            if (n < 8 || at + 4 + 8 > len) return false;
+            size = le64(x + at + 4);
+            return true;
+        }
+        at += 4 + n;
+    }
+    return false;
+}
 
 bool centralat(ByteSource& src, uint64_t pos) {
     unsigned char sig[4];
@@ -71,11 +110,13 @@ bool centralat(ByteSource& src, uint64_t pos) {
 }
 
 // Lists the central directory records from pos on.
-int listcentral(uint16_t* filesnum, uint32_t* filessize, ByteSource& src, uint64_t pos, std::size_t& slot) {
+int listcentral(uint32_t* filesnum, uint64_t* filessize, ByteSource& src, uint64_t pos, std::size_t& slot) {
+    const bool big = bigsizes();
     unsigned char h[C_HEADER];
     // Names of any length are listed: `dir` and `name` are cut to their
     // fields, the whole stored path is kept.
     std::string stored, sj, u8;
+    const uint32_t limit = tablelimit();
     for (;;) {
         std::size_t got = src.readat(pos, h, C_HEADER);
         // The signature is compared byte by byte: the end record "PK" 5 6
@@ -84,7 +125,7 @@ int listcentral(uint16_t* filesnum, uint32_t* filessize, ByteSource& src, uint64
         while (sigok < 4 && sigok < got && h[sigok] == CENTRALSIG[sigok]) ++sigok;
         if (sigok < 4) return 0;
         if (got < C_HEADER) return 0;
-        if (*filesnum >= ARCLIMIT || slot >= ARCLIMIT) return 1;
+        if (*filesnum >= limit || slot >= limit) return 1;
         std::size_t n = le16(h + C_NAMELEN), x = le16(h + C_EXTRALEN);
         // The name and the extra field after it, in one read; a short
         // extra field only loses what it would have said of the name.
@@ -98,6 +139,9 @@ int listcentral(uint16_t* filesnum, uint32_t* filessize, ByteSource& src, uint64
         f.n = n;
         f.extra = reinterpret_cast<const unsigned char*>(stored.data() + n);
         f.extralen = have - n;
+        // The extra field is read before the name is cut to its text below.
+        uint64_t size = le32(h + C_ORIGSIZE);
+        if (big && size == UINT32_MAX) zip64size(f.extra, f.extralen, size);
         // A name read as UTF-8 is shown in Shift_JIS, with private codes
         // for what CP932 lacks; the archivers get the stored bytes.
         bool utf8 = zipname_utf8(f, u8);
@@ -107,8 +151,7 @@ int listcentral(uint16_t* filesnum, uint32_t* filessize, ByteSource& src, uint64
         char dir[22] = "";
         getdir(text.c_str(), dir);
         const char* shown = nameinpath(text.c_str());
-        uint32_t size = le32(h + C_ORIGSIZE);
-        putmember(filetable[slot++], le16(h + C_TIME), le16(h + C_DATE), h[C_EXTATTR], size, shown, dir,
+        putmember(tableslot(slot++), le16(h + C_TIME), le16(h + C_DATE), h[C_EXTATTR], size, shown, dir,
                   stored.data(), stored.size());
         if (utf8) filetable[slot - 1].text = text;
         ++*filesnum;
@@ -132,6 +175,24 @@ bool findcentral(ByteSource& src, uint64_t& cd) {
         uint64_t at = base + i;
         uint64_t offset = le32(buf.data() + i + E_CDOFFSET);
         uint64_t cdsize = le32(buf.data() + i + E_CDSIZE);
+        // A ZIP64 archive leaves the fields that do not fit at their
+        // largest values and keeps them in the ZIP64 end record, which the
+        // locator before this record points to.
+        unsigned char loc[L64_RECORD], rec[R64_RECORD];
+        if (bigsizes() && (offset == UINT32_MAX || cdsize == UINT32_MAX || le16(buf.data() + i + E_RECORDS) == 0xFFFF) &&
+            at >= L64_RECORD && src.readat(at - L64_RECORD, loc, L64_RECORD) == L64_RECORD &&
+            std::memcmp(loc, LOC64SIG, 4) == 0) {
+            uint64_t recat = le64(loc + L64_OFFSET);
+            // A record in the wrong place (data in front) is looked for
+            // right before the locator.
+            if (!(recat < at && src.readat(recat, rec, R64_RECORD) == R64_RECORD && std::memcmp(rec, END64SIG, 4) == 0)) {
+                recat = at - L64_RECORD >= R64_RECORD ? at - L64_RECORD - R64_RECORD : 0;
+                if (src.readat(recat, rec, R64_RECORD) < R64_RECORD || std::memcmp(rec, END64SIG, 4) != 0) return false;
+            }
+            offset = le64(rec + R64_CDOFFSET);
+            cdsize = le64(rec + R64_CDSIZE);
+            at = recat;
+        }
         if (centralat(src, offset)) {
             cd = offset;
             return true;
@@ -147,28 +208,24 @@ bool findcentral(ByteSource& src, uint64_t& cd) {
 
 }  // namespace
 
-int zipls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
+int zipls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src) {
+    std::size_t slot = 0;
+    int r = 0;
+    uint64_t cd;
+    if (findcentral(src, cd)) r = listcentral(filesnum, filessize, src, cd, slot);
+    if (slot) return r;
+    // Over the local headers to the first record that is not one.
     unsigned char h[L_HEADER];
     uint64_t pos = 0;
-    std::size_t slot = 0;
-    // Over the local headers to the first record that is not one.
     for (;;) {
-        if (src.readat(pos, h, L_HEADER) < L_HEADER) {
-            pos = UINT64_MAX;  // no central directory along this way
-            break;
-        }
+        if (src.readat(pos, h, L_HEADER) < L_HEADER) return r;  // no central directory along this way
         if (std::memcmp(h, LOCALSIG, 4) != 0) break;
         pos += L_HEADER + static_cast<uint64_t>(le32(h + L_COMPSIZE)) + le16(h + L_NAMELEN) + le16(h + L_EXTRALEN);
     }
-    int r = pos == UINT64_MAX ? 0 : listcentral(filesnum, filessize, src, pos, slot);
-    if (slot == 0) {
-        uint64_t cd;
-        if (findcentral(src, cd)) r = listcentral(filesnum, filessize, src, cd, slot);
-    }
-    return r;
+    return listcentral(filesnum, filessize, src, pos, slot);
 }
 
-int zipls(uint16_t* filesnum, uint32_t* filessize, const char* path) {
+int zipls(uint32_t* filesnum, uint64_t* filessize, const char* path) {
     DosFileSource src(path);
     if (!src.ok()) return 0;
     return zipls(filesnum, filessize, src);

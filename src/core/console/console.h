@@ -41,7 +41,7 @@ void window(int16_t row, int16_t col, uint8_t lines, int titlewidth, const Setti
 void helppanel(Settings s);
 void archelppanel(Settings s);
 uint16_t quitpanel(const Settings* s);
-void sortpanel(uint16_t count, const Settings* s);
+void sortpanel(uint32_t count, const Settings* s);
 
 // Bottom-line input.
 uint16_t lineinput(uint8_t* record, int16_t row, int16_t col);

@@ -134,7 +134,7 @@ uint16_t quitpanel(const Settings* s) {
     return Getch();
 }
 
-void sortpanel(uint16_t count, const Settings* s) {
+void sortpanel(uint32_t count, const Settings* s) {
     openpanel(5, 20, 14, 16, *s, 32, SORTWINTITLE, "SORTtype select\x1b[0m");
     locate(7, 25);
     putstr("sortします。EXSDでカーソル移動");

@@ -8,7 +8,24 @@
 #include "../sjis.h"
 #include "sort.h"
 
-FileEntry filetable[FILETABLE];
+std::vector<FileEntry> filetable(FILETABLE);
+bool listclipped = false;
+
+FileEntry& tableslot(std::size_t i) {
+    if (i >= filetable.size()) filetable.resize(i + 1 > 2 * filetable.size() ? i + 1 : 2 * filetable.size());
+    return filetable[i];
+}
+
+// The platform's reach; a lister run with no platform at all (the
+// adapters, the fuzzers) keeps the DOS limits.
+static dos::Reach reach() { return dos::services ? dos::services->reach() : dos::Reach{}; }
+
+bool bigsizes() { return reach().bigsizes; }
+
+uint32_t tablelimit() {
+    uint32_t n = reach().entries;
+    return n ? n : ARCLIMIT;
+}
 
 
 static const char TOOMANY[] = "\r\nファイルがおおすぎますぅ\r\n";
@@ -43,24 +60,27 @@ void getcurdir(int drive, char* buf) {
     buf[n] = 0;
 }
 
-uint16_t scanlimit() {
+uint32_t scanlimit() {
+    if (uint32_t n = reach().entries) return n;
     int n = (static_cast<int>(screenlines) - 2) * 5 * 10 - 2;
     return n < 1 || n > ARCLIMIT ? ARCLIMIT : static_cast<uint16_t>(n);
 }
 
-int findfiles(uint16_t* filesnum, uint32_t* filessize, FileEntry** next, const char* pattern, uint8_t takedirs) {
-    const uint16_t limit = scanlimit();
+int findfiles(uint32_t* filesnum, uint64_t* filessize, std::size_t* next, const char* pattern, uint8_t takedirs) {
+    const uint32_t limit = scanlimit();
+    const bool big = bigsizes();
     dos::FindRec rec;
     for (int r = dos::services->find_first(pattern, SEARCHMASK, rec); r == 0; r = dos::services->find_next(rec)) {
         // The limit is tested before the directory test: a match that
         // would be skipped still ends a full table.
         if (*filesnum >= limit) return 1;
         if (!takedirs && (rec.attr & dos::ATTR_DIR)) continue;
-        FileEntry* e = *next;
+        FileEntry* e = &tableslot(*next);
         e->time = rec.time;
         e->date = rec.date;
         e->attr = rec.attr;
-        e->size = rec.size;
+        // DOS sizes are 32-bit: a larger file shows the largest figure.
+        e->size = big || rec.size <= UINT32_MAX ? rec.size : UINT32_MAX;
         // The record's name is already the shown form (unconvertible
         // characters as "?"); the whole name is what names the file.
         sj_strlcpy(e->name, rec.name, sizeof e->name);
@@ -68,26 +88,36 @@ int findfiles(uint16_t* filesnum, uint32_t* filessize, FileEntry** next, const c
         e->whole = rec.whole.empty() ? std::string(e->name) : rec.whole;
         e->text.clear();
         ++*filesnum;
-        // Host directories can hold more than 4 GiB: the total stops at
-        // the largest figure, as a single size does, and never wraps round.
-        *filessize = rec.size > UINT32_MAX - *filessize ? UINT32_MAX : *filessize + rec.size;
+        // The total stops at the largest figure of its width (32 bits on
+        // DOS, as a single size does) and never wraps round.
+        const uint64_t top = big ? UINT64_MAX : UINT32_MAX;
+        *filessize = e->size > top - *filessize ? top : *filessize + e->size;
         ++*next;
     }
     return 0;
 }
 
-int path2f(uint16_t* filesnum, uint32_t* filessize, char* pattern, Settings* s) {
+void toomany() {
+    // On DOS the message is written as the list is read; a ceiling of the
+    // platform's is said on the bottom line of the drawn list instead,
+    // where the list does not overwrite it.
+    if (reach().entries) listclipped = true;
+    else putstr(TOOMANY);
+}
+
+int path2f(uint32_t* filesnum, uint64_t* filessize, char* pattern, Settings* s) {
     *filesnum = 0;
     *filessize = 0;
-    FileEntry* next = filetable;
-    if (findfiles(filesnum, filessize, &next, pattern, s->showdir)) putstr(TOOMANY);
+    listclipped = false;
+    std::size_t next = 0;
+    if (findfiles(filesnum, filessize, &next, pattern, s->showdir)) toomany();
     if (*filesnum == 0) {
         std::strcpy(pattern, "*.*");
-        if (findfiles(filesnum, filessize, &next, pattern, s->showdir)) putstr(TOOMANY);
+        if (findfiles(filesnum, filessize, &next, pattern, s->showdir)) toomany();
     }
     if (*filesnum == 0) {
         s->showdir = 1;
-        if (findfiles(filesnum, filessize, &next, pattern, 1)) putstr(TOOMANY);
+        if (findfiles(filesnum, filessize, &next, pattern, 1)) toomany();
         if (*filesnum == 0) return 1;
     }
     if (kindofsort) sorttable(*filesnum);
@@ -185,5 +215,6 @@ void getdir(const char* path, char* buf) {
 }
 
 void reset_files() {
-    for (FileEntry& e : filetable) e = FileEntry{};
+    filetable.assign(FILETABLE, FileEntry{});
+    listclipped = false;
 }

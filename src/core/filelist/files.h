@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "../../dos/dos.h"
 #include "../startup/startup.h"
@@ -17,7 +18,7 @@ struct FileEntry {
     uint8_t attr;      // DOS attribute bits; bit 7 is the user's mark
     char name[13];     // the name as shown, at most 12 bytes
     char dir[22];      // directory part of an archive member, else empty
-    uint32_t size;
+    uint64_t size;     // bytes; 32-bit figures on DOS
     // The whole name: the host file name, or the whole stored path of an
     // archive member. Every operation that names the file outside the
     // program uses it; `name` may be a cut form of it.
@@ -36,17 +37,40 @@ constexpr uint8_t MARKBIT = 0x80;
 // The attribute mask of every directory search: read-only, hidden, system,
 // directory and archive entries; never the volume label (0x37).
 constexpr uint8_t SEARCHMASK = dos::ATTR_RDONLY | dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIR | dos::ATTR_ARCH;
-constexpr int FILETABLE = 1100;
-constexpr uint16_t ARCLIMIT = 1098;  // members an archive lister stores
+constexpr int FILETABLE = 1100;       // entries the table holds from the start
+constexpr uint16_t ARCLIMIT = 1098;  // members an archive lister stores on DOS
 
-extern FileEntry filetable[FILETABLE];
+// The file table. It starts with FILETABLE entries, as on DOS, and grows
+// through tableslot() where the platform lets a list hold more.
+extern std::vector<FileEntry> filetable;
 
-// Entries a directory scan stores: ten pages of the five-column list less
-// two, 1098 for 24 screen lines, never above 1098.
-uint16_t scanlimit();
+// Entry i of the table, the table grown to hold it.
+FileEntry& tableslot(std::size_t i);
 
-int path2f(uint16_t* filesnum, uint32_t* filessize, char* pattern, Settings* s);
-int findfiles(uint16_t* filesnum, uint32_t* filessize, FileEntry** next, const char* pattern,
+// Entries an archive lister stores: ARCLIMIT on DOS, the platform's
+// ceiling where it has one.
+uint32_t tablelimit();
+
+// Entries a directory scan stores: on DOS ten pages of the five-column
+// list less two, 1098 for 24 screen lines, never above 1098; else the
+// platform's ceiling.
+uint32_t scanlimit();
+
+// True when the platform takes sizes 64-bit: the scan keeps true sizes,
+// the listers read the 64-bit fields archives keep for large members
+// (ZIP64, LZH's extended header 0x42) and the lists show every figure. On
+// DOS sizes are 32-bit, as DOS had them.
+bool bigsizes();
+
+// Set when the last listing stopped at a ceiling the platform set (never on
+// DOS, whose message is written as the list is read): the list says so on
+// its bottom line once it is drawn.
+extern bool listclipped;
+// A listing stopped at the table's limit: said as the platform wants it.
+void toomany();
+
+int path2f(uint32_t* filesnum, uint64_t* filessize, char* pattern, Settings* s);
+int findfiles(uint32_t* filesnum, uint64_t* filessize, std::size_t* next, const char* pattern,
               uint8_t takedirs);
 
 void setdrive(char letter);

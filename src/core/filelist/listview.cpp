@@ -17,20 +17,20 @@ static const char VERSION[] = "1.40";
 
 uint16_t linesperpage() { return static_cast<uint16_t>(screenlines - 2); }
 
-uint16_t filesperpage(const ListView& v) {
-    return static_cast<uint16_t>(v.vertical ? linesperpage() : 5 * linesperpage());
+uint32_t filesperpage(const ListView& v) {
+    return static_cast<uint32_t>(v.vertical ? linesperpage() : 5 * linesperpage());
 }
 
-uint16_t Allpage(const ListView& v) {
+uint32_t Allpage(const ListView& v) {
     if (!v.filesnum) return 1;
-    return static_cast<uint16_t>((v.filesnum - 1) / filesperpage(v) + 1);
+    return (v.filesnum - 1) / filesperpage(v) + 1;
 }
 
-uint16_t filesonpage(const ListView& v) {
-    uint16_t per = filesperpage(v);
-    long rest = static_cast<long>(v.filesnum) - static_cast<long>(v.page - 1) * per;
+uint32_t filesonpage(const ListView& v) {
+    uint32_t per = filesperpage(v);
+    long long rest = static_cast<long long>(v.filesnum) - static_cast<long long>(v.page - 1) * per;
     if (rest < 0) rest = 0;
-    return static_cast<uint16_t>(rest < per ? rest : per);
+    return static_cast<uint32_t>(rest < per ? rest : per);
 }
 
 uint16_t cellindex(uint16_t row, uint16_t column, uint8_t vertical) {
@@ -43,8 +43,8 @@ void cellpos(uint16_t n, uint8_t* row, uint8_t* column) {
 }
 
 FileEntry* curentry(const ListView& v) {
-    int n = (v.page - 1) * filesperpage(v) + cellindex(v.row, v.column, v.vertical);
-    return &filetable[n - 1];
+    std::size_t n = static_cast<std::size_t>(v.page - 1) * filesperpage(v) + cellindex(v.row, v.column, v.vertical);
+    return &tableslot(n - 1);
 }
 
 int putname(const char* s) {
@@ -74,6 +74,16 @@ static int digits(uint64_t v) {
         ++n;
     }
     return n;
+}
+
+std::string sizetext(uint64_t v, int width) {
+    static const char UNITS[] = "KMGTPE";
+    std::string s = std::to_string(v);
+    for (int u = 0; static_cast<int>(s.size()) > width && UNITS[u]; ++u) {
+        v /= 1024;
+        s = std::to_string(v) + UNITS[u];
+    }
+    return s;
 }
 
 static void markcolumn(const FileEntry* e) {
@@ -114,7 +124,14 @@ static void attrstring(const FileEntry* e) {
 // Size, date and time: 28 columns.
 static void sizedatetime(const FileEntry* e) {
     if (e->attr & dos::ATTR_DIR) putstr("   <DIR>");
-    else putulnum(e->size, 8);
+    // 64-bit sizes keep the column: the largest in the compact form.
+    else if (bigsizes()) {
+        std::string t = sizetext(e->size, 8);
+        spaces(8 - static_cast<int>(t.size()));
+        putstr(t.c_str());
+    } else {
+        putulnum(e->size, 8);
+    }
     putbyte(' ');
     putnum(static_cast<int16_t>(1980 + (e->date >> 9)));
     putbyte('/');
@@ -183,8 +200,9 @@ void drawentry(const ListView& v, const FileEntry* e, bool highlight) {
 }
 
 void drawpage(const ListView& v) {
-    int n = filesonpage(v);
-    const FileEntry* e = &filetable[(v.page - 1) * filesperpage(v)];
+    int n = static_cast<int>(filesonpage(v));
+    std::size_t first = static_cast<std::size_t>(v.page - 1) * filesperpage(v);
+    const FileEntry* e = n > 0 ? &filetable[first] : nullptr;
     int cells = v.vertical ? 1 : 5;
     for (int r = 2; r <= screenlines - 1; ++r) {
         locate(static_cast<int16_t>(r), 1);
@@ -229,7 +247,7 @@ bool turnpage(ListView& v, uint16_t key) {
 }
 
 void movecursor(ListView& v, uint16_t code) {
-    uint16_t n = filesonpage(v);
+    uint16_t n = static_cast<uint16_t>(filesonpage(v));
     locatecursor(v);
     drawentry(v, curentry(v), false);
     if (v.vertical) {
@@ -288,7 +306,13 @@ static constexpr uint64_t MAXTOTAL = 999999999999ULL;
 static constexpr int TITLEWIDTH = 80;
 static const char CUTMARK[] = "...";
 
-static uint64_t showntotal(uint64_t total) { return total > MAXTOTAL ? MAXTOTAL : total; }
+// The mark total as the title shows it: on DOS stopped at MAXTOTAL, where
+// sizes are 64-bit in at most as many columns, the largest in the compact
+// form.
+static std::string showntotal(uint64_t total) {
+    if (bigsizes()) return sizetext(total, digits(MAXTOTAL));
+    return std::to_string(total > MAXTOTAL ? MAXTOTAL : total);
+}
 
 static int pagecountwidth(const ListView& v) { return 7 + digits(v.page) + 1 + digits(Allpage(v)) + 2; }
 
@@ -298,8 +322,8 @@ static int filescountwidth(const ListView& v) { return 1 + digits(v.filesnum) + 
 // for the directory does not change while entries are marked.
 static int markswidth(const ListView& v) {
     uint64_t all = 0;
-    for (uint16_t i = 0; i < v.filesnum && i < FILETABLE; ++i) all += filetable[i].size;
-    int size = digits(showntotal(all));
+    for (uint32_t i = 0; i < v.filesnum && i < filetable.size(); ++i) all += filetable[i].size;
+    int size = static_cast<int>(showntotal(all).size());
     return (size < 8 ? 8 : size) + 1 + digits(v.filesnum) + 1;
 }
 
@@ -340,23 +364,25 @@ static void pathandtail(const char* tail, int room) {
 static void pagecount(const ListView& v) {
     setcolor(ColorTable[PAGECOLOR]);
     putstr(" <page ");
-    putnum(static_cast<int16_t>(v.page));
+    putulnum(v.page, 0);
     putbyte('/');
-    putnum(static_cast<int16_t>(Allpage(v)));
+    putulnum(Allpage(v), 0);
     putstr("> ");
 }
 
 static void filescount(const ListView& v) {
     setcolor(ColorTable[FILESCOLOR]);
     putbyte(' ');
-    putnum(static_cast<int16_t>(v.filesnum));
+    putulnum(v.filesnum, 0);
     putstr("files. 'H'ELP ");
     putstr(RESET);
     putstr(ERASEEOL);
     if (v.markednum) {
-        putulnum(showntotal(v.markedsize), 8);
+        std::string total = showntotal(v.markedsize);
+        spaces(8 - static_cast<int>(total.size()));
+        putstr(total.c_str());
         putbyte('(');
-        putnum(static_cast<int16_t>(v.markednum));
+        putulnum(v.markednum, 0);
         putbyte(')');
     }
 }
@@ -435,6 +461,17 @@ void putarcname(uint8_t kind) {
     }
     putstr(RESET);
     putstr(ERASEEOL);
+}
+
+void clipnote(uint32_t listed, uint8_t& dirty) {
+    if (!listclipped) return;
+    listclipped = false;
+    // Left of the archiver name, as the response file message.
+    clrbtmline(RESET);
+    putstr("ファイルがおおすぎますぅ  最初の ");
+    putulnum(listed, 0);
+    putstr(" 件だけを表示しています");
+    dirty = 1;
 }
 
 int isexec(const char* name) {

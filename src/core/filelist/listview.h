@@ -16,12 +16,12 @@
 struct ListView {
     uint8_t row;          // cursor row within the page, from 1 (screen row row + 1)
     uint8_t column;       // cursor column 1 to 5; stays 1 with one entry per row
-    uint8_t page;         // current page, from 1
+    uint32_t page;        // current page, from 1
     uint8_t vertical;     // 0: five names per row; else one entry per row
-    uint16_t filesnum;    // entries in the file table
-    uint32_t filessize;   // byte total of all entries
+    uint32_t filesnum;    // entries in the file table
+    uint64_t filessize;   // byte total of all entries
     uint16_t listkind;    // 0: directory list; 1: archive member list
-    uint16_t markednum;   // marked entries
+    uint32_t markednum;   // marked entries
     uint64_t markedsize;  // byte total of the marked entries, never wrapped
 };
 
@@ -29,9 +29,9 @@ constexpr uint16_t DIRLIST = 0, ARCLIST = 1;
 
 // Page arithmetic.
 uint16_t linesperpage();
-uint16_t filesperpage(const ListView& v);
-uint16_t Allpage(const ListView& v);
-uint16_t filesonpage(const ListView& v);
+uint32_t filesperpage(const ListView& v);
+uint32_t Allpage(const ListView& v);
+uint32_t filesonpage(const ListView& v);
 uint16_t cellindex(uint16_t row, uint16_t column, uint8_t vertical);
 // Row and column of the 1-based index n in the five-column layout.
 void cellpos(uint16_t n, uint8_t* row, uint8_t* column);
@@ -59,6 +59,11 @@ void arcredraw(const ListView& v, const char* arcname);
 void keyline(uint8_t& dirty);
 void arckeyline();
 void putarcname(uint8_t kind);
+// When the last listing stopped at the platform's ceiling: says on the
+// bottom line how many entries are listed and that the rest are left out,
+// up to the archiver name, and sets `dirty` so that the key line comes
+// back at the next key.
+void clipnote(uint32_t listed, uint8_t& dirty);
 
 // 1 for ".EXE", 2 for ".COM", 3 for ".BAT", 0 for anything else.
 int isexec(const char* name);
@@ -69,6 +74,11 @@ int isexec(const char* name);
 // when even the text does not fit beside the drive, the text is cut at
 // its end behind "...".
 void titlepath(const std::string& dir, const std::string& tail, int room, std::string& shown, std::string& shtail);
+
+// A size in at most `width` columns: its figure when that fits, else in
+// units of 1024 bytes, rounded down, with K, M, G, T, P or E after it
+// (5 GiB in 8 columns: "5242880K").
+std::string sizetext(uint64_t v, int width);
 
 // Text from outside (names, directories, patterns) with every byte below
 // 0x20, and 0x7F, shown as "?"; returns the number of bytes drawn.

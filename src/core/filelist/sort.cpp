@@ -64,32 +64,34 @@ int cmpfile(const FileEntry* a, const FileEntry* b) {
     }
 }
 
-void sorttable(uint16_t n) {
+void sorttable(uint32_t n) {
     if (kindofsort < 1 || kindofsort > 7) return;  // the filling order stays
-    if (n > FILETABLE) n = FILETABLE;
+    if (n > filetable.size()) n = static_cast<uint32_t>(filetable.size());
     // The entries are sorted through an index, then moved into place once:
     // cheaper than moving whole entries at every step of the sort.
-    static uint16_t order[FILETABLE];
-    for (uint16_t i = 0; i < n; ++i) order[i] = i;
+    static std::vector<uint32_t> order;
+    order.resize(n);
+    for (uint32_t i = 0; i < n; ++i) order[i] = i;
     if (kindofsort == 3) {
         // The extensions are found once per entry, not at every comparison;
         // the order is cmpfile's.
-        static const char* ext[FILETABLE];
-        for (uint16_t i = 0; i < n; ++i) ext[i] = extension(&filetable[i]);
-        std::sort(order, order + n, [](uint16_t a, uint16_t b) {
+        static std::vector<const char*> ext;
+        ext.resize(n);
+        for (uint32_t i = 0; i < n; ++i) ext[i] = extension(&filetable[i]);
+        std::sort(order.begin(), order.end(), [](uint32_t a, uint32_t b) {
             if (revsort) std::swap(a, b);
             int c = sj_strcmp(ext[a], ext[b]);
             return (c ? c : byname(&filetable[a], &filetable[b])) < 0;
         });
     } else {
-        std::sort(order, order + n,
-                  [](uint16_t a, uint16_t b) { return cmpfile(&filetable[a], &filetable[b]) < 0; });
+        std::sort(order.begin(), order.end(),
+                  [](uint32_t a, uint32_t b) { return cmpfile(&filetable[a], &filetable[b]) < 0; });
     }
     static std::vector<FileEntry> sorted;
     sorted.clear();
     sorted.reserve(n);
-    for (uint16_t i = 0; i < n; ++i) sorted.push_back(std::move(filetable[order[i]]));
-    std::move(sorted.begin(), sorted.end(), filetable);
+    for (uint32_t i = 0; i < n; ++i) sorted.push_back(std::move(filetable[order[i]]));
+    std::move(sorted.begin(), sorted.end(), filetable.begin());
 }
 
 void reset_sort() { kindofsort = revsort = 0; }

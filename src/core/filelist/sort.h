@@ -10,6 +10,6 @@ extern uint8_t revsort;     // 1: every order reversed
 
 int cmpfile(const FileEntry* a, const FileEntry* b);
 // Sorts the first n entries of the file table with cmpfile.
-void sorttable(uint16_t n);
+void sorttable(uint32_t n);
 
 void reset_sort();

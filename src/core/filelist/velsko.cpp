@@ -30,19 +30,19 @@ void togglemark(FileEntry* e, ListView& v) {
     }
 }
 
-int anymarked(uint16_t n) {
-    for (uint16_t i = 0; i < n; ++i)
+int anymarked(uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i)
         if (filetable[i].attr & MARKBIT) return 1;
     return 0;
 }
 
 void markall(ListView& v, uint8_t& all) {
-    uint16_t count = 0;
+    uint32_t count = 0;
     // The total of the files marked, added up here: the table's own total
     // stops at the largest 32-bit figure, and unmarking must give back
     // exactly what marking added.
     uint64_t total = 0;
-    for (uint16_t i = 0; i < v.filesnum; ++i) {
+    for (uint32_t i = 0; i < v.filesnum; ++i) {
         FileEntry& e = filetable[i];
         if (isdir(&e)) continue;
         if (all) {
@@ -64,7 +64,7 @@ void fullredraw(uint8_t& dirty, const Settings* s, const ListView& v, const char
     redraw(v, pathbuf);
 }
 
-int askwild(uint16_t* filesnum, uint32_t* filessize, char* pathbuf, Settings* s) {
+int askwild(uint32_t* filesnum, uint64_t* filessize, char* pathbuf, Settings* s) {
     clrbtmline();
     putstr("WildCard : ");
     cursoron();
@@ -130,7 +130,7 @@ static void mark(FileEntry* dp, ListView& v, const char* pathbuf) {
 // Rebuilds the table from the directory; non-zero when nothing at all was found.
 static int rescan(ListView& v, char* pathbuf, Settings* s) { return path2f(&v.filesnum, &v.filessize, pathbuf, s); }
 
-int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds userpr, Settings* s) {
+int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds userpr, Settings* s) {
     ListView v{};
     v.row = v.column = v.page = 1;
     v.vertical = s->vertical;
@@ -141,6 +141,7 @@ int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds 
     fullredraw(dirty, s, v, pathbuf);
 
     for (;;) {
+        clipnote(v.filesnum, dirty);
         uint16_t key = static_cast<uint16_t>(asciiupper(Getch()));
         FileEntry* dp = curentry(v);
         if (dirty) keyline(dirty);

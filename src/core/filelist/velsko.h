@@ -15,10 +15,10 @@
 extern uint8_t allmarked;  // 1 after W marked every file
 
 // Runs the list until the user quits (0) or a rescan finds nothing at all (1).
-int velsko(uint16_t filesnum, uint32_t filessize, char* pathbuf, const UserCmds userpr, Settings* s);
+int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds userpr, Settings* s);
 
 void togglemark(FileEntry* e, ListView& v);
-int anymarked(uint16_t n);
+int anymarked(uint32_t n);
 // Mark all files, or clear all marks when the last W marked them. `all`
 // is that W state: the directory list's allmarked, or the archive
 // browser's own.
@@ -29,7 +29,7 @@ void resetview(ListView& v, uint8_t& all = allmarked);
 void fullredraw(uint8_t& dirty, const Settings* s, const ListView& v, const char* pathbuf);
 // The wildcard prompt and the rescan with the answer; 1 when neither the
 // answer nor the previous pattern found anything.
-int askwild(uint16_t* filesnum, uint32_t* filessize, char* pathbuf, Settings* s);
+int askwild(uint32_t* filesnum, uint64_t* filessize, char* pathbuf, Settings* s);
 // The bottom-line message after a response file was written.
 void showresp(const char* name);
 // True for the keys that answer yes to a question: Y, y, RET and SPACE.

@@ -72,10 +72,10 @@ bool lhakind(uint8_t kind) { return kind == 0 || kind == 1 || kind == 10; }
 
 char* respname(char* buf) { return freename(buf, 0) < 0 ? nullptr : buf; }
 
-const char* mkresp(char* buf, const FileEntry* cursor, uint16_t filesnum) {
+const char* mkresp(char* buf, const FileEntry* cursor, uint32_t filesnum) {
     std::string body;
     bool any = false;
-    for (uint16_t i = 0; i < filesnum; ++i) {
+    for (uint32_t i = 0; i < filesnum; ++i) {
         const FileEntry& e = filetable[i];
         if (!(e.attr & MARKBIT)) continue;
         any = true;
@@ -170,7 +170,7 @@ int arcextract(const char* archive, const char* names, uint8_t key, uint8_t kind
     return 0;
 }
 
-int arcpack(uint8_t key, uint8_t kind, uint16_t filesnum) {
+int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
     // LHA's command and switches; PKZIP's switches for the same job (-a
     // add, -u update, -mu move, -rp the tree with paths, -e0 stored).
     struct Row {

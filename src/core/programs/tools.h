@@ -50,7 +50,7 @@ void runtool(const char* entry, const std::vector<dos::CmdLine>& args, bool extr
 void hitanykey();
 
 // Response files and the archiver command lines.
-const char* mkresp(char* buf, const FileEntry* cursor, uint16_t filesnum);
+const char* mkresp(char* buf, const FileEntry* cursor, uint32_t filesnum);
 char* respname(char* buf);
 // Writes `body` into a new response file: buf holds "@" and the work
 // directory with its separator, and gets "Velsko." and the first free
@@ -61,7 +61,7 @@ const char* newresp(char* buf, const std::string& body, const char* avoid = null
 // The program a tool name table entry names: the entry without its blank.
 std::string toolprogram(const char* entry);
 int arcextract(const char* archive, const char* names, uint8_t key, uint8_t kind);
-int arcpack(uint8_t key, uint8_t kind, uint16_t filesnum);
+int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum);
 void arclist(const char* archive, uint8_t kind);
 void arcviewer(const char* archive, uint8_t kind);
 
@@ -81,6 +81,6 @@ int usercmd(const char* pname, const char* fname);
 // The command interpreter on a cleared screen, waited for; the screen is
 // the program's again afterwards.
 void runshell();
-int shellrescan(uint16_t* filesnum, uint32_t* filessize, char* pathbuf, Settings* s);
+int shellrescan(uint32_t* filesnum, uint64_t* filessize, char* pathbuf, Settings* s);
 
 void reset_tools();

@@ -66,7 +66,7 @@ void runshell() {
     xsenter();
 }
 
-int shellrescan(uint16_t* filesnum, uint32_t* filessize, char* pathbuf, Settings* s) {
+int shellrescan(uint32_t* filesnum, uint64_t* filessize, char* pathbuf, Settings* s) {
     runshell();
     return path2f(filesnum, filessize, pathbuf, s) ? 1 : 0;
 }

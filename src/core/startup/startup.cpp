@@ -208,8 +208,8 @@ int vsk_main(int argc, char** argv) {
         std::strcpy(pathbuf, "*.*");
     }
 
-    uint16_t filesnum;
-    uint32_t filessize;
+    uint32_t filesnum;
+    uint64_t filessize;
     if (path2f(&filesnum, &filessize, pathbuf, &settings)) {
         putstr("\r\n\r\nファイルがにゃい");
         quitproc();
