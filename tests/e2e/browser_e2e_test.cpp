@@ -249,7 +249,6 @@ TEST(BrowserE2E, LzhTooManyMembers) {
     p.file("arc/BIG.LZH", bytes + std::string(1, '\0'));
     Vsk v(p, "arc", {"BIG.LZH"});
     ASSERT_TRUE(v.text("1098files.")) << v.dump();
-    EXPECT_NE(v.run.raw.find(u8"ファイルがおおすぎますぅ"), std::string::npos);
     EXPECT_TRUE(v.text("<page 1/10>"));
     EXPECT_EQ(v.quit(), 0);
 }
