@@ -67,6 +67,7 @@ void ScreenMirror::resize(int rows, int cols) {
     grid_.swap(g);
     rows_ = rows;
     cols_ = cols;
+    if (counting_) count_drawn();
     row_ = std::min(row_, rows_);
     col_ = std::min(col_, cols_);
     wrap_ = false;
@@ -79,6 +80,25 @@ void ScreenMirror::linefeed() {
     }
     grid_.erase(grid_.begin(), grid_.begin() + cols_);
     grid_.resize(static_cast<std::size_t>(rows_ * cols_));
+    if (counting_) count_drawn();
+}
+
+void ScreenMirror::count_drawn(bool on) {
+    counting_ = on;
+    placed_ = reset_ = false;
+    drawn_.assign(grid_.size(), false);
+    undrawn_ = grid_.size();
+}
+
+void ScreenMirror::mark_drawn(int row, int from, int to) {
+    if (!counting_ || !placed_ || !reset_) return;
+    for (int c = from; c <= to; ++c) {
+        auto bit = drawn_[static_cast<std::size_t>((row - 1) * cols_ + (c - 1))];
+        if (!bit) {
+            bit = true;
+            --undrawn_;
+        }
+    }
 }
 
 void ScreenMirror::print(uint16_t code, int width) {
@@ -97,6 +117,7 @@ void ScreenMirror::print(uint16_t code, int width) {
         c[1].code = CONT;
         c[1].attr = attr_;
     }
+    if (counting_) mark_drawn(row_, col_, col_ + width - 1);
     col_ += width;
     if (col_ > cols_) {
         col_ = cols_;
@@ -113,6 +134,7 @@ uint16_t ScreenMirror::erase_attr() {
 void ScreenMirror::erase(int row, int from, int to) {
     uint16_t a = erase_attr();
     for (int c = from; c <= to; ++c) cell(row, c) = Cell{' ', a};
+    if (counting_ && attr_ == 0) mark_drawn(row, from, to);
 }
 
 uint16_t ScreenMirror::intern(const std::map<int, std::string>& parts) {
@@ -150,6 +172,7 @@ void ScreenMirror::sgr(const std::string& params) {
         int n = number(p, p.empty() ? 0 : -1);
         if (n == 0) {
             sgr_.clear();
+            reset_ = true;
         } else if (n == 1 || n == 2) {
             sgr_[INTENSITY] = p;
         } else if (n == 22) {
@@ -192,6 +215,7 @@ void ScreenMirror::csi(const std::string& params, char final) {
         r = std::min(r, MAX_SIZE);
         if (r > need_) need_ = r;
         if (r > rows_) resize(r, cols_);
+        placed_ = true;
         row_ = r;
         col_ = std::min(c, cols_);
         wrap_ = false;

@@ -85,6 +85,14 @@ public:
     // met so far.
     unsigned clears() const { return clears_; }
     unsigned visibility_changes() const { return vis_changes_; }
+    // Counting, from now on, the cells the program draws where the terminal
+    // draws them too: once it has placed the cursor and reset the
+    // attributes, each cell written, or erased with the default
+    // attributes; a scroll or a resize starts the count again. false: no
+    // more counting.
+    void count_drawn(bool on = true);
+    // Every cell has been drawn since count_drawn().
+    bool all_drawn() const { return counting_ && undrawn_ == 0; }
     // Bells rung since the last call (and forgotten).
     int take_bells() {
         int n = bells_;
@@ -101,6 +109,10 @@ private:
     int need_ = 24;
     unsigned clears_ = 0, vis_changes_ = 0;
     int bells_ = 0;
+    bool counting_ = false, placed_ = false, reset_ = false;
+    std::vector<bool> drawn_;
+    std::size_t undrawn_ = 0;
+    void mark_drawn(int row, int from, int to);
 
     // The attribute state: one parameter text per kind (intensity, reverse,
     // foreground, ...), and every state met so far, once.

@@ -19,14 +19,33 @@ void TermScreen::put(uint8_t b, std::string& out) {
     m_.take_bells();  // rung already
     if (m_.visibility_changes() != vis) view_.visible = m_.cursor_visible() ? 1 : 0;
     if (m_.clears() != clears) {
-        // The terminal has been cleared as the mirror was: from here on
-        // it is sent the changes only.
+        // The terminal has been cleared as the mirror was, when it drew
+        // with the default attributes (terminals differ in what else an
+        // erased cell takes): from here on it is sent the changes only;
+        // else the next flush draws the whole screen.
+        if (pen_known_ && m_.attr_now().empty()) {
+            int visible = view_.visible;
+            m_.view_cleared(view_);
+            view_.visible = visible;
+            view_.attr_known = true;
+        } else {
+            lost();
+        }
+        direct_ = false;
+        pen_known_ = true;
+        m_.count_drawn(false);
+    } else if (m_.all_drawn()) {
+        // The program has drawn every cell again since the outside program
+        // ended, where the terminal draws them: the terminal shows the
+        // mirror, and the cursor and the attributes are the program's.
         int visible = view_.visible;
         m_.view_cleared(view_);
         view_.visible = visible;
-        view_.attr_known = pen_known_;
+        view_.row = view_.col = 0;
+        view_.attr_known = true;
         direct_ = false;
         pen_known_ = true;
+        m_.count_drawn(false);
     }
 }
 
@@ -42,6 +61,7 @@ void TermScreen::redraw(std::string& out) {
     std::string dropped;
     t_.finish(dropped);
     direct_ = false;
+    m_.count_drawn(false);
     lost();
     flush(out, false);
 }
@@ -58,6 +78,7 @@ void TermScreen::hand_over() {
     direct_ = true;
     pen_known_ = false;
     lost();
+    m_.count_drawn();
 }
 
 }  // namespace host
