@@ -86,16 +86,27 @@ const int fatal_signals[] = {SIGQUIT, SIGILL,    SIGTRAP,   SIGABRT, SIGBUS, SIG
                              SIGSEGV, SIGUSR2,   SIGALRM,   SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
                              SIGPROF, SIGIO,     SIGPWR,    SIGSYS};
 
+// One call per signal: the handler is set, and put back to "ignored" only
+// for a signal that whoever started us ignores (it stays so). The caller
+// holds the signals meanwhile, so that none arrives between the two.
 void install(int sig, void (*handler)(int), int flags = 0) {
-    struct sigaction old{};
-    sigaction(sig, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) return;  // ignored by whoever started us: stays so
-    struct sigaction sa{};
+    struct sigaction sa{}, old{};
     sa.sa_handler = handler;
     sa.sa_flags = flags;
     sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
+    if (sigaction(sig, &sa, &old) == 0 && old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
 }
+
+// Holds every signal for the life of the object.
+struct HeldSignals {
+    sigset_t old;
+    HeldSignals() {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &old);
+    }
+    ~HeldSignals() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
 
 void install_fatal_handlers() {
     // A stack of its own, so that a stack overflow still restores the terminal.
@@ -188,10 +199,15 @@ LinuxDos::LinuxDos() {
     g_self = this;
     tty_in_ = isatty(0);
     if (tty_in_ && tcgetattr(0, &saved_) == 0) have_termios_ = true;
+    screen_.set_newline_returns(have_termios_ && same_terminal(0, 2) && (saved_.c_oflag & OPOST) &&
+                                (saved_.c_oflag & ONLCR));
     g_saved = saved_;
-    install(SIGINT, on_signal);
-    install(SIGTERM, on_signal);
-    install(SIGHUP, on_signal);
+    {
+        HeldSignals held;
+        install(SIGINT, on_signal);
+        install(SIGTERM, on_signal);
+        install(SIGHUP, on_signal);
+    }
     signal(SIGPIPE, SIG_IGN);
     std::atexit(restore_at_exit);
     map_drive('C', "/");
@@ -217,7 +233,7 @@ LinuxDos::~LinuxDos() {
 }
 
 void LinuxDos::restore_terminal() {
-    if (!outbuf_.empty()) con_flush();
+    if (!outbuf_.empty() || screen_.unsent()) con_flush();
     if (raw_mode_ && have_termios_) tcsetattr(0, TCSAFLUSH, &saved_);
     raw_mode_ = false;
     g_raw = 0;
@@ -237,14 +253,19 @@ void LinuxDos::raw_on(bool force) {
 
 void LinuxDos::screen_start() {
     started_ = true;
-    install(SIGTSTP, on_flag);
-    install(SIGCONT, on_flag);
-    install(SIGWINCH, on_flag);
-    install_fatal_handlers();
+    {
+        HeldSignals held;
+        install(SIGTSTP, on_flag);
+        install(SIGCONT, on_flag);
+        install(SIGWINCH, on_flag);
+        install_fatal_handlers();
+    }
     // How wide the terminal draws ambiguous-width characters: the setting,
     // else the terminal's answer to where the cursor stands after one ○.
-    // The answer is taken at the first key wait, so that the first screen
-    // is not held up; should it be two columns, the screen is drawn again.
+    // The answer is taken, without waiting, before the first screen is
+    // written, else at the first key wait, so that the first screen is not
+    // held up; should it come later and say two columns, the screen is
+    // drawn again.
     const char* aw = ::getenv("VSK_AMBIWIDTH");
     if (aw && (!std::strcmp(aw, "1") || !std::strcmp(aw, "2"))) {
         term_.set_ambiguous_wide(aw[0] == '2');
@@ -283,18 +304,29 @@ void LinuxDos::show_small() {
     std::string m = msg;
     if (static_cast<int>(m.size()) > term_cols_) m.resize(static_cast<std::size_t>(term_cols_));
     write_all(2, "\x1b[0m\x1b[?25l\x1b[2J\x1b[H" + m);
+    screen_.lost();
     small_shown_ = true;
 }
 
 void LinuxDos::repaint() {
     outbuf_.clear();  // all of it is in the mirror
-    TermOut t;
-    t.set_ambiguous_wide(term_.ambiguous_wide());
-    std::string out = "\x1b[?25l";
-    for (char c : mirror_.repaint()) t.put(static_cast<uint8_t>(c), out);
-    t.finish(out);
+    std::string out;
+    screen_.redraw(out);
     write_all(2, out);
     small_shown_ = false;
+}
+
+bool LinuxDos::peek_probe_reply() {
+    struct pollfd pfd{0, POLLIN, 0};
+    char buf[256];
+    while (poll(&pfd, 1, 0) > 0) {
+        ssize_t n = ::read(0, buf, sizeof buf);
+        if (n <= 0) break;
+        raw_.append(buf, static_cast<std::size_t>(n));
+    }
+    take_probe_reply();
+    // Part of an answer waits for the rest in the key wait.
+    return !probe_pending_ && !raw_.empty();
 }
 
 void LinuxDos::take_probe_reply() {
@@ -325,6 +357,7 @@ void LinuxDos::suspend(bool group) {
         int slot = g_restore_slot;
         write_all(2, std::string(g_restore[slot], static_cast<std::size_t>(g_restore_len[slot])));
     }
+    screen_.lost();
     restore_terminal();
     g_screen = 0;
     struct sigaction dfl{}, old{};
@@ -370,12 +403,13 @@ uint16_t LinuxDos::devinfo(int handle) {
 
 void LinuxDos::con_out(uint8_t byte) {
     if (!started_) screen_start();
-    mirror_.put(byte);
-    term_.put(byte, outbuf_);
+    screen_.put(byte, outbuf_);
     if (outbuf_.size() > 65536) con_flush();
 }
 
-void LinuxDos::con_flush() {
+void LinuxDos::con_flush() { flush_screen(false); }
+
+void LinuxDos::flush_screen(bool place) {
     // A program screen with more rows than the terminal has is too small too.
     if (started_ && !small_ && mirror_.need_rows() > term_rows_) update_size(false);
     if (small_) {
@@ -383,6 +417,7 @@ void LinuxDos::con_flush() {
         if (!small_shown_) show_small();
         return;
     }
+    screen_.flush(outbuf_, place);
     write_all(2, outbuf_);
     outbuf_.clear();
 }
@@ -421,59 +456,68 @@ void LinuxDos::fill(int timeout_ms) {
             do_break();  // the end of the keys is the break
         }
         struct pollfd pfd{0, POLLIN, 0};
+        // Before the first screen goes out, the width question's answer
+        // when it is there already: the screen is drawn once, at its width.
+        bool peeked = false;
+        if (probe_pending_ && !probe_peeked_) {
+            probe_peeked_ = true;
+            peeked = peek_probe_reply();
+        }
         con_flush();
-        // The signals are held from the last look at the flags until the
-        // wait has begun, so that one arriving in between still ends the
-        // wait instead of being noticed only at the next key.
-        sigset_t held = console_signals(), old;
-        sigprocmask(SIG_BLOCK, &held, &old);
-        if (g_signal || g_tstp || g_cont || g_winch) {
+        if (!peeked) {
+            // The signals are held from the last look at the flags until the
+            // wait has begun, so that one arriving in between still ends the
+            // wait instead of being noticed only at the next key.
+            sigset_t held = console_signals(), old;
+            sigprocmask(SIG_BLOCK, &held, &old);
+            if (g_signal || g_tstp || g_cont || g_winch) {
+                sigprocmask(SIG_SETMASK, &old, nullptr);
+                continue;
+            }
+            // The wait for the terminal's answer to the width question ends
+            // the first key wait early at most once.
+            int wait = timeout_ms;
+            bool probe_wait = false;
+            if (probe_pending_) {
+                // Past the time, an answer that is already there is still taken.
+                long long left = std::max(0LL, probe_deadline_ - now_ms());
+                if (wait < 0 || wait > left) {
+                    wait = static_cast<int>(left);
+                    probe_wait = true;
+                }
+            }
+            struct timespec ts{wait / 1000, (wait % 1000) * 1000000L};
+            int r = ppoll(&pfd, 1, wait < 0 ? nullptr : &ts, &old);
             sigprocmask(SIG_SETMASK, &old, nullptr);
-            continue;
-        }
-        // The wait for the terminal's answer to the width question ends
-        // the first key wait early at most once.
-        int wait = timeout_ms;
-        bool probe_wait = false;
-        if (probe_pending_) {
-            // Past the time, an answer that is already there is still taken.
-            long long left = std::max(0LL, probe_deadline_ - now_ms());
-            if (wait < 0 || wait > left) {
-                wait = static_cast<int>(left);
-                probe_wait = true;
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                eof_ = true;
+                continue;
             }
-        }
-        struct timespec ts{wait / 1000, (wait % 1000) * 1000000L};
-        int r = ppoll(&pfd, 1, wait < 0 ? nullptr : &ts, &old);
-        sigprocmask(SIG_SETMASK, &old, nullptr);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            eof_ = true;
-            continue;
-        }
-        if (r == 0) {
-            if (probe_wait) {
-                probe_pending_ = false;  // no answer: one column, as most terminals
-                if (timeout_ms < 0) continue;
+            if (r == 0) {
+                if (probe_wait) {
+                    probe_pending_ = false;  // no answer: one column, as most terminals
+                    if (timeout_ms < 0) continue;
+                }
+                // Nothing more came: what is pending is complete as it stands.
+                while (!raw_.empty()) {
+                    dec_.decode(raw_, keys_, true, ev);
+                    act(ev);
+                }
+                return;
             }
-            // Nothing more came: what is pending is complete as it stands.
-            while (!raw_.empty()) {
-                dec_.decode(raw_, keys_, true, ev);
-                act(ev);
+            char buf[256];
+            ssize_t n = ::read(0, buf, sizeof buf);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) {
+                eof_ = true;
+                continue;
             }
-            return;
-        }
-        char buf[256];
-        ssize_t n = ::read(0, buf, sizeof buf);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) {
-            eof_ = true;
-            continue;
-        }
-        raw_.append(buf, static_cast<std::size_t>(n));
-        if (probe_pending_) {
-            take_probe_reply();
-            if (raw_.empty()) continue;
+            raw_.append(buf, static_cast<std::size_t>(n));
+            if (probe_pending_) {
+                take_probe_reply();
+                if (raw_.empty()) continue;
+            }
         }
         KeyDecoder::Result res;
         do {  // the keys after a Ctrl-Z too
@@ -679,7 +723,8 @@ bool LinuxDos::user_config(std::string& path) {
 }
 
 int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
-    con_flush();
+    flush_screen(true);
+    screen_.hand_over();
     // Over the message of a small terminal the program gets a clear screen.
     if (small_) write_all(2, "\x1b[0m\x1b[2J\x1b[H\x1b[?25h");
     restore_terminal();
@@ -798,7 +843,7 @@ int LinuxDos::run_command(const dos::CmdLine& cmd) {
 void LinuxDos::set_break_handler(void (*handler)()) { brk_ = handler; }
 
 void LinuxDos::terminate(int code) {
-    con_flush();
+    flush_screen(true);
     // The program's last bytes were not shown over the message: the cursor
     // and a fresh line for the shell.
     if (started_ && small_) write_all(2, "\x1b[0m\x1b[?25h\r\n");

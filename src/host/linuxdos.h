@@ -20,6 +20,7 @@
 #include "keydecode.h"
 #include "screenmirror.h"
 #include "termout.h"
+#include "termscreen.h"
 
 namespace host {
 
@@ -80,11 +81,13 @@ private:
     bool start_writable_ = true;  // the start directory can take work files
 
     ScreenMirror mirror_;
+    TermScreen screen_{mirror_, term_};  // what the terminal is sent of the mirror
     bool started_ = false;      // the screen is in use (the first console output came)
     bool small_ = false;        // the terminal is too small: the message stands instead
     bool small_shown_ = false;  // ... and it is on the terminal now
     int term_rows_ = 24, term_cols_ = 80;
     bool probe_pending_ = false;  // the terminal's answer to the width question is awaited
+    bool probe_peeked_ = false;   // ... and was looked for before the first screen went out
     long long probe_deadline_ = 0;
 
     void raw_on(bool force = false);
@@ -95,6 +98,13 @@ private:
     void update_size(bool redraw);
     void show_small();
     void repaint();
+    // Writes what the program has drawn; `place` leaves the cursor and the
+    // attributes as the program has them, for an outside program or the
+    // shell.
+    void flush_screen(bool place);
+    // The width question's answer, if it has come, taken without waiting;
+    // true when key bytes came with it.
+    bool peek_probe_reply();
     void take_probe_reply();
     // Ctrl-Z (group: the whole process group, as the terminal would) or
     // SIGTSTP: the terminal restored, stopped, then taken back and redrawn.

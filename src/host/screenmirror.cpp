@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "../core/cp932.h"
 #include "../core/sjis.h"
 #include "termout.h"
 
@@ -38,6 +39,18 @@ enum Kind { INTENSITY = 1, ITALIC = 3, UNDERLINE = 4, BLINK = 5, REVERSE = 7, HI
 
 constexpr int MAX_SIZE = 1000;
 
+// A code of the host's private area: a byte of a typed character that
+// Shift_JIS lacks; the terminal shows a run of them as one character.
+bool is_private(uint16_t code) { return code >> 8 == SJ_PRIVATE_LEAD && sj_private_byte(code & 0xFF) >= 0; }
+
+std::string num(int n) { return std::to_string(n); }
+
+// The cursor n columns to the right.
+std::string forward(int n) {
+    if (n <= 0) return "";
+    return n == 1 ? "\x1b[C" : "\x1b[" + num(n) + "C";
+}
+
 }  // namespace
 
 ScreenMirror::ScreenMirror() : grid_(static_cast<std::size_t>(rows_ * cols_)) {}
@@ -54,6 +67,7 @@ void ScreenMirror::resize(int rows, int cols) {
     grid_.swap(g);
     rows_ = rows;
     cols_ = cols;
+    if (counting_) count_drawn();
     row_ = std::min(row_, rows_);
     col_ = std::min(col_, cols_);
     wrap_ = false;
@@ -66,6 +80,25 @@ void ScreenMirror::linefeed() {
     }
     grid_.erase(grid_.begin(), grid_.begin() + cols_);
     grid_.resize(static_cast<std::size_t>(rows_ * cols_));
+    if (counting_) count_drawn();
+}
+
+void ScreenMirror::count_drawn(bool on) {
+    counting_ = on;
+    placed_ = reset_ = false;
+    drawn_.assign(grid_.size(), false);
+    undrawn_ = grid_.size();
+}
+
+void ScreenMirror::mark_drawn(int row, int from, int to) {
+    if (!counting_ || !placed_ || !reset_) return;
+    for (int c = from; c <= to; ++c) {
+        auto bit = drawn_[static_cast<std::size_t>((row - 1) * cols_ + (c - 1))];
+        if (!bit) {
+            bit = true;
+            --undrawn_;
+        }
+    }
 }
 
 void ScreenMirror::print(uint16_t code, int width) {
@@ -84,6 +117,7 @@ void ScreenMirror::print(uint16_t code, int width) {
         c[1].code = CONT;
         c[1].attr = attr_;
     }
+    if (counting_) mark_drawn(row_, col_, col_ + width - 1);
     col_ += width;
     if (col_ > cols_) {
         col_ = cols_;
@@ -94,21 +128,40 @@ void ScreenMirror::print(uint16_t code, int width) {
 uint16_t ScreenMirror::erase_attr() {
     // Erased cells take the background colour, as in xterm.
     auto it = sgr_.find(BG);
-    return it == sgr_.end() ? 0 : intern(it->second);
+    return it == sgr_.end() ? 0 : intern({{BG, it->second}});
 }
 
 void ScreenMirror::erase(int row, int from, int to) {
     uint16_t a = erase_attr();
     for (int c = from; c <= to; ++c) cell(row, c) = Cell{' ', a};
+    if (counting_ && attr_ == 0) mark_drawn(row, from, to);
 }
 
-uint16_t ScreenMirror::intern(const std::string& canon) {
+uint16_t ScreenMirror::intern(const std::map<int, std::string>& parts) {
+    std::string canon;
+    for (const auto& kv : parts) {
+        if (!canon.empty()) canon += ';';
+        canon += kv.second;
+    }
     auto it = attr_ids_.find(canon);
     if (it != attr_ids_.end()) return it->second;
-    if (attrs_.size() >= 0xFFFF) return 0;
+    if (attrs_.size() >= 0xFFFE) return 0;
     uint16_t id = static_cast<uint16_t>(attrs_.size());
     attrs_.push_back(canon);
     attr_ids_.emplace(canon, id);
+    attr_parts_.push_back(parts);
+    blank_look_.push_back(id);
+    // A blank shows its background; reverse video, underline, strike-out
+    // and what the mirror does not know show more of the state.
+    bool shows = false;
+    for (const auto& kv : parts)
+        if (kv.first == REVERSE || kv.first == UNDERLINE || kv.first == STRIKE || kv.first >= OTHER) shows = true;
+    if (!shows) {
+        std::map<int, std::string> bg;
+        auto b = parts.find(BG);
+        if (b != parts.end()) bg.emplace(BG, b->second);
+        if (bg.size() != parts.size()) blank_look_[id] = intern(bg);
+    }
     return id;
 }
 
@@ -119,6 +172,7 @@ void ScreenMirror::sgr(const std::string& params) {
         int n = number(p, p.empty() ? 0 : -1);
         if (n == 0) {
             sgr_.clear();
+            reset_ = true;
         } else if (n == 1 || n == 2) {
             sgr_[INTENSITY] = p;
         } else if (n == 22) {
@@ -148,12 +202,7 @@ void ScreenMirror::sgr(const std::string& params) {
             sgr_[OTHER + n] = p;
         }
     }
-    std::string canon;
-    for (const auto& kv : sgr_) {
-        if (!canon.empty()) canon += ';';
-        canon += kv.second;
-    }
-    attr_ = intern(canon);
+    attr_ = intern(sgr_);
 }
 
 void ScreenMirror::csi(const std::string& params, char final) {
@@ -166,6 +215,7 @@ void ScreenMirror::csi(const std::string& params, char final) {
         r = std::min(r, MAX_SIZE);
         if (r > need_) need_ = r;
         if (r > rows_) resize(r, cols_);
+        placed_ = true;
         row_ = r;
         col_ = std::min(c, cols_);
         wrap_ = false;
@@ -196,6 +246,7 @@ void ScreenMirror::csi(const std::string& params, char final) {
             // The PC-9801 console homes the cursor with the clear.
             row_ = col_ = 1;
             wrap_ = false;
+            ++clears_;
         }
         return;
     }
@@ -203,10 +254,14 @@ void ScreenMirror::csi(const std::string& params, char final) {
     case 'l':
         if (params == ">5") visible_ = final == 'l';
         else if (params == "?25") visible_ = final == 'h';
+        else return;
+        ++vis_changes_;
         return;
     case 'v':
         if (params == "1") visible_ = false;
         else if (params == "0") visible_ = true;
+        else return;
+        ++vis_changes_;
         return;
     default:
         return;
@@ -232,6 +287,8 @@ void ScreenMirror::put(uint8_t b) {
         } else if (b == 0x08) {
             if (col_ > 1) --col_;
             wrap_ = false;
+        } else if (b == 0x07) {
+            ++bells_;
         } else if (b == '\t') {
             col_ = std::min(cols_, (col_ - 1) / 8 * 8 + 9);
             wrap_ = false;
@@ -304,6 +361,249 @@ std::string ScreenMirror::repaint() const {
     set_attr(attr_);
     out += "\x1b[" + std::to_string(row_) + ";" + std::to_string(col_) + "H";
     out += visible_ ? "\x1b[>5l" : "\x1b[>5h";
+    return out;
+}
+
+bool ScreenMirror::looks_same(const Cell& a, const Cell& b) const {
+    if (a.code == ' ' && b.code == ' ') return blank_look_[a.attr] == blank_look_[b.attr];
+    return a.code == b.code && a.attr == b.attr;
+}
+
+void ScreenMirror::sgr_change(uint16_t to, View& v, std::string& out) const {
+    if (v.attr_known && v.attr == to) return;
+    std::string p;
+    if (to == 0) {
+        p = "";
+    } else if (!v.attr_known) {
+        p = "0;" + attrs_[to];
+    } else {
+        // Only what is new, when every parameter now in force stays or is
+        // replaced by one of its kind (a colour by a colour); else all of
+        // it after a reset.
+        const std::map<int, std::string>& from = attr_parts_[v.attr];
+        const std::map<int, std::string>& want = attr_parts_[to];
+        bool adds = true;
+        for (const auto& kv : from) {
+            auto it = want.find(kv.first);
+            if (it == want.end() || (it->second != kv.second && kv.first != FG && kv.first != BG)) {
+                adds = false;
+                break;
+            }
+        }
+        if (adds) {
+            for (const auto& kv : want) {
+                auto it = from.find(kv.first);
+                if (it != from.end() && it->second == kv.second) continue;
+                if (!p.empty()) p += ';';
+                p += kv.second;
+            }
+        } else {
+            p = "0;" + attrs_[to];
+        }
+    }
+    out += "\x1b[" + p + "m";
+    v.attr = to;
+    v.attr_known = true;
+}
+
+void ScreenMirror::move(int row, int col, View& v, std::string& out) const {
+    if (v.row == row && v.col == col && !v.wrap) return;
+    std::string best = "\x1b[";
+    if (row > 1 || col > 1) best += num(row);
+    if (col > 1) best += ";" + num(col);
+    best += "H";
+    auto consider = [&best](std::string s) {
+        if (s.size() < best.size()) best.swap(s);
+    };
+    if (v.row == row && v.col && !v.wrap) {
+        if (col > v.col) consider(forward(col - v.col));
+        else if (v.col - col <= 3) consider(std::string(static_cast<std::size_t>(v.col - col), '\b'));
+        else consider("\x1b[" + num(v.col - col) + "D");
+    }
+    // A carriage return (also out of a pending wrap), or line feeds that
+    // return as well where the terminal's output processing makes them so.
+    if (v.row && row >= v.row && row - v.row <= 4) {
+        std::string lf(static_cast<std::size_t>(row - v.row), '\n');
+        consider((v.newline_returns && row > v.row ? lf : "\r" + lf) + forward(col - 1));
+    }
+    out += best;
+    v.row = row;
+    v.col = col;
+    v.wrap = false;
+}
+
+void ScreenMirror::draw_cells(int row, int from, int to, View& v, std::string& out) const {
+    for (int c = from; c <= to; ++c) {
+        const Cell& x = cell(row, c);
+        v.grid[static_cast<std::size_t>((row - 1) * cols_ + (c - 1))] = x;
+        bool first_half = c > 1 && cell(row, c - 1).code > 0xFF && cell(row, c - 1).code != CONT;
+        // The second half of a pair is written with its first.
+        if (x.code == CONT && first_half && c > from) continue;
+        // A blank needs no change of attributes that look the same on it.
+        if (!(x.code == ' ' && v.attr_known && blank_look_[v.attr] == blank_look_[x.attr])) sgr_change(x.attr, v, out);
+        bool pair_next = c < cols_ && cell(row, c + 1).code == CONT;
+        if (x.code == CONT) {
+            out += ' ';  // its first half erased: a blank keeps the columns
+        } else if (x.code > 0xFF) {
+            if (pair_next && c < to) {
+                out += static_cast<char>(x.code >> 8);
+                out += static_cast<char>(x.code & 0xFF);
+            } else {
+                out += ' ';
+            }
+        } else {
+            out += static_cast<char>(x.code);
+        }
+    }
+    v.col = to + 1;
+    if (v.col > cols_) {
+        v.col = cols_;
+        v.wrap = true;
+    }
+}
+
+void ScreenMirror::reach(int row, int col, View& v, std::string& out) const {
+    std::string best;
+    View moved = v;
+    move(row, col, moved, best);
+    // Or the cells before it written again, where that takes fewer bytes:
+    // plain characters in the attributes in use, from the cursor on this
+    // row or from the start of a row a line feed or two away.
+    std::string other;
+    View from = v;
+    if (!(v.row == row && !v.wrap && v.col < col)) {
+        if (!v.row || row <= v.row || row - v.row > 4) {
+            out += best;
+            v = std::move(moved);
+            return;
+        }
+        move(row, 1, from, other);
+    }
+    bool plain = from.attr_known;
+    for (int g = from.col; g < col && plain; ++g) {
+        const Cell& x = cell(row, g);
+        plain = x.code >= 0x20 && x.code < 0x7F &&
+                (x.attr == from.attr || (x.code == ' ' && blank_look_[x.attr] == blank_look_[from.attr]));
+        other += static_cast<char>(x.code);
+    }
+    if (plain && other.size() < best.size()) {
+        out += other;
+        from.col = col;
+        v = std::move(from);
+    } else {
+        out += best;
+        v = std::move(moved);
+    }
+}
+
+void ScreenMirror::draw_row(int row, const std::vector<bool>& changed, int from, int to, View& v,
+                            std::string& out) const {
+    for (int c = from; c <= to;) {
+        if (!changed[static_cast<std::size_t>(c)]) {
+            ++c;
+            continue;
+        }
+        int e = c;
+        while (e < to && changed[static_cast<std::size_t>(e + 1)]) ++e;
+        reach(row, c, v, out);
+        draw_cells(row, c, e, v, out);
+        c = e + 1;
+    }
+}
+
+void ScreenMirror::view_cleared(View& v) const {
+    v.grid = grid_;
+    v.rows = rows_;
+    v.cols = cols_;
+    v.attr = attr_;
+    v.row = v.col = 1;
+    v.wrap = false;
+}
+
+std::string ScreenMirror::draw_changes(View& v, bool place) {
+    std::string out;
+    if (v.rows != rows_ || v.cols != cols_ || v.grid.size() != grid_.size()) {
+        // What the terminal shows is not known: cleared first, the cursor
+        // hidden while the screen is drawn.
+        if (v.visible != 0) out += "\x1b[?25l";
+        v.visible = 0;
+        v.attr_known = false;
+        sgr_change(0, v, out);
+        out += "\x1b[2J";
+        v.grid.assign(grid_.size(), Cell{});
+        v.rows = rows_;
+        v.cols = cols_;
+        v.row = v.col = 1;
+        v.wrap = false;
+    }
+    if (!visible_ && v.visible != 0) {
+        out += "\x1b[?25l";
+        v.visible = 0;
+    }
+    auto shown = [&v, this](int r, int c) -> const Cell& {
+        return v.grid[static_cast<std::size_t>((r - 1) * cols_ + (c - 1))];
+    };
+    std::vector<bool> changed(static_cast<std::size_t>(cols_ + 2));
+    for (int r = 1; r <= rows_; ++r) {
+        bool any = false;
+        for (int c = 1; c <= cols_; ++c) {
+            bool d = !looks_same(cell(r, c), shown(r, c));
+            changed[static_cast<std::size_t>(c)] = d;
+            any = any || d;
+        }
+        if (!any) continue;
+        // A changed cell takes the rest of what the terminal draws as one
+        // with it, on the screen shown and on the new one: both halves of a
+        // double-byte character, and every code of a run of private codes.
+        auto cont = [&](int c) { return cell(r, c).code == CONT || shown(r, c).code == CONT; };
+        auto priv = [&](int c) {
+            return is_private(cell(r, c).code) || is_private(shown(r, c).code) ||
+                   (c > 1 && cont(c) && (is_private(cell(r, c - 1).code) || is_private(shown(r, c - 1).code)));
+        };
+        for (bool more = true; more;) {
+            more = false;
+            for (int c = 1; c <= cols_; ++c) {
+                if (!changed[static_cast<std::size_t>(c)]) continue;
+                if (c < cols_ && !changed[static_cast<std::size_t>(c + 1)] && (cont(c + 1) || (priv(c) && priv(c + 1))))
+                    changed[static_cast<std::size_t>(c + 1)] = more = true;
+                if (c > 1 && !changed[static_cast<std::size_t>(c - 1)] && (cont(c) || (priv(c) && priv(c - 1))))
+                    changed[static_cast<std::size_t>(c - 1)] = more = true;
+            }
+        }
+        // A changed blank tail in the default look: erased to the end of
+        // the line, when that takes fewer bytes than writing it.
+        int tail = cols_ + 1;
+        while (tail > 1 && cell(r, tail - 1).code == ' ' && blank_look_[cell(r, tail - 1).attr] == 0) --tail;
+        int first = tail;
+        while (first <= cols_ && !changed[static_cast<std::size_t>(first)]) ++first;
+        if (first <= cols_) {
+            View a = v, b = v;
+            std::string wa, wb;
+            draw_row(r, changed, 1, cols_, a, wa);
+            draw_row(r, changed, 1, first - 1, b, wb);
+            move(r, first, b, wb);
+            if (!b.attr_known || blank_look_[b.attr] != 0) sgr_change(0, b, wb);
+            wb += "\x1b[K";
+            for (int c = first; c <= cols_; ++c) b.grid[static_cast<std::size_t>((r - 1) * cols_ + (c - 1))] = Cell{};
+            if (wb.size() < wa.size()) {
+                out += wb;
+                v = std::move(b);
+            } else {
+                out += wa;
+                v = std::move(a);
+            }
+        } else {
+            draw_row(r, changed, 1, cols_, v, out);
+        }
+    }
+    if (visible_ || place) move(row_, col_, v, out);
+    if (place) sgr_change(attr_, v, out);
+    if (visible_ && v.visible != 1) {
+        out += "\x1b[?25h";
+        v.visible = 1;
+    }
+    out.append(static_cast<std::size_t>(bells_), '\a');
+    bells_ = 0;
     return out;
 }
 

@@ -35,9 +35,10 @@ TEST(StartupE2E, NormalEndRestoresTheTerminal) {
     ASSERT_TRUE(run.wait_text("A.TXT"));
     run.send("q");
     EXPECT_EQ(run.wait_exit(), 0);
-    EXPECT_NE(run.raw.find("Now reading...."), std::string::npos);
     // The cursor is shown again and left on the bottom line.
     EXPECT_NE(run.raw.rfind("\x1b[?25h"), std::string::npos);
-    EXPECT_NE(run.raw.find("\x1b[24;1H"), std::string::npos);
+    EXPECT_TRUE(run.screen.cursor_visible());
+    EXPECT_EQ(run.screen.cur_row(), 24);
+    EXPECT_EQ(run.screen.cur_col(), 1);
     EXPECT_EQ(run.stty(), run.settings_before());
 }
