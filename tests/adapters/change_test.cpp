@@ -638,3 +638,26 @@ TEST_F(Change, WhatADeadCommandLeftIsRemovedAndALiveOnesIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// An edit a second after the member's time is newer, though DOS time
+// (two-second steps) cannot tell them apart: the member's extended
+// timestamp decides.
+TEST_F(Change, AnEditOneSecondNewerIsStoredBack) {
+    spit(at("a.txt"), "old\n");
+    struct timespec t[2] = {{1000000001, 0}, {1000000001, 0}};
+    utimensat(AT_FDCWD, at("a.txt").c_str(), t, 0);
+    make({"zip", "-q", "t.zip", "a.txt"});
+    mkdir(at("edit").c_str(), 0755);
+    spit(at("edit/a.txt"), "new\n");
+    t[0].tv_sec = t[1].tv_sec = 1000000002;
+    utimensat(AT_FDCWD, at("edit/a.txt").c_str(), t, 0);
+    Proc p = run({tool("PKZIP"), "-mu", at("t.zip"), at("edit/a.txt")}, dir);
+    EXPECT_EQ(p.out, "a.txt\n") << p.err;
+    EXPECT_FALSE(exists(at("edit/a.txt")));
+    p = run({tool("PKUNZIP"), "-n", at("t.zip"), at("out/"), " "}, dir);
+    EXPECT_EQ(slurp(at("out/a.txt")), "new\n");
+}
+
+}  // namespace
