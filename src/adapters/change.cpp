@@ -3,6 +3,7 @@
 #include "change.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "../host/sjconv.h"
 #include "common.h"
@@ -27,6 +29,9 @@ std::string g_workdir;
 
 // The lock this process holds, for the commit's check.
 const ArchiveLock* g_lock = nullptr;
+
+// How old what a dead command left must be before it is removed.
+constexpr time_t LEFTOVER_AGE = 60;
 
 // How long a lock held by another command is waited for.
 constexpr int LOCKWAIT_MS = 5000;
@@ -163,7 +168,8 @@ WorkCopy::WorkCopy(const std::string& archive, const std::string& copyname, bool
     // An archive reached through a symbolic link is replaced where it lies.
     archive_ = archivepath(archive);
     struct stat st;
-    std::string tmpl = dirname_of(archive_) + "/.vsk-work-XXXXXX";
+    sweepdead(dirname_of(archive_), ".vsk-work-");
+    std::string tmpl = dirname_of(archive_) + "/.vsk-work-" + std::to_string(getpid()) + "-XXXXXX";
     std::vector<char> t(tmpl.begin(), tmpl.end());
     t.push_back(0);
     if (!mkdtemp(t.data())) fail("cannot write beside " + shown(archive_) + ": " + std::strerror(errno));
@@ -224,6 +230,31 @@ bool WorkCopy::removearchive() {
         return false;
     }
     return true;
+}
+
+bool deadleftover(const std::string& name, const std::string& prefix, time_t mtime) {
+    if (name.compare(0, prefix.size(), prefix) != 0) return false;
+    std::size_t i = prefix.size(), j = i;
+    while (j < name.size() && name[j] >= '0' && name[j] <= '9' && j - i < 9) ++j;
+    if (j == i || j >= name.size() || name[j] != '-') return false;
+    pid_t pid = static_cast<pid_t>(std::atol(name.substr(i, j - i).c_str()));
+    if (pid <= 1 || pid == getpid()) return false;
+    if (kill(pid, 0) == 0 || errno != ESRCH) return false;  // alive (or not ours to ask)
+    return std::time(nullptr) - mtime >= LEFTOVER_AGE;
+}
+
+void sweepdead(const std::string& dir, const std::string& prefix) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (struct dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string p = dir + "/" + n;
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+        if (deadleftover(n, prefix, st.st_mtime)) removetree(p);
+    }
+    closedir(d);
 }
 
 void dropworkcopy() {

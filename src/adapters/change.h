@@ -80,6 +80,14 @@ private:
     mode_t mode_ = 0666;
 };
 
+// What a command that died left behind, found by the name it gave it
+// ("<prefix><pid>-..."): true when that process is gone and the thing is
+// a minute old or more. A live command's work is never taken for it.
+bool deadleftover(const std::string& name, const std::string& prefix, time_t mtime);
+// Removes the working directories of dead commands in `dir` (this user's,
+// named "<prefix><pid>-...").
+void sweepdead(const std::string& dir, const std::string& prefix);
+
 // Removes the working copy's private directory (for droptemp).
 void dropworkcopy();
 

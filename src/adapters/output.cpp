@@ -2,6 +2,7 @@
 // written below the output directory under a private name first.
 #include "output.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -154,6 +155,27 @@ int Output::opendirs(const std::vector<std::string>& parts, std::size_t count) {
     return cur;
 }
 
+void Output::sweep(int dfd) {
+    // Once per directory: a file a dead extraction was writing goes.
+    struct stat st;
+    if (fstat(dfd, &st) != 0 || !swept_.insert({st.st_dev, st.st_ino}).second) return;
+    int fd = dup(dfd);
+    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!d) {
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    std::vector<std::string> dead;
+    while (struct dirent* e = readdir(d)) {
+        struct stat fs;
+        if (fstatat(dfd, e->d_name, &fs, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(fs.st_mode) &&
+            fs.st_uid == geteuid() && deadleftover(e->d_name, ".vsk-", fs.st_mtime))
+            dead.push_back(e->d_name);
+    }
+    closedir(d);
+    for (const std::string& n : dead) unlinkat(dfd, n.c_str(), 0);
+}
+
 bool Output::mkdirs(const std::vector<std::string>& parts) {
     int fd = opendirs(parts, parts.size());
     if (fd < 0) return false;
@@ -201,6 +223,7 @@ int Output::begin(const std::vector<std::string>& parts, time_t mtime, uint64_t 
     }
     int dfd = opendirs(parts, parts.size() - 1);
     if (dfd < 0) return -1;
+    sweep(dfd);
     const std::string& name = parts.back();
     struct stat st;
     bool replace = false;

@@ -2,6 +2,9 @@
 // the output directory that every extracted file is written into.
 #pragma once
 
+#include <set>
+#include <utility>
+
 #include "common.h"
 
 namespace adapt {
@@ -64,11 +67,13 @@ public:
 private:
     int opendirs(const std::vector<std::string>& parts, std::size_t count);
     bool ask(const std::string& path);
+    void sweep(int dfd);
 
     int root_ = -1;
     std::string shownroot_;
     Exists policy_;
     bool all_ = false;   // "all" was answered
+    std::set<std::pair<dev_t, ino_t>> swept_;  // directories rid of dead files
     int ttyfd_ = -2;     // -2 not opened yet, -1 none
     // The file begun.
     int dirfd_ = -1, fd_ = -1;

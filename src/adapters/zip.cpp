@@ -558,9 +558,11 @@ std::vector<bool> held(const std::string& archive, const std::vector<Item>& item
     return in;
 }
 
-// The extra field a stored-back member keeps: its Unicode Path field (it
-// names the stored bytes, which stay); the others describe the old data.
-std::string keptextra(const Record& r) {
+constexpr uint16_t ZIP_EXTRA_TIME = 0x5455;  // the extended timestamp: Unix seconds
+
+// The fields of a record's extra field with this id, whole (id and length
+// included).
+std::string extrafield(const Record& r, uint16_t id) {
     std::string out;
     if (r.cd.size() < 46) return out;
     const unsigned char* b = reinterpret_cast<const unsigned char*>(r.cd.data());
@@ -568,10 +570,33 @@ std::string keptextra(const Record& r) {
     while (p + 4 <= end) {
         std::size_t len = le16(b + p + 2);
         if (p + 4 + len > end) break;
-        if (le16(b + p) == ZIP_EXTRA_UNICODEPATH) out.append(r.cd, p, 4 + len);
+        if (le16(b + p) == id) out.append(r.cd, p, 4 + len);
         p += 4 + len;
     }
     return out;
+}
+
+// The extra field a member written here gets: the time of its file as an
+// extended timestamp, and, stored back, the member's Unicode Path field
+// (it names the stored bytes, which stay); the other fields described the
+// old data.
+std::string newextra(time_t mtime, const Record* r) {
+    std::string x;
+    uint32_t t = static_cast<uint32_t>(mtime);
+    x += static_cast<char>(ZIP_EXTRA_TIME & 0xFF), x += static_cast<char>(ZIP_EXTRA_TIME >> 8);
+    x += '\5', x += '\0', x += '\1';
+    for (int k = 0; k < 4; ++k) x += static_cast<char>(t >> (8 * k) & 0xFF);
+    if (r) x += extrafield(*r, ZIP_EXTRA_UNICODEPATH);
+    return x;
+}
+
+// Whether a file is newer than the member: by the member's extended
+// timestamp when it has one (whole seconds), else by DOS time.
+bool newerthan(time_t mtime, const Record& r) {
+    std::string ut = extrafield(r, ZIP_EXTRA_TIME);
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(ut.data());
+    if (ut.size() >= 9 && (u[4] & 1)) return static_cast<int64_t>(mtime) > static_cast<int64_t>(le32(u + 5));
+    return zipdostime(mtime) > (static_cast<uint32_t>(r.date) << 16 | r.time);
 }
 
 bool samefile(const struct stat& a, const struct stat& b) {
@@ -609,8 +634,7 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
         }
         if (!seen.insert(it.raw).second) continue;
         if (update && it.rec != SIZE_MAX) {
-            const Record& r = recs[it.rec];
-            it.store = zipdostime(it.st.st_mtime) > (static_cast<uint32_t>(r.date) << 16 | r.time);
+            it.store = newerthan(it.st.st_mtime, recs[it.rec]);
         }
         items.push_back(it);
     }
@@ -629,12 +653,13 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
             a.flags = r.flags & ~0x204F;  // not encryption, deflate options, descriptor
             a.iattr = le16(b + 36);
             a.eattr = le32(b + 38);
-            a.extra = keptextra(r);
+            a.extra = newextra(it.st.st_mtime, &r);
         } else {
             a.madeby = ZIP_HOST_UNIX << 8 | 30;
             bool ascii = std::all_of(it.raw.begin(), it.raw.end(), [](char c) { return !(c & 0x80); });
             a.flags = ascii ? 0 : ZIP_FLAG_UTF8;
             a.eattr = static_cast<uint32_t>(it.st.st_mode & 0xFFFF) << 16;
+            a.extra = newextra(it.st.st_mtime, nullptr);
         }
         return sl;
     };

@@ -593,3 +593,71 @@ TEST_F(Change, ARewrittenArchiveKeepsItsModeAndGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a killed command left (a work directory beside the archive, a half
+// file in the output directory) is removed by the next command there once
+// it is a minute old and its process is gone; a live command's is kept.
+TEST_F(Change, WhatADeadCommandLeftIsRemovedAndALiveOnesIsKept) {
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    std::string d = std::to_string(dead), live = std::to_string(getpid());
+    struct timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    auto leave = [&](const std::string& rel, bool isdir, bool aged) {
+        if (isdir) {
+            mkdir(at(rel).c_str(), 0700);
+            spit(at(rel + "/a.zip"), "copy");
+        } else {
+            spit(at(rel), "half");
+        }
+        if (aged) utimensat(AT_FDCWD, at(rel).c_str(), old, AT_SYMLINK_NOFOLLOW);
+    };
+    leave(".vsk-work-" + d + "-abc123", true, true);
+    leave(".vsk-work-" + d + "-fresh1", true, false);
+    leave(".vsk-work-" + live + "-mine12", true, true);
+    leave(".vsk-work-oldstyle", true, true);
+    mkdir(at("out").c_str(), 0755);
+    leave("out/.vsk-" + d + "-0-12345", false, true);
+    leave("out/.vsk-" + live + "-0-12345", false, true);
+    spit(at("a.txt"), "aaa\n");
+    spit(at("b.txt"), "bbb\n");
+    make({"zip", "-qX", "t.zip", "a.txt", "b.txt"});
+    Proc p = run({tool("PKZIP"), at("t.zip"), "-d", "a.txt"}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_FALSE(exists(at(".vsk-work-" + d + "-abc123")));
+    EXPECT_TRUE(exists(at(".vsk-work-" + d + "-fresh1")));
+    EXPECT_TRUE(exists(at(".vsk-work-" + live + "-mine12")));
+    EXPECT_TRUE(exists(at(".vsk-work-oldstyle")));
+    p = run({tool("PKUNZIP"), "-n", at("t.zip"), at("out/"), " "}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_FALSE(exists(at("out/.vsk-" + d + "-0-12345")));
+    EXPECT_TRUE(exists(at("out/.vsk-" + live + "-0-12345")));
+    EXPECT_EQ(slurp(at("out/b.txt")), "bbb\n");
+}
+
+}  // namespace
+
+namespace {
+
+// An edit a second after the member's time is newer, though DOS time
+// (two-second steps) cannot tell them apart: the member's extended
+// timestamp decides.
+TEST_F(Change, AnEditOneSecondNewerIsStoredBack) {
+    spit(at("a.txt"), "old\n");
+    struct timespec t[2] = {{1000000001, 0}, {1000000001, 0}};
+    utimensat(AT_FDCWD, at("a.txt").c_str(), t, 0);
+    make({"zip", "-q", "t.zip", "a.txt"});
+    mkdir(at("edit").c_str(), 0755);
+    spit(at("edit/a.txt"), "new\n");
+    t[0].tv_sec = t[1].tv_sec = 1000000002;
+    utimensat(AT_FDCWD, at("edit/a.txt").c_str(), t, 0);
+    Proc p = run({tool("PKZIP"), "-mu", at("t.zip"), at("edit/a.txt")}, dir);
+    EXPECT_EQ(p.out, "a.txt\n") << p.err;
+    EXPECT_FALSE(exists(at("edit/a.txt")));
+    p = run({tool("PKUNZIP"), "-n", at("t.zip"), at("out/"), " "}, dir);
+    EXPECT_EQ(slurp(at("out/a.txt")), "new\n");
+}
+
+}  // namespace
