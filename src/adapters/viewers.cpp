@@ -2,8 +2,11 @@
 // the pager), the pager (less) and the editor ($VISUAL, else
 // sensible-editor, else vi).
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <dirent.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "../core/sjis.h"
+#include "../core/textform.h"
 #include "adapters.h"
 #include "common.h"
 
@@ -96,13 +100,117 @@ int kepo_main(int argc, char** argv) {
     return shown_rc == 0 ? 0 : 1;
 }
 
+namespace {
+
+// The private directory of the converted copies of the files shown now,
+// for the signal that ends this program while the pager runs.
+char viewdir[4096];
+
+void dropviews() {
+    if (!viewdir[0]) return;
+    // A directory of plain files this program made: names from its own
+    // listing, removed without following anything.
+    if (DIR* d = opendir(viewdir)) {
+        while (struct dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) unlinkat(dirfd(d), e->d_name, 0);
+        closedir(d);
+    }
+    rmdir(viewdir);
+    viewdir[0] = 0;
+}
+
+void onviewsignal(int sig) {
+    endchild(sig);
+    dropviews();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// Whether a file is Shift_JIS text, from its first bytes.
+bool cp932file(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string sample(TEXTFORM_SAMPLE, '\0');
+    std::size_t got = 0;
+    while (got < sample.size()) {
+        ssize_t n = ::read(fd, &sample[got], sample.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    sample.resize(got);
+    return is_cp932_text(sample, static_cast<uint64_t>(st.st_size) <= got);
+}
+
+// The file's UTF-8 view, under its own name in the private directory
+// (made on first use), read-only; empty when it cannot be made.
+std::string viewcopy(const std::string& path) {
+    if (!viewdir[0]) {
+        std::string tmpl = tmpdir() + "/vsk-view-XXXXXX";
+        if (tmpl.size() >= sizeof viewdir) return "";
+        std::strcpy(viewdir, tmpl.c_str());
+        if (!mkdtemp(viewdir)) {
+            viewdir[0] = 0;
+            return "";
+        }
+        for (int s : {SIGTERM, SIGHUP}) signal(s, onviewsignal);
+    }
+    std::string to = std::string(viewdir) + "/" + basename_of(path);
+    int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return "";
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400);
+    bool ok = out >= 0;
+    std::string carry, buf(1 << 16, '\0');
+    while (ok) {
+        ssize_t n = ::read(in, &buf[0], buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        std::string u8 = cp932_view(buf.substr(0, static_cast<std::size_t>(n)), carry, false);
+        ok = writeall(out, u8.data(), u8.size());
+    }
+    if (ok) {
+        std::string u8 = cp932_view("", carry, true);
+        ok = writeall(out, u8.data(), u8.size());
+    }
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0) ok = false;
+    if (!ok) {
+        ::unlink(to.c_str());
+        return "";
+    }
+    return to;
+}
+
+}  // namespace
+
 int less_main(int argc, char** argv) {
     std::string less = findtool("less");
     if (less.empty()) fail("the pager needs less: apt-get install less");
+    // A Shift_JIS text file is shown as UTF-8, from a converted copy: the
+    // file itself is only read. Anything else goes to less as it is.
     std::vector<std::string> args{less};
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0]) args.push_back(asname(argv[i]));
-    execute(args);
+    bool copies = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!argv[i][0]) continue;
+        std::string a = argv[i];
+        if (cp932file(a)) {
+            std::string c = viewcopy(a);
+            if (!c.empty()) {
+                args.push_back(c);
+                copies = true;
+                continue;
+            }
+        }
+        args.push_back(asname(a));
+    }
+    if (!copies) execute(args);
+    int rc = runtool(args);
+    dropviews();
+    return rc == 0 ? 0 : 1;
 }
 
 int vz_main(int argc, char** argv) {

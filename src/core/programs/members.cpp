@@ -15,6 +15,7 @@
 #include "../console/console.h"
 #include "../filelist/listview.h"
 #include "../sjis.h"
+#include "../textform.h"
 #include "tools.h"
 
 namespace {
@@ -201,6 +202,57 @@ void runon(const std::string& cmd, const char* file) {
     cursoroff();
 }
 
+// Reads up to n bytes from a handle (fewer only at its end); -1 on failure.
+long readfull(int h, char* buf, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        long r = dos::services->read(h, buf + got, n - got);
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<long>(got);
+}
+
+// A Shift_JIS text file's UTF-8 view, made for the pager as a new file in
+// the work directory; its name, or "" when the file is no such text or
+// the copy cannot be made. The file itself is only read.
+std::string viewcopy(const char* file) {
+    int h = dos::services->open(file, dos::OPEN_READ);
+    if (h < 0) return std::string();
+    std::string buf(TEXTFORM_SAMPLE, '\0');
+    long n = readfull(h, &buf[0], buf.size());
+    char dir[PATHBUF];
+    std::string copy;
+    int out = -1;
+    if (n > 0) {
+        buf.resize(static_cast<std::size_t>(n));
+        char probe;
+        bool complete = static_cast<std::size_t>(n) < TEXTFORM_SAMPLE || readfull(h, &probe, 1) == 0;
+        dos::services->seek(h, n, dos::SEEK_FROM_START);
+        if (is_cp932_text(buf, complete) && workdir(dir)) copy = dos::services->tempname(dir);
+        if (!copy.empty()) out = dos::services->open(copy.c_str(), dos::OPEN_NEW);
+    }
+    bool ok = out >= 0;
+    std::string carry;
+    while (ok && n > 0) {
+        std::string u8 = cp932_view(buf, carry, false);
+        ok = dos::services->write(out, u8.data(), u8.size()) == static_cast<long>(u8.size());
+        buf.resize(1 << 16);
+        n = readfull(h, &buf[0], buf.size());
+        if (n < 0) ok = false;
+        else buf.resize(static_cast<std::size_t>(n));
+    }
+    if (ok) {
+        std::string u8 = cp932_view("", carry, true);
+        ok = dos::services->write(out, u8.data(), u8.size()) == static_cast<long>(u8.size());
+    }
+    dos::services->close(h);
+    if (out >= 0) dos::services->close(out);
+    if (!ok && !copy.empty() && out >= 0) dos::services->remove(copy.c_str());
+    return ok ? copy : std::string();
+}
+
 }  // namespace
 
 int arcget(const char* archive, const FileEntry* e, const char* wd, uint8_t kind) {
@@ -361,7 +413,12 @@ int arcstore(const char* archive, const char* workfile, uint8_t kind) {
     return 0;
 }
 
-void pager(const char* file) { runon(command({"PAGER"}, pagerword), file); }
+void pager(const char* file) {
+    std::string cmd = command({"PAGER"}, pagerword);
+    std::string copy = viewconv ? viewcopy(file) : std::string();
+    runon(cmd, copy.empty() ? file : copy.c_str());
+    if (!copy.empty()) dos::services->remove(copy.c_str());
+}
 
 void runeditor(const char* file) { runon(command({"EDITOR", "EDIT"}, editorword), file); }
 

@@ -15,6 +15,7 @@ const char TOOL_PKUNZIP[] = "PKUNZIP ";
 const char TOOL_VIEWER[] = "KEPO ";
 char pagerword[dos::CFGWORD_MAX + 1] = "LESS ";
 char editorword[dos::CFGWORD_MAX + 1] = "VZ ";
+bool viewconv = false;
 
 static bool unwritable_said;  // the unwritable work directory was reported
 static bool msg_pending;      // that report is on the bottom line now
@@ -22,6 +23,7 @@ static bool msg_pending;      // that report is on the bottom line now
 void reset_tools() {
     std::strcpy(pagerword, "LESS ");
     std::strcpy(editorword, "VZ ");
+    viewconv = false;
     unwritable_said = false;
     msg_pending = false;
 }

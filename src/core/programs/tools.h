@@ -8,8 +8,9 @@
 // through the command interpreter. File and member names always travel as
 // name pieces (dos::name), never as text, so the platform quotes them.
 //
-// The globals here are the pager and editor words, set only by the
-// configuration file; reset_tools() gives tests a clean start.
+// The globals here are the pager and editor words and the view
+// conversion, set only by the configuration file; reset_tools() gives
+// tests a clean start.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,9 @@ extern const char TOOL_VIEWER[];
 // configuration file (VSKPAGER, VSKEDITOR).
 extern char pagerword[dos::CFGWORD_MAX + 1];
 extern char editorword[dos::CFGWORD_MAX + 1];
+// VSKVIEWCONV=1 of the configuration file: every pager is handed a
+// Shift_JIS text file as a UTF-8 copy (the LESS word converts by itself).
+extern bool viewconv;
 
 // The work directory into buf (PATHBUF bytes): TMP when it is set, else
 // the start directory, with its closing separator. False when it is

@@ -192,6 +192,8 @@ void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
             screenlines = static_cast<int16_t>(n < 3 ? 24 : n > 32767 ? 32767 : n);
         } else if (!std::strcmp(keyword, "VSKPAGER")) {
             setslot(pagerword, value, wordmax);
+        } else if (!std::strcmp(keyword, "VSKVIEWCONV")) {
+            viewconv = !std::strcmp(value, "1");
         } else if (!std::strcmp(keyword, "VSKEDITOR")) {
             setslot(editorword, value, wordmax);
         } else if (!std::strncmp(keyword, "VSKUSER", 7) && keyword[7] >= '0' && keyword[7] <= '9' && !keyword[8]) {
