@@ -171,6 +171,25 @@ std::vector<std::string> readresp(const std::string& path) {
 
 std::string Name::host() const { return fromresp ? host::sjis_to_utf8(text) : text; }
 
+bool takestoreas(int& argc, char** argv, std::string& path) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "-as=", 4) != 0) continue;
+        std::string v = argv[i] + 4;
+        for (int k = i; k < argc; ++k) argv[k] = argv[k + 1];
+        --argc;
+        if (v.size() > 1 && v[0] == '@') {
+            std::vector<std::string> lines = readresp(v.substr(1));
+            if (lines.size() != 1) fail(shown(v.substr(1)) + ": not one stored path: nothing stored");
+            path = lines[0];
+        } else {
+            path = host::utf8_to_sjis(v, true);
+        }
+        if (path.empty()) fail("-as= names no member: nothing stored");
+        return true;
+    }
+    return false;
+}
+
 std::vector<Name> namesof(char** argv, int from, int argc) {
     std::vector<Name> out;
     for (int i = from; i < argc; ++i) {

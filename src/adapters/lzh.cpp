@@ -597,8 +597,37 @@ bool haslzhext(const std::string& p) {
     return b.find('.') != std::string::npos;
 }
 
+// A stored path in Shift_JIS ("\\" separators) as jlha is given it: the
+// UTF-8 form of each component, which jlha stores back as exactly those
+// bytes; false when it would store other bytes.
+bool jlhapath(const std::string& sjpath, std::string& jl) {
+    jl.clear();
+    std::string part;
+    auto one = [&]() {
+        std::string j, sj;
+        if (part.empty() || part == "." || part == ".." || !jlhaform(host::sjis_to_utf8(part), j, sj) || sj != part)
+            return false;
+        jl += (jl.empty() ? "" : "/") + j;
+        part.clear();
+        return true;
+    };
+    for (std::size_t i = 0; i < sjpath.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(sjpath[i]);
+        if (iskanji(c) && i + 1 < sjpath.size()) {
+            part += sjpath.substr(i++, 2);
+        } else if (c == '\\') {
+            if (!one()) return false;
+        } else {
+            part += static_cast<char>(c);
+        }
+    }
+    return one();
+}
+
+// `storeas`: the store-back of one edited file under a member's stored
+// path (see takestoreas), or null.
 int pack(char cmd, const std::string& archivearg, const std::string& switches, bool lharc,
-         const std::vector<Name>& names) {
+         const std::vector<Name>& names, const std::string* storeas) {
     bool recursive = switchlevel(switches, 'r') == 2;
     bool withpaths = switchlevel(switches, 'x') >= 1 || recursive;
     bool store = switchlevel(switches, 'z') >= 1;
@@ -659,6 +688,14 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         if (static_cast<uint64_t>(s.st.st_size) > 0xFFFFFFFFull) {
             say(shown(f) + ": larger than 4 GiB, more than an LZH archive holds: nothing packed");
             refused = true;
+            continue;
+        }
+        if (storeas) {
+            // Under the member's own stored path, or not at all.
+            s.sj = *storeas;
+            s.stored = host::sjis_to_utf8(*storeas);
+            if (!jlhapath(s.sj, s.jl)) fail(shown(s.stored) + ": jlha cannot store this path back as it is: not stored");
+            src.push_back(s);
             continue;
         }
         std::string rel = f;
@@ -724,6 +761,18 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     for (Source& s : src) {
         if (!seen.insert(s.sj).second) continue;
         auto it = byname.find(s.sj);
+        if (storeas) {
+            // Stored back: the member is replaced when the bytes differ,
+            // however the times stand.
+            if (it == byname.end()) fail(shown(s.stored) + ": no such member to replace: not stored");
+            if (sameasmember(archive, s.sj, s.path)) {
+                stored.push_back(s.path);
+                print("%s: the same as its member\n", shown(s.stored).c_str());
+                continue;
+            }
+            todo.push_back(s);
+            continue;
+        }
         if (update && it != byname.end() && s.st.st_mtime <= old[it->second].stamp + 1) {
             // Only a move needs the file's bytes read.
             uint16_t c = 0;
@@ -830,6 +879,8 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
 }  // namespace
 
 int lha_main(int argc, char** argv) {
+    std::string storeas;
+    bool back = takestoreas(argc, argv, storeas);
     if (argc < 3) fail("usage: LHA command [-switches] archive [directory/] [names or @file]");
     std::string cmd = argv[1];
     char c = cmd.size() == 1 ? static_cast<char>(cmd[0] | 0x20) : 0;
@@ -861,7 +912,11 @@ int lha_main(int argc, char** argv) {
     case 'd': return remove_members(archive, namesof(argv, i, argc));
     case 'a':
     case 'u':
-    case 'm': return pack(c, archive, switches, lharc, namesof(argv, i, argc));
+    case 'm': {
+        std::vector<Name> names = namesof(argv, i, argc);
+        if (back && names.size() != 1) fail("-as= stores back one file: nothing stored");
+        return pack(c, archive, switches, lharc, names, back ? &storeas : nullptr);
+    }
     default: fail("unknown command " + shown(cmd) + " (a, u, m, d, e, x, l)");
     }
 }

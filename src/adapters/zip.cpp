@@ -604,7 +604,10 @@ bool samefile(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-int store(const std::string& archive, const std::vector<Name>& names, bool move, bool update) {
+// `storeas`: the store-back of one edited file under a member's stored
+// path (see takestoreas), or null.
+int store(const std::string& archive, const std::vector<Name>& names, bool move, bool update,
+          const std::string* storeas = nullptr) {
     if (names.empty()) fail("no file named to store");
     ArchiveLock lock(archive);
     std::vector<Record> recs;
@@ -623,6 +626,14 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
         Item it;
         it.file = storable(n, it.st);
         std::string base = basename_of(it.file);
+        // Stored back: in the place of exactly that member, however the
+        // times stand.
+        if (storeas) {
+            for (std::size_t k = 0; k < recs.size() && it.rec == SIZE_MAX; ++k)
+                if (matches(Wanted{*storeas, true}, recs[k])) it.rec = k;
+            if (it.rec == SIZE_MAX)
+                fail(shown(host::sjis_to_utf8(*storeas)) + ": no such member to replace: not stored");
+        }
         for (std::size_t k = 0; k < recs.size() && it.rec == SIZE_MAX; ++k)
             if (recs[k].name == base) it.rec = k;
         if (it.rec != SIZE_MAX) {
@@ -633,7 +644,7 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
             it.raw = it.name = base;
         }
         if (!seen.insert(it.raw).second) continue;
-        if (update && it.rec != SIZE_MAX) {
+        if (update && it.rec != SIZE_MAX && !storeas) {
             it.store = newerthan(it.st.st_mtime, recs[it.rec]);
         }
         items.push_back(it);
@@ -737,6 +748,8 @@ int pkunzip_main(int argc, char** argv) {
 
 int pkzip_main(int argc, char** argv) {
     setlocale(LC_CTYPE, "C.UTF-8");
+    std::string storeas;
+    bool back = takestoreas(argc, argv, storeas);
     // PKZIP [-switches] archive [-switches] names
     std::string opts, archive;
     int i = 1;
@@ -758,7 +771,8 @@ int pkzip_main(int argc, char** argv) {
     if (opts == "d" || opts == "D") return remove_members(archive, names);
     bool move = opts.find_first_of("mM") != std::string::npos;
     bool update = opts.find_first_of("uU") != std::string::npos || opts.find_first_of("fF") != std::string::npos;
-    return store(archive, names, move, update);
+    if (back && names.size() != 1) fail("-as= stores back one file: nothing stored");
+    return store(archive, names, move, update, back ? &storeas : nullptr);
 }
 
 }  // namespace adapt

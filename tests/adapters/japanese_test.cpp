@@ -75,4 +75,66 @@ TEST_F(Japanese, ThePagerWordShowsShiftJisTextAsUtf8AndTheRestAsItIs) {
     EXPECT_EQ(system(("test -z \"$(ls -A '" + tmp + "')\"").c_str()), 0);
 }
 
+// The store-back of an edited work file (LHA m -a1m1 -as=PATH, PKZIP -mu
+// -as=PATH) replaces exactly the member of that stored path, in its place,
+// whenever the bytes differ: also when the file is not newer than the
+// member (an edit saved in the same second, an archive from a clock ahead).
+TEST_F(Japanese, AnEditGoesBackUnderItsOwnStoredPathInPlace) {
+    struct Kind {
+        const char *name, *make, *list, *tool, *cmd, *get;
+    } kinds[] = {
+        {"t.lzh", "lha a2qy ../t.lzh sub/a.txt a.txt b.txt", "lhasa l t.lzh | sed -n 's/.* //p'", "LHA", "m -a1m1",
+         "lhasa p t.lzh"},
+        {"t.zip", "zip -q ../t.zip sub/a.txt a.txt b.txt", "unzip -Z1 t.zip", "PKZIP", "-mu", "unzip -p t.zip"},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.tool);
+        file("src/sub/a.txt", "in sub\n");
+        file("src/a.txt", "at the root\n");
+        file("src/b.txt", "other\n");
+        // The members a minute in the future: the edit is older than they are.
+        sh(std::string("cd src && touch -d '+1 min' sub/a.txt a.txt b.txt && ") + k.make);
+        std::string order = "cd '" + dir + "' && " + k.list + " > '" + top + "/order'";
+        ASSERT_EQ(system(order.c_str()), 0);
+        std::string before = slurp(top + "/order");
+        file("edit/a.txt", "edited\n");
+        std::vector<std::string> argv{tool(k.tool)};
+        for (const std::string& w : {std::string(k.cmd)})
+            for (std::size_t p = 0, q; p < w.size(); p = q + 1) {
+                q = w.find(' ', p);
+                if (q == std::string::npos) q = w.size();
+                argv.push_back(w.substr(p, q - p));
+            }
+        argv.insert(argv.end(), {"-as=sub\\a.txt", at(k.name), at("edit/a.txt")});
+        Proc p = run(argv, dir);
+        EXPECT_EQ(p.code, 0) << p.out << p.err;
+        EXPECT_FALSE(access(at("edit/a.txt").c_str(), F_OK) == 0);  // moved into the archive
+        ASSERT_EQ(system(order.c_str()), 0);
+        EXPECT_EQ(slurp(top + "/order"), before);  // no member more, none moved
+        auto member = [&](const std::string& m) {
+            std::string cmd = "cd '" + dir + "' && " + k.get + " " + m + " > '" + top + "/m' 2>/dev/null";
+            EXPECT_EQ(system(cmd.c_str()), 0);
+            std::string got = slurp(top + "/m");
+            // lhasa p writes the member's name between lines of colons first.
+            if (got.rfind("::", 0) == 0)
+                for (int n = 0; n < 3; ++n) got = got.substr(got.find('\n') + 1);
+            return got;
+        };
+        EXPECT_EQ(member("sub/a.txt"), "edited\n");
+        EXPECT_EQ(member("a.txt"), "at the root\n");
+        EXPECT_EQ(member("b.txt"), "other\n");
+        // A member that is not there is not made: the file stays.
+        file("edit/c.txt", "edited\n");
+        argv[argv.size() - 3] = "-as=sub\\c.txt";
+        argv.back() = at("edit/c.txt");
+        std::string archive = slurp(at(k.name));
+        p = run(argv, dir);
+        EXPECT_EQ(p.code, 1);
+        EXPECT_NE(p.err.find("no such member to replace: not stored"), std::string::npos) << p.err;
+        EXPECT_TRUE(slurp(at(k.name)) == archive);
+        EXPECT_EQ(slurp(at("edit/c.txt")), "edited\n");
+        sh("rm -rf src edit");
+    }
+}
+
 }  // namespace
