@@ -44,12 +44,12 @@ protected:
         top = mkdtemp(tmpl);
         for (const char* d : {"bin", "tmp", "cwd", "out"}) std::filesystem::create_directory(top + "/" + d);
         // LHA e -r2p1 ARCHIVE OUTDIR MEMBER: the member's bytes under its
-        // last component; LHA m -a1m1 ARCHIVE FILE: the file recorded and
-        // moved away.
+        // last component; LHA m -a1m1 -as=PATH ARCHIVE FILE: the file
+        // recorded and moved away.
         script("LHA", "out=" + top + "/out\n"
                       "case \"$1\" in\n"
                       "e) m=\"$5\"; m=\"${m##*\\\\}\"; m=\"${m##*/}\"; printf 'member bytes\\n' > \"$4$m\" ;;\n"
-                      "m) cat -- \"$4\" > \"$out/stored\" && rm -f -- \"$4\" ;;\n"
+                      "m) eval f=\\\"\\${$#}\\\"; cat -- \"$f\" > \"$out/stored\" && rm -f -- \"$f\" ;;\n"
                       "esac\n");
         script("pager", "printf '%s|%s\\n' \"$1\" \"$2\" > " + top + "/out/pagerarg\ncat -- \"$2\" > " + top +
                             "/out/pagerbytes\n");

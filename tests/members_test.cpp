@@ -236,10 +236,12 @@ TEST_F(Members, EditStoresTheEditedFileBackForEveryKind) {
         const char* program;
         std::vector<std::string> args;
     } cases[] = {
-        {0, "A.LZH", "LHA", {"m", "-a1m1", "[A.LZH]", "[C:\\TMP\\MAIN.C]"}},
-        {10, "A.EXE", "LHA", {"m", "-a1m1", "[A.EXE]", "[C:\\TMP\\MAIN.C]"}},
+        // LHA and PKZIP are told the member's stored path; ARC members have
+        // no directory.
+        {0, "A.LZH", "LHA", {"m", "-a1m1", "-as=MAIN.C", "[A.LZH]", "[C:\\TMP\\MAIN.C]"}},
+        {10, "A.EXE", "LHA", {"m", "-a1m1", "-as=MAIN.C", "[A.EXE]", "[C:\\TMP\\MAIN.C]"}},
         {2, "A.ARC", "PAK", {"-u", "/m /s", "[A.ARC]", "[C:\\TMP\\MAIN.C]"}},
-        {3, "A.ZIP", "PKZIP", {"-mu", "[A.ZIP]", "[C:\\TMP\\MAIN.C]"}},
+        {3, "A.ZIP", "PKZIP", {"-mu", "-as=MAIN.C", "[A.ZIP]", "[C:\\TMP\\MAIN.C]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
@@ -323,38 +325,41 @@ TEST_F(Members, NothingExtractedMeansNoEditorAndNoStore) {
     EXPECT_NE(dos.out.find("please hit any key "), std::string::npos);
 }
 
-TEST_F(Members, EditWarningForAMemberWithADirectory) {
-    const std::string warning = "\x1b[2J\x1b[7;46m" +
-                                sj(" アーカイブ内のファイル編集上の注意  \x1b[0m\r\n\r\n") + "MAIN.C" +
-                                sj(" のファイルはディレクトリ付きです。\r\n\r\n"
-                                   "従ってこのファイルは編集終了後、\r\n"
-                                   "正しく格納する事が出来ません。\r\n\r\n") +
-                                "\x1b[24;1H" +
-                                sj("編集しますか？  YES=> \"Yy SPACE CR\" 中断する=> その他のkey : ");
+TEST_F(Members, AMemberWithADirectoryIsEditedWithoutAWarningAndGoesBackUnderItsPath) {
     struct Case {
-        const char* key;
-        bool goes_on;
-    } cases[] = {{"Y", true}, {"y", true}, {"\r", true}, {" ", true}, {"n", false}, {"\x1b", false}, {"T", false}};
+        uint8_t kind;
+        std::string whole, text;  // text: what the list shows of a path that is no Shift_JIS text
+        std::string as, list;     // the -as= argument, and the list it names
+    } cases[] = {
+        {0, "SRC\\MAIN.C", "", "-as=SRC\\MAIN.C", ""},
+        {3, "src/MAIN.C", "", "-as=src/MAIN.C", ""},
+        {0, "@SRC\\MAIN.C", "", "-as=@[C:\\TMP\\Velsko.0]", "@SRC\\MAIN.C\r\n"},
+        {3, "SRC\\\x85\x40MAIN.C", "SRC\\?MAIN.C", "-as=@[C:\\TMP\\Velsko.0]", "SRC\\\x85\x40MAIN.C\r\n"},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.key[0]));
+        SCOPED_TRACE(sim::u8(c.whole));
         dos.runs.clear();
         dos.take_out();
-        archiver("x");
-        FileEntry e = member("SRC\\MAIN.C", nullptr, "SRC\\");
+        archiver("x\n");
+        editor("y\n");
+        std::string list;
+        auto extract = dos.onprogram;
+        dos.onprogram = [&](const ProgRun& r) {
+            if (r.args[0] != "e" && r.args[0] != "-n" && !c.list.empty()) list = dos.slurp("C:\\TMP\\Velsko.0");
+            extract(r);
+        };
+        FileEntry e = member(c.whole, nullptr, "SRC\\");
+        e.text = c.text;
         char buf[PATHBUF];
-        dos.keys(c.key);
-        int r = arcedit("A.LZH", &e, buf, 0);
-        EXPECT_EQ(dos.out.substr(0, warning.size()), warning);
-        EXPECT_EQ(r, c.goes_on ? 0 : 1);
-        EXPECT_EQ(dos.runs.size(), c.goes_on ? 2u : 0u);
+        EXPECT_EQ(arcedit("A.LZH", &e, buf, c.kind), 0);
+        EXPECT_EQ(dos.out.find(sj("アーカイブ内")), std::string::npos);
+        ASSERT_EQ(dos.runs.size(), 2u);
+        const std::vector<std::string>& a = dos.runs[1].args;
+        EXPECT_EQ(a[a.size() - 3], c.as);
+        EXPECT_EQ(list, c.list);
+        EXPECT_EQ(stored, "x\ny\n");
         EXPECT_TRUE(dos.names("TMP").empty());
     }
-    // No directory: no warning, no key.
-    dos.take_out();
-    FileEntry e = member("MAIN.C");
-    char buf[PATHBUF];
-    EXPECT_EQ(arcedit("A.LZH", &e, buf, 0), 0);
-    EXPECT_EQ(dos.out.find(sj("アーカイブ内")), std::string::npos);
 }
 
 TEST_F(Members, MembersThatCannotNameAWorkFileAreRefused) {

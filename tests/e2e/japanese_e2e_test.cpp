@@ -147,9 +147,10 @@ TEST(JapaneseE2E, AUsersPagerGetsTheConvertedViewOnlyWhenAsked) {
         run.send("\r");
         ASSERT_TRUE(wait_file(run, s.out + "/pagerbytes")) << run.screen.dump();
         EXPECT_EQ(slurp(s.out + "/pagerbytes"), shown);
+        // The work file goes once the pager has ended.
+        EXPECT_TRUE(run.wait_for([&](const sim::VScreen&) { return names(s.tmp).empty(); }));
         ASSERT_TRUE(run.wait_text("B.TXT"));
         run.pump(300);
-        EXPECT_TRUE(names(s.tmp).empty());
         run.send("q");
         EXPECT_EQ(run.wait_exit(), 0);
         // The directory list named on one file: the cursor is on it.
@@ -166,6 +167,79 @@ TEST(JapaneseE2E, AUsersPagerGetsTheConvertedViewOnlyWhenAsked) {
         EXPECT_TRUE(slurp(s.cwd + "/V.LZH") == archive);
         EXPECT_TRUE(names(s.tmp).empty());
     }
+}
+
+// T on a Shift_JIS member, in a subdirectory where the archive keeps
+// directories: the editor gets UTF-8 with LF, the member goes back as
+// CP932 with CR LF under its own path, in its place, the other members as
+// they were.
+TEST(JapaneseE2E, AShiftJisMemberIsEditedAsUtf8AndStoredBackInPlace) {
+    NEED_TOOLS();
+    for (const char* kind : {"lzh", "zip", "arc"}) {
+        SCOPED_TRACE(kind);
+        Scene s;
+        bool arc = kind == std::string("arc");
+        std::string path = arc ? "README.TXT" : "doc/README.TXT";
+        std::string name = std::string("E.") + (arc ? "ARC" : kind == std::string("lzh") ? "LZH" : "ZIP");
+        s.file("src/S.TXT", "first\r\n");
+        s.file("src/" + path, README);
+        s.file("src/Z.TXT", JP + "\r\n");
+        s.archive(kind, name, {path, "S.TXT", "Z.TXT"});
+        s.editor("printf '追加\\n' >> \"$1\"");
+        PtyRun run({s.app + "/vsk", "/F", name}, s.cwd, s.env());
+        ASSERT_TRUE(run.wait_text("Z.TXT")) << run.screen.dump();
+        // The cursor is on the first member, the one edited.
+        run.send("t");
+        ASSERT_TRUE(wait_file(run, s.out + "/edited")) << run.screen.dump();
+        EXPECT_EQ(slurp(s.out + "/editorbytes"), JP8 + "\n" + JP8 + "\n");
+        run.pump(500);
+        ASSERT_TRUE(run.wait_text("Z.TXT")) << run.screen.dump();
+        EXPECT_EQ(run.screen.row_text(24).find("please hit any key"), std::string::npos);
+        run.send("q");
+        EXPECT_EQ(run.wait_exit(), 0);
+        EXPECT_EQ(s.extracted(kind, name, path), README + "\x92\xC7\x89\xC1\r\n");
+        EXPECT_EQ(s.extracted(kind, name, "S.TXT"), "first\r\n");
+        EXPECT_EQ(s.extracted(kind, name, "Z.TXT"), JP + "\r\n");
+        std::size_t files = 0;
+        for (const auto& d : std::filesystem::recursive_directory_iterator(s.t.path + "/x")) files += d.is_regular_file();
+        EXPECT_EQ(files, 3u);  // no second member at the root
+        EXPECT_TRUE(names(s.tmp).empty());
+    }
+}
+
+// An edit adding a character CP932 lacks is kept and said until a key; an
+// edit that changes nothing changes no member.
+TEST(JapaneseE2E, AnEditShiftJisCannotHoldIsKeptAndAnUnchangedOneStoresNothing) {
+    NEED_TOOLS();
+    Scene s;
+    s.file("src/doc/README.TXT", README);
+    s.file("src/B.TXT", "other\n");
+    s.archive("lzh", "K.LZH", {"doc/README.TXT", "B.TXT"});
+    std::string archive = slurp(s.cwd + "/K.LZH");
+    s.editor("if [ ! -e " + s.out + "/smiled ]; then printf '\\360\\237\\230\\200\\n' >> \"$1\"; touch " + s.out +
+             "/smiled; fi");
+    PtyRun run({s.app + "/vsk", "K.LZH"}, s.cwd, s.env());
+    ASSERT_TRUE(run.wait_text("B.TXT")) << run.screen.dump();
+    run.send("t");
+    ASSERT_TRUE(run.wait_text("please hit any key")) << run.screen.dump();
+    std::string screen = run.screen.dump();
+    EXPECT_NE(screen.find("Shift_JIS cannot hold U+1F600 on line 3"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("README.TXT"), std::string::npos) << screen;
+    EXPECT_EQ(slurp(s.tmp + "/README.TXT"), JP8 + "\n" + JP8 + "\n\xF0\x9F\x98\x80\n");
+    EXPECT_TRUE(slurp(s.cwd + "/K.LZH") == archive);
+    run.send("k");
+    ASSERT_TRUE(run.wait_text("B.TXT")) << run.screen.dump();
+    // The kept edit is out of the way now; an edit that changes nothing.
+    std::filesystem::rename(s.tmp + "/README.TXT", s.out + "/kept");
+    std::filesystem::remove(s.out + "/edited");
+    run.send("t");
+    ASSERT_TRUE(wait_file(run, s.out + "/edited")) << run.screen.dump();
+    run.pump(500);
+    ASSERT_TRUE(run.wait_text("B.TXT")) << run.screen.dump();
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_TRUE(slurp(s.cwd + "/K.LZH") == archive);
+    EXPECT_TRUE(names(s.tmp).empty());
 }
 
 }  // namespace

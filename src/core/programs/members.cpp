@@ -7,6 +7,7 @@
 // the time of the operation and gets its name back on every way out, so
 // nothing that was there before is lost; an edit that could not be stored
 // back is kept too, and the screen says where until a key.
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -253,6 +254,56 @@ std::string viewcopy(const char* file) {
     return ok ? copy : std::string();
 }
 
+// Everything in a file, up to EDIT_MOST bytes; false when it cannot be
+// read or is longer (such a file is edited as it is).
+constexpr std::size_t EDIT_MOST = 64u << 20;
+bool readall(const char* path, std::string& out) {
+    int h = dos::services->open(path, dos::OPEN_READ);
+    if (h < 0) return false;
+    out.assign(EDIT_MOST + 1, '\0');
+    long n = readfull(h, &out[0], out.size());
+    dos::services->close(h);
+    if (n < 0 || static_cast<std::size_t>(n) > EDIT_MOST) return false;
+    out.resize(static_cast<std::size_t>(n));
+    return true;
+}
+
+// Gives the work file new bytes: they are written whole into a new file
+// first, and only then take the work file's name, so a failure leaves
+// the work file as it was.
+bool replacefile(const Work& w, const char* workfile, const std::string& bytes) {
+    std::string fresh = dos::services->tempname(w.dir);
+    if (fresh.empty()) return false;
+    int h = dos::services->open(fresh.c_str(), dos::OPEN_NEW);
+    if (h < 0) return false;
+    bool ok = dos::services->write(h, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
+    dos::services->close(h);
+    std::string old = ok ? dos::services->tempname(w.dir) : std::string();
+    if (!old.empty() && dos::services->rename(workfile, old.c_str()) == 0) {
+        if (dos::services->rename(fresh.c_str(), workfile) == 0) {
+            dos::services->remove(old.c_str());
+            return true;
+        }
+        dos::services->rename(old.c_str(), workfile);
+    }
+    dos::services->remove(fresh.c_str());
+    return false;
+}
+
+// An edit that was not stored back: after the reason, the screen says
+// where the edited file and every set-aside file are, until a key.
+int keptedit(Work& w, const char* workfile) {
+    putstr(": the edited file stays as ");
+    putname(workfile);
+    for (const Aside& a : w.aside) {
+        putstr("\r\nthe earlier file of that name is now ");
+        putname(a.tmp.c_str());
+    }
+    putbyte(0x07);
+    hitanykey();
+    return 1;
+}
+
 }  // namespace
 
 int arcget(const char* archive, const FileEntry* e, const char* wd, uint8_t kind) {
@@ -341,52 +392,59 @@ int arcexec(const char* archive, const FileEntry* e, char* workfile, uint8_t kin
 int arcedit(const char* archive, const FileEntry* e, char* workfile, uint8_t kind) {
     Work w;
     if (!prepare(e, workfile, w)) return 1;
-    if (e->dir[0]) {
-        putstr("\x1b[2J");
-        setcolor(ColorTable[OTHERRVCOLOR]);
-        putstr(" アーカイブ内のファイル編集上の注意  \x1b[0m\r\n\r\n");
-        putname(e->name);
-        putstr(" のファイルはディレクトリ付きです。\r\n\r\n");
-        putstr("従ってこのファイルは編集終了後、\r\n");
-        putstr("正しく格納する事が出来ません。\r\n\r\n");
-        gobtmline();
-        putstr("編集しますか？  YES=> \"Yy SPACE CR\" 中断する=> その他のkey : ");
-        uint16_t k = Getch();
-        if (k != 'Y' && k != 'y' && k != 13 && k != 32) return 1;
-    }
     if (!setaside(w, archive)) return 1;
     if (arcget(archive, e, w.dir, kind)) {
         putback(w);
         return 1;
     }
     if (!present(w)) return notextracted(w);
+    // A Shift_JIS text member is edited as UTF-8 with LF line ends, and
+    // goes back in its own form (CP932, its line ends).
+    std::string bytes, u8;
+    bool crlf = false;
+    bool converted = readall(workfile, bytes) && is_cp932_text(bytes, true) && cp932_to_edit(bytes, u8, crlf) &&
+                     replacefile(w, workfile, u8);
     std::string before = fingerprint(workfile);
     runeditor(workfile);
     std::string after = fingerprint(workfile);
-    arcstore(archive, workfile, kind);
-    if (present(w)) {
-        // The archiver's move left the work file. One the editor did not
-        // change holds nothing new; an edited one stays where it is, and so
-        // does every set-aside file, under its VSK name.
-        if (!before.empty() && before == after && fingerprint(workfile) == before) {
-            dos::services->remove(workfile);
-        } else {
-            putstr("\r\nnot stored back: the edited file stays as ");
-            putname(workfile);
-            for (const Aside& a : w.aside) {
-                putstr("\r\nthe earlier file of that name is now ");
-                putname(a.tmp.c_str());
+    // An edit that changed nothing stores nothing: the member stays as it is.
+    if (!before.empty() && before == after) {
+        dos::services->remove(workfile);
+        putback(w);
+        return 0;
+    }
+    if (converted) {
+        std::string back;
+        Unconvertible bad;
+        if (!readall(workfile, u8) || !cp932_edit_back(u8, crlf, back, bad)) {
+            putstr("\r\nnot stored back: ");
+            if (bad.line) {
+                char num[96];
+                if (bad.notutf8) std::snprintf(num, sizeof num, "the byte 0x%02X on line %zu is not UTF-8", bad.cp, bad.line);
+                else std::snprintf(num, sizeof num, "Shift_JIS cannot hold U+%04X on line %zu", bad.cp, bad.line);
+                putstr(num);
+            } else {
+                putstr("the edit cannot be read");
             }
-            putbyte(0x07);
-            hitanykey();
-            return 1;
+            return keptedit(w, workfile);
         }
+        if (!replacefile(w, workfile, back)) {
+            putstr("\r\nnot stored back: the edit cannot be written as Shift_JIS");
+            return keptedit(w, workfile);
+        }
+    }
+    arcstore(archive, workfile, kind, e);
+    // The archiver's move left the work file: the edit stays where it is,
+    // and so does every set-aside file, under its VSK name.
+    if (present(w)) {
+        putstr("\r\nnot stored back");
+        return keptedit(w, workfile);
     }
     putback(w);
     return 0;
 }
 
-int arcstore(const char* archive, const char* workfile, uint8_t kind) {
+int arcstore(const char* archive, const char* workfile, uint8_t kind, const FileEntry* e) {
     const char* program;
     std::vector<dos::CmdLine> args;
     switch (kind) {
@@ -407,9 +465,26 @@ int arcstore(const char* archive, const char* workfile, uint8_t kind) {
     default:
         return 1;
     }
+    // LHA and PKZIP are told the member's own stored path, directory and
+    // all, so that the file replaces exactly that member where it is (ARC
+    // members have no directory: the name says it). The path travels in
+    // a response file when it is no Shift_JIS text or would read as one.
+    std::string list;
+    if (e && kind != 2) {
+        std::string path = memberpath(e);
+        if (path[0] == '@' || !e->text.empty()) {
+            std::string dir(workfile, static_cast<std::size_t>(nameinpath(workfile) - workfile));
+            list = memberlist(dir.c_str(), path);
+            if (list.empty()) return 1;
+            args.push_back({dos::text("-as=@"), dos::name(list)});
+        } else {
+            args.push_back({dos::text("-as=" + path)});
+        }
+    }
     args.push_back({dos::name(archive)});
     args.push_back({dos::name(workfile)});
     runtool(program, args);
+    if (!list.empty()) dos::services->remove(list.c_str());
     return 0;
 }
 

@@ -74,7 +74,9 @@ int arcget(const char* archive, const FileEntry* e, const char* workdir, uint8_t
 int arcview(const char* archive, const char* cmd, const FileEntry* e, char* workfile, uint8_t kind);
 int arcexec(const char* archive, const FileEntry* e, char* workfile, uint8_t kind);
 int arcedit(const char* archive, const FileEntry* e, char* workfile, uint8_t kind);
-int arcstore(const char* archive, const char* workfile, uint8_t kind);
+// With `e`, the member the work file replaces: its stored path goes to the
+// archiver, which puts the file back in its place.
+int arcstore(const char* archive, const char* workfile, uint8_t kind, const FileEntry* e = nullptr);
 void pager(const char* file);
 void runeditor(const char* file);
 void tmprename(const char* workdir, const char* from, const char* to);
