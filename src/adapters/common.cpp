@@ -169,7 +169,7 @@ std::vector<std::string> readresp(const std::string& path) {
     return lines;
 }
 
-std::string Name::host() const { return fromresp ? host::sjis_to_utf8(text) : text; }
+std::string Name::host() const { return fromresp ? host::sjis_to_hostpath(text) : text; }
 
 bool takestoreas(int& argc, char** argv, std::string& path) {
     for (int i = 1; i < argc; ++i) {

@@ -58,7 +58,9 @@ std::vector<std::string> readresp(const std::string& path);
 struct Name {
     std::string text;
     bool fromresp = false;
-    // The name as host text (a response-file line converted from Shift_JIS).
+    // The name as host text (a response-file line converted from
+    // Shift_JIS; a file whose name is those Shift_JIS bytes on disk is
+    // named by them).
     std::string host() const;
 };
 // The names of arguments argv[from..]: "@file" is a response file, " " and

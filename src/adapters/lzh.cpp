@@ -713,7 +713,9 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
                 okname = false;
                 break;
             }
-            if (!jlhaform(part, jl, sj)) {
+            // A name that is Shift_JIS bytes on disk is stored as those bytes.
+            std::string u8 = host::sjis_hostname(part) ? host::sjis_to_utf8(part) : part;
+            if (!jlhaform(u8, jl, sj) || (u8 != part && sj != part)) {
                 say(shown(f) + ": Shift_JIS cannot hold this name: nothing packed");
                 okname = false;
                 break;
@@ -865,7 +867,9 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         pieces.push_back(Piece{archive, at, oldsize});
     }
     if (!writepieces(pieces, work.path(), work.mode()) || !work.commit()) return 1;
-    for (const Source& s : todo) print("%s\n", shown(s.stored).c_str());
+    // A name that is Shift_JIS bytes on disk is shown as the text it is.
+    for (const Source& s : todo)
+        print("%s\n", shown(validutf8(s.stored) ? s.stored : host::sjis_to_utf8(s.stored)).c_str());
 
     // Moving: the files that are in the archive now go.
     if (move) {

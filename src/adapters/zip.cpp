@@ -640,8 +640,15 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
             it.raw = recs[it.rec].raw;
             it.name = recs[it.rec].name;
         } else {
-            if (!validutf8(base)) fail(shown(it.file) + ": this name is not UTF-8 text: nothing stored");
-            it.raw = it.name = base;
+            // A name that is Shift_JIS bytes on disk is stored as those
+            // bytes, not flagged UTF-8 (readers take them for CP932).
+            if (host::sjis_hostname(base)) {
+                it.raw = base;
+                it.name = host::sjis_to_utf8(base);
+            } else {
+                if (!validutf8(base)) fail(shown(it.file) + ": this name is not UTF-8 text: nothing stored");
+                it.raw = it.name = base;
+            }
         }
         if (!seen.insert(it.raw).second) continue;
         if (update && it.rec != SIZE_MAX && !storeas) {
@@ -668,7 +675,7 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
         } else {
             a.madeby = ZIP_HOST_UNIX << 8 | 30;
             bool ascii = std::all_of(it.raw.begin(), it.raw.end(), [](char c) { return !(c & 0x80); });
-            a.flags = ascii ? 0 : ZIP_FLAG_UTF8;
+            a.flags = ascii || !validutf8(it.raw) ? 0 : ZIP_FLAG_UTF8;
             a.eattr = static_cast<uint32_t>(it.st.st_mode & 0xFFFF) << 16;
             a.extra = newextra(it.st.st_mtime, nullptr);
         }

@@ -90,7 +90,7 @@ bool has_private(const std::string& sj) {
 // The whole form of a host name into `whole` and its shown form, cut to
 // the 8.3 field, into `shown`. Plain ASCII names, the usual case, need no
 // conversion: both forms are the name itself.
-void dos_names(const char* hn, std::string& whole, char (&shown)[13]) {
+void dos_names(int dirfd, const char* hn, std::string& whole, char (&shown)[13]) {
     const char* p = hn;
     while (*p && static_cast<uint8_t>(*p) < 0x80 && *p != '\\' && *p != ':') ++p;
     if (!*p) {
@@ -99,6 +99,11 @@ void dos_names(const char* hn, std::string& whole, char (&shown)[13]) {
         return;
     }
     whole = hostname_to_sjis(hn);
+    // A Shift_JIS name whose UTF-8 twin is here too keeps the private
+    // form, so that each names its own file.
+    struct stat st;
+    if (whole == hn && fstatat(dirfd, sjis_to_utf8(whole).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        whole = hostname_to_private(hn);
     if (has_private(whole)) sj_fitname(shown, utf8_to_sjis(hn, false).c_str(), sizeof shown);
     else sj_fitname(shown, whole.c_str(), sizeof shown);
 }
@@ -112,7 +117,7 @@ bool next_match(Search& s, dos::FindRec& rec) {
         bool hidden = hn[0] == '.' && !dots;
         if (hidden && !(s.mask & dos::ATTR_HIDDEN)) continue;
         char shown[13];
-        dos_names(hn, rec.whole, shown);
+        dos_names(dirfd(s.dp), hn, rec.whole, shown);
         if (!s.all && !dos_match(s.pattern, rec.whole)) continue;
         struct stat st;
         uint8_t attr;

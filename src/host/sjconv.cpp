@@ -1,6 +1,9 @@
 #include "sjconv.h"
 
+#include <sys/stat.h>
+
 #include "../core/cp932.h"
+#include "../core/sjis.h"
 
 // The conversions themselves are the program's own (src/core/cp932): one
 // implementation, tables made from iconv at build time, so that no
@@ -9,7 +12,51 @@ namespace host {
 
 std::string utf8_to_sjis(const std::string& u8, bool whole) { return utf8_to_sj(u8, whole); }
 
-std::string hostname_to_sjis(const std::string& u8name) {
+bool sjis_hostname(const std::string& name) {
+    bool utf8 = true;
+    for (std::size_t i = 0, len; i < name.size() && utf8; i += len) {
+        utf8_next(name.data(), name.size(), i, len);
+        if (!len) utf8 = false;
+    }
+    if (utf8) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F || c == '\\' || c == ':') return false;
+        if (c < 0x80) continue;
+        if (iskanji(c)) {
+            if (c >= SJ_PRIVATE_LEAD && c <= 0xF9) return false;
+            if (i + 1 >= name.size()) return false;
+            if (!cp932_decode(static_cast<uint16_t>(c << 8 | static_cast<unsigned char>(name[i + 1])))) return false;
+            ++i;
+            continue;
+        }
+        if (c < 0xA1 || c > 0xDF) return false;  // half-width katakana are the single high bytes
+    }
+    return true;
+}
+
+std::string hostname_to_sjis(const std::string& name) { return sjis_hostname(name) ? name : hostname_to_private(name); }
+
+std::string sjis_to_hostpath(const std::string& sj) {
+    std::string u8 = sj_to_utf8(sj);
+    struct stat st;
+    if (lstat(u8.c_str(), &st) == 0) return u8;
+    std::string out;
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t to = sj.find('/', from);
+        std::string c = sj.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        std::string cand = out + sj_to_utf8(c);
+        if (lstat(cand.c_str(), &st) != 0 && sjis_hostname(c) && lstat((out + c).c_str(), &st) == 0) cand = out + c;
+        out = cand;
+        if (to == std::string::npos) break;
+        out += '/';
+        from = to + 1;
+    }
+    return out;
+}
+
+std::string hostname_to_private(const std::string& u8name) {
     std::string out;
     std::size_t from = 0;
     for (std::size_t i = 0;; ++i) {

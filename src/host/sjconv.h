@@ -19,11 +19,28 @@ namespace host {
 // what CP932 lacks); false: the shown form ("?" for each such character).
 std::string utf8_to_sjis(const std::string& u8, bool whole);
 
-// The whole form of one host file name (a path component): as
-// utf8_to_sjis(name, true), and a backslash or a colon in the name, which
-// DOS would take for a separator or a drive, as a private code too, so
-// that the name names the same file when it comes back as a path.
-std::string hostname_to_sjis(const std::string& u8name);
+// True when a host file name (a path component) is no UTF-8 but
+// Shift_JIS text, as a tool that did not convert names wrote it years
+// ago: every character one that CP932 defines (user-defined codes, whose
+// lead bytes the private codes use, and control bytes excluded), no
+// backslash or colon of its own.
+bool sjis_hostname(const std::string& name);
+
+// The whole form of one host file name (a path component). A Shift_JIS
+// name (sjis_hostname) is its own bytes: shown, sorted and matched as
+// the text it is. Any other: as utf8_to_sjis(name, true), and a
+// backslash or a colon in the name, which DOS would take for a separator
+// or a drive, as a private code too, so that the name names the same
+// file when it comes back as a path.
+std::string hostname_to_sjis(const std::string& name);
+// The private-code form, for every name (a Shift_JIS name whose UTF-8
+// twin is in the same directory needs it, to be told from the twin).
+std::string hostname_to_private(const std::string& name);
+
+// A Shift_JIS path ("/" separated) as the host path of what is there: each
+// component in UTF-8, or as its own bytes when only a file of that
+// Shift_JIS name exists.
+std::string sjis_to_hostpath(const std::string& sj);
 
 // Shift_JIS to UTF-8; private codes become their bytes again; a code CP932
 // does not define becomes "?".

@@ -137,4 +137,34 @@ TEST_F(Japanese, AnEditGoesBackUnderItsOwnStoredPathInPlace) {
     }
 }
 
+// A host file whose name is Shift_JIS bytes (表示.txt, its second byte
+// 0x5C) goes into LZH and ZIP under those bytes; extracting the member
+// beside it writes its UTF-8 name and leaves the old file as it is.
+TEST_F(Japanese, AShiftJisNamedFileIsPackedUnderItsOwnBytes) {
+    const std::string raw = "\x95\x5C\x8E\xA6.txt";
+    file(raw, "shown\n");
+    // The response file holds the name as the program lists it: its bytes.
+    file("Velsko.0", raw + "\r\n");
+    for (const char* kind : {"LHA", "PKZIP"}) {
+        SCOPED_TRACE(kind);
+        bool zip = kind == std::string("PKZIP");
+        std::string archive = zip ? "p.zip" : "p.lzh";
+        Proc p = run({tool(kind), zip ? "-a" : "a", at(archive), "@" + at("Velsko.0")}, dir);
+        ASSERT_EQ(p.code, 0) << p.out << p.err;
+        EXPECT_NE(p.out.find("表示.txt"), std::string::npos) << p.out;
+        std::string bytes = slurp(at(archive));
+        EXPECT_NE(bytes.find(raw), std::string::npos);
+        if (zip) {
+            EXPECT_EQ(bytes[7] & 0x08, 0);  // not flagged UTF-8 (bit 11 of the flags)
+            sh("unzip -Z1 p.zip > ../z1");
+            EXPECT_EQ(slurp(top + "/z1"), raw + "\n");
+        }
+        p = run({tool(zip ? "PKUNZIP" : "LHA"), zip ? "-n" : "e", at(archive), dir + "/"}, dir);
+        EXPECT_EQ(p.code, 0) << p.out << p.err;
+        EXPECT_EQ(slurp(at(raw)), "shown\n");
+        EXPECT_EQ(slurp(at("表示.txt")), "shown\n");
+        unlink(at("表示.txt").c_str());
+    }
+}
+
 }  // namespace

@@ -242,4 +242,51 @@ TEST(JapaneseE2E, AnEditShiftJisCannotHoldIsKeptAndAnUnchangedOneStoresNothing) 
     EXPECT_TRUE(names(s.tmp).empty());
 }
 
+// A file whose name on disk is Shift_JIS bytes (日本語.txt written by a
+// tool that did not convert): listed as its text, packed under its own
+// bytes, and left as it is when the member is extracted beside it (E
+// writes the member under its UTF-8 name).
+TEST(JapaneseE2E, AShiftJisNamedFileIsShownPackedAndLeftAsItIs) {
+    NEED_TOOLS();
+    Scene s;
+    const std::string raw = "\x93\xFA\x96\x7B\x8C\xEA.txt";
+    s.file("cwd/" + raw, README);
+    PtyRun run({s.app + "/vsk"}, s.cwd, s.env());
+    ASSERT_TRUE(run.wait_text("日本語.txt")) << run.screen.dump();
+    for (const char* k : {"W", "a"}) {
+        run.send(k);
+        run.pump(150);
+    }
+    ASSERT_TRUE(run.wait_text("冷凍アーカイブ名")) << run.screen.dump();
+    run.send("P.LZH\r");
+    ASSERT_TRUE(run.wait_text("please hit any key")) << run.screen.dump();
+    run.send("k");
+    // The list read again, the new archive in it.
+    ASSERT_TRUE(run.wait_for([](const sim::VScreen& v) { return v.row_text(2).find("P.LZH") != std::string::npos; }))
+        << run.screen.dump();
+    run.pump(200);
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    // The header holds the name's own bytes.
+    std::string lzh = slurp(s.cwd + "/P.LZH");
+    EXPECT_NE(lzh.find(raw), std::string::npos);
+    EXPECT_EQ(lzh.find("日本語"), std::string::npos);
+    // E on the member, into the same directory.
+    PtyRun browse({s.app + "/vsk", "P.LZH"}, s.cwd, s.env());
+    ASSERT_TRUE(browse.wait_text("日本語.txt")) << browse.screen.dump();
+    browse.send("e");
+    ASSERT_TRUE(browse.wait_text("出力先ディレクトリ")) << browse.screen.dump();
+    browse.send(s.cwd + "\r");
+    ASSERT_TRUE(browse.wait_text("please hit any key")) << browse.screen.dump();
+    browse.send("k");
+    ASSERT_TRUE(browse.wait_for([](const sim::VScreen& v) { return v.row_text(24).find("EX") == 0; }))
+        << browse.screen.dump();
+    browse.pump(200);
+    browse.send("q");
+    EXPECT_EQ(browse.wait_exit(), 0);
+    EXPECT_EQ(slurp(s.cwd + "/" + raw), README);
+    EXPECT_EQ(slurp(s.cwd + "/日本語.txt"), README);
+    EXPECT_EQ(names(s.cwd), (std::vector<std::string>{"P.LZH", raw, "日本語.txt"}));
+}
+
 }  // namespace
