@@ -2,6 +2,7 @@
 // copy with LF line ends, the member goes back in its own form, an edit
 // that Shift_JIS cannot hold is kept and said, an unchanged edit stores
 // nothing; the pager's converted view with VSKVIEWCONV.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,7 @@ TEST_F(MemberText, AnUnchangedEditStoresNothing) {
 }
 
 TEST_F(MemberText, ThePagerGetsTheConvertedViewOnlyWithVskviewconv) {
+    std::strcpy(pagerword, "MORE ");
     for (bool conv : {false, true}) {
         SCOPED_TRACE(conv);
         viewconv = conv;
@@ -125,6 +127,14 @@ TEST_F(MemberText, ThePagerGetsTheConvertedViewOnlyWithVskviewconv) {
         EXPECT_EQ(arcview("A.LZH", "", &e, buf, 0), 0);
         EXPECT_EQ(given, JP8 + "\r\n");
     }
+    // The LESS word converts by itself: it gets the file.
+    std::strcpy(pagerword, "LESS ");
+    archiver(JP + "\r\n");
+    FileEntry e = member("README.TXT");
+    char buf[PATHBUF];
+    EXPECT_EQ(arcview("A.LZH", "", &e, buf, 0), 0);
+    EXPECT_EQ(given, JP + "\r\n");
+    EXPECT_EQ(dos.lines.back(), "LESS  [C:\\TMP\\README.TXT]");
 }
 
 }  // namespace

@@ -490,7 +490,9 @@ int arcstore(const char* archive, const char* workfile, uint8_t kind, const File
 
 void pager(const char* file) {
     std::string cmd = command({"PAGER"}, pagerword);
-    std::string copy = viewconv ? viewcopy(file) : std::string();
+    // The LESS word converts by itself, and shows the file's own name.
+    bool lessword = sj_sameupper(toolprogram(cmd.c_str()).c_str(), "LESS");
+    std::string copy = viewconv && !lessword ? viewcopy(file) : std::string();
     runon(cmd, copy.empty() ? file : copy.c_str());
     if (!copy.empty()) dos::services->remove(copy.c_str());
 }
