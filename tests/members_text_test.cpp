@@ -84,7 +84,7 @@ TEST_F(MemberText, AnEditShiftJisCannotHoldIsKeptAndSaidUntilAKey) {
     EXPECT_EQ(stores, 0);  // the member is as it was
     EXPECT_EQ(dos.slurp(WORK), JP8 + "\nsmile \xF0\x9F\x98\x80\n");
     std::string said = dos.out.substr(dos.out.rfind("not stored back"));
-    EXPECT_NE(said.find("Shift_JIS cannot hold U+1F600 on line 2: the edited file stays as C:\\TMP\\README.TXT"),
+    EXPECT_NE(said.find("Shift_JIS cannot hold U+1F600 on line 2\r\nthe edited file stays as C:\\TMP\\README.TXT"),
               std::string::npos)
         << said;
     EXPECT_GE(dos.screen.bells(), 1);

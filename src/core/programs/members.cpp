@@ -290,10 +290,12 @@ bool replacefile(const Work& w, const char* workfile, const std::string& bytes) 
     return false;
 }
 
-// An edit that was not stored back: after the reason, the screen says
-// where the edited file and every set-aside file are, until a key.
-int keptedit(Work& w, const char* workfile) {
-    putstr(": the edited file stays as ");
+// An edit that was not stored back: after the reason (and `sep`), the
+// screen says where the edited file and every set-aside file are, until
+// a key.
+int keptedit(Work& w, const char* workfile, const char* sep = ": ") {
+    putstr(sep);
+    putstr("the edited file stays as ");
     putname(workfile);
     for (const Aside& a : w.aside) {
         putstr("\r\nthe earlier file of that name is now ");
@@ -426,11 +428,11 @@ int arcedit(const char* archive, const FileEntry* e, char* workfile, uint8_t kin
             } else {
                 putstr("the edit cannot be read");
             }
-            return keptedit(w, workfile);
+            return keptedit(w, workfile, "\r\n");
         }
         if (!replacefile(w, workfile, back)) {
             putstr("\r\nnot stored back: the edit cannot be written as Shift_JIS");
-            return keptedit(w, workfile);
+            return keptedit(w, workfile, "\r\n");
         }
     }
     arcstore(archive, workfile, kind, e);
