@@ -98,7 +98,7 @@ TEST_F(MemberText, AnEditShiftJisCannotHoldIsKeptAndSaidUntilAKey) {
     EXPECT_EQ(stores, 0);
 }
 
-TEST_F(MemberText, AnUnchangedEditStoresNothing) {
+TEST_F(MemberText, AnUnchangedOrRemovedEditStoresNothing) {
     for (const std::string& bytes : {JP + "\r\n", std::string("plain\r\n")}) {
         archiver(bytes);
         editor("");
@@ -108,6 +108,11 @@ TEST_F(MemberText, AnUnchangedEditStoresNothing) {
         EXPECT_TRUE(dos.names("TMP").empty());
         dos.runs.clear();
     }
+    // An editor that removed the file leaves nothing to store either.
+    archiver(JP + "\r\n");
+    dos.oncommand = [this](const std::string&) { dos.remove(WORK); };
+    EXPECT_EQ(edit(), 0);
+    EXPECT_EQ(stores, 0);
 }
 
 TEST_F(MemberText, ThePagerGetsTheConvertedViewOnlyWithVskviewconv) {

@@ -260,12 +260,13 @@ constexpr std::size_t EDIT_MOST = 64u << 20;
 bool readall(const char* path, std::string& out) {
     int h = dos::services->open(path, dos::OPEN_READ);
     if (h < 0) return false;
-    out.assign(EDIT_MOST + 1, '\0');
-    long n = readfull(h, &out[0], out.size());
+    out.clear();
+    char buf[1 << 14];
+    long n;
+    while ((n = dos::services->read(h, buf, sizeof buf)) > 0 && out.size() <= EDIT_MOST)
+        out.append(buf, static_cast<std::size_t>(n));
     dos::services->close(h);
-    if (n < 0 || static_cast<std::size_t>(n) > EDIT_MOST) return false;
-    out.resize(static_cast<std::size_t>(n));
-    return true;
+    return n == 0 && out.size() <= EDIT_MOST;
 }
 
 // Gives the work file new bytes: they are written whole into a new file
@@ -409,8 +410,9 @@ int arcedit(const char* archive, const FileEntry* e, char* workfile, uint8_t kin
     std::string before = fingerprint(workfile);
     runeditor(workfile);
     std::string after = fingerprint(workfile);
-    // An edit that changed nothing stores nothing: the member stays as it is.
-    if (!before.empty() && before == after) {
+    // An edit that changed nothing stores nothing: the member stays as it
+    // is; so does it when the editor removed the file.
+    if ((!before.empty() && before == after) || !present(w)) {
         dos::services->remove(workfile);
         putback(w);
         return 0;
