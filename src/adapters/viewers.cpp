@@ -108,11 +108,23 @@ char viewdir[4096];
 
 void dropviews() {
     if (!viewdir[0]) return;
-    // A directory of plain files this program made: names from its own
-    // listing, removed without following anything.
+    // Directories of plain files this program made, removed without
+    // following anything.
     if (DIR* d = opendir(viewdir)) {
-        while (struct dirent* e = readdir(d))
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) unlinkat(dirfd(d), e->d_name, 0);
+        while (struct dirent* e = readdir(d)) {
+            if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+            int sub = openat(dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                if (DIR* s = fdopendir(sub)) {
+                    while (struct dirent* f = readdir(s))
+                        if (std::strcmp(f->d_name, ".") && std::strcmp(f->d_name, "..")) unlinkat(dirfd(s), f->d_name, 0);
+                    closedir(s);
+                } else {
+                    ::close(sub);
+                }
+            }
+            unlinkat(dirfd(d), e->d_name, AT_REMOVEDIR);
+        }
         closedir(d);
     }
     rmdir(viewdir);
@@ -158,7 +170,11 @@ std::string viewcopy(const std::string& path) {
         }
         for (int s : {SIGTERM, SIGHUP}) signal(s, onviewsignal);
     }
-    std::string to = std::string(viewdir) + "/" + basename_of(path);
+    // Each copy in a directory of its own: two files of one name both keep it.
+    static int made = 0;
+    std::string sub = std::string(viewdir) + "/" + std::to_string(made++);
+    if (mkdir(sub.c_str(), 0700) != 0) return "";
+    std::string to = sub + "/" + basename_of(path);
     int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return "";
     int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400);
@@ -179,7 +195,8 @@ std::string viewcopy(const std::string& path) {
     ::close(in);
     if (out >= 0 && ::close(out) != 0) ok = false;
     if (!ok) {
-        ::unlink(to.c_str());
+        if (out >= 0) ::unlink(to.c_str());
+        rmdir(sub.c_str());
         return "";
     }
     return to;

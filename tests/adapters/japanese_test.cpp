@@ -69,9 +69,11 @@ TEST_F(Japanese, ThePagerWordShowsShiftJisTextAsUtf8AndTheRestAsItIs) {
         EXPECT_EQ(p.out, c.shown) << c.name;
         EXPECT_EQ(slurp(at(c.name)), c.bytes) << c.name;  // only read
     }
-    // Two files at once, and no copy left behind.
-    Proc p = run({tool("LESS"), "sj.txt", "utf8.txt"}, dir, {"TMPDIR=" + tmp});
+    // Several files at once, two of one name, and no copy left behind.
+    file("sub/sj.txt", "x" + JP + "\r\n");
+    Proc p = run({tool("LESS"), "sj.txt", "utf8.txt", "sub/sj.txt"}, dir, {"TMPDIR=" + tmp});
     EXPECT_NE(p.out.find(JP8 + "\n" + JP8 + "\n"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("x" + JP8 + "\n"), std::string::npos) << p.out;
     EXPECT_EQ(system(("test -z \"$(ls -A '" + tmp + "')\"").c_str()), 0);
 }
 
