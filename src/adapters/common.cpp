@@ -38,8 +38,13 @@ std::vector<std::string> splitat(const std::string& s, const char* seps) {
     }
 }
 
+namespace {
+bool started = false;  // the line end of linestart is written, or not wanted
+}
+
+void nolinestart() { started = true; }
+
 void linestart(int fd) {
-    static bool started = false;
     if (started || fd < 0 || !isatty(fd)) return;
     started = true;
     if (fd == 1) std::fflush(stdout);

@@ -23,6 +23,8 @@ extern std::string tool;
 // output starts on a line of its own. Called before each write to `fd`
 // (a no-op once that line end is written, and for a file or a pipe).
 void linestart(int fd);
+// For a program that takes the whole screen (the pager): no line end.
+void nolinestart();
 // printf to standard output, through linestart.
 void print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

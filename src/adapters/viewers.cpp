@@ -225,6 +225,7 @@ int less_main(int argc, char** argv) {
         args.push_back(asname(a));
     }
     if (!copies) execute(args);
+    nolinestart();  // less takes the whole screen, as it does when run itself
     int rc = runtool(args);
     dropviews();
     return rc == 0 ? 0 : 1;
