@@ -6,7 +6,10 @@
 // has that name in the work directory is set aside under a "VSK" name for
 // the time of the operation and gets its name back on every way out, so
 // nothing that was there before is lost; an edit that could not be stored
-// back is kept too, and the screen says where until a key.
+// back is kept too, and the screen says where until a key. An edit goes
+// back under the member's own stored path, and only when its bytes
+// changed; a Shift_JIS text member is edited as UTF-8 with LF line ends
+// and goes back in its own form.
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
