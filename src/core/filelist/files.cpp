@@ -190,6 +190,10 @@ void expandhome(char* path, std::size_t cap) {
     // "~" alone is the directory itself, with its separator, so that L
     // lists it rather than looking for a name in its parent.
     std::string whole = home + (path[1] ? path + 1 : "\\");
+    // The rest written the DOS way, as the home directory is ("/" is never
+    // the second byte of a double-byte character).
+    for (std::size_t i = home.size(); i < whole.size(); ++i)
+        if (whole[i] == '/') whole[i] = '\\';
     if (whole.size() >= cap) return;
     std::memcpy(path, whole.c_str(), whole.size() + 1);
 }
