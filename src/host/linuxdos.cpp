@@ -835,6 +835,10 @@ int LinuxDos::run_command(const dos::CmdLine& cmd) {
         const char* sh = ::getenv("SHELL");
         return run_argv({sh && *sh ? sh : "/bin/sh"}, false);
     }
+    // A pager or editor word whose adapter is missing is said as an
+    // archiver's is, not left to the shell's "not found" under the list.
+    std::string first = line.substr(0, line.find(' '));
+    if (adapter_word(first) && find_program(first).empty()) return run_argv({first}, true);
     const char* comspec = ::getenv("COMSPEC");
     std::string shell = comspec && *comspec ? comspec : "/bin/sh";
     return run_argv({shell, "-c", line}, shell.find('/') == std::string::npos);

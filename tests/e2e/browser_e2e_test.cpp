@@ -527,6 +527,15 @@ TEST(BrowserE2E, AMissingAdapterIsNamedAndNothingElseRuns) {
         EXPECT_FALSE(p.exists("out/main.c")) << arc;
         EXPECT_EQ(v.quit(), 0);
     }
+    // The pager word too: RET on a text file says LESS is missing, until a key.
+    Vsk v(p, "stage", {}, {}, p.top + "/bin/vsk");
+    ASSERT_TRUE(v.text("README.TXT")) << v.dump();
+    v.send("\r");
+    ASSERT_TRUE(v.text("LESS is missing: its adapter belongs in " + p.top + "/bin/adapters")) << v.dump();
+    EXPECT_TRUE(v.text("please hit any key")) << v.dump();
+    v.send("k");
+    ASSERT_TRUE(v.text("<page")) << v.dump();
+    EXPECT_EQ(v.quit(), 0);
 }
 
 // "~" at a prompt and in L is the home directory, not a directory named "~".

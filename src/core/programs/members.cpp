@@ -197,7 +197,12 @@ std::string command(std::initializer_list<const char*> envs, const char* word) {
 // and hides the cursor again.
 void runon(const std::string& cmd, const char* file) {
     putstr("\x1b[2J");
-    dos::services->run_command(dos::CmdLine{dos::text(cmd + " "), dos::name(file)});
+    // 127: the command could not be found, and the platform said so; that
+    // stays until a key instead of vanishing under the list.
+    if (dos::services->run_command(dos::CmdLine{dos::text(cmd + " "), dos::name(file)}) == 127) {
+        putstr("\r\nplease hit any key ");
+        Getch();
+    }
     cursoroff();
 }
 
