@@ -196,6 +196,9 @@ void ScreenMirror::csi(const std::string& params, char final) {
             // The PC-9801 console homes the cursor with the clear.
             row_ = col_ = 1;
             wrap_ = false;
+            // What the screen needs is counted again from the clear: a
+            // program that draws fewer rows after a resize needs fewer.
+            need_ = 24;
         }
         return;
     }
