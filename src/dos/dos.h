@@ -77,6 +77,9 @@ struct Reach {
     uint32_t entries = 0;
     // Sizes and totals are 64-bit; else they stop at 0xFFFFFFFF.
     bool bigsizes = false;
+    // Lists show whole names and stored paths as far as their room allows;
+    // else the 12-byte name and 20-byte directory fields of DOS.
+    bool wholenames = false;
 };
 
 class Services {
@@ -85,6 +88,14 @@ public:
 
     // What the platform allows beyond the DOS limits.
     virtual Reach reach() { return Reach{}; }
+    // The size of the terminal the screen is drawn on, rows and columns;
+    // false where the screen is DOS's 80 columns and BTMLINE rows. A change
+    // of it while a key is awaited arrives as the extended key 0x00 0xFF.
+    virtual bool screen_size(int& rows, int& cols) {
+        (void)rows;
+        (void)cols;
+        return false;
+    }
 
     // IOCTL 4400h: device information word of a handle (0 stdin, 1 stdout,
     // 2 stderr).

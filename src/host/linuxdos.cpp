@@ -306,6 +306,7 @@ void LinuxDos::show_small() {
     write_all(2, "\x1b[0m\x1b[?25l\x1b[2J\x1b[H" + m);
     screen_.lost();
     small_shown_ = true;
+    shown_need_ = mirror_.need_rows();
 }
 
 void LinuxDos::repaint() {
@@ -386,13 +387,29 @@ void LinuxDos::handle_signals() {
     if (g_winch) {
         g_winch = 0;
         if (started_) update_size(true);
+        tell_size();
     }
+}
+
+void LinuxDos::tell_size() {
+    if (!told_rows_ || (term_rows_ == told_rows_ && term_cols_ == told_cols_)) return;
+    keys_.push_back(0x00);
+    keys_.push_back(0xFF);
+}
+
+bool LinuxDos::screen_size(int& rows, int& cols) {
+    struct winsize ws{};
+    if (ioctl(2, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+    rows = told_rows_ = ws.ws_row;
+    cols = told_cols_ = ws.ws_col;
+    return true;
 }
 
 dos::Reach LinuxDos::reach() {
     dos::Reach r;
     r.entries = ENTRIES;
     r.bigsizes = true;
+    r.wholenames = true;
     return r;
 }
 
@@ -412,9 +429,12 @@ void LinuxDos::con_flush() { flush_screen(false); }
 void LinuxDos::flush_screen(bool place) {
     // A program screen with more rows than the terminal has is too small too.
     if (started_ && !small_ && mirror_.need_rows() > term_rows_) update_size(false);
+    // A program that drew itself again to the terminal's new size may fit
+    // it now, or need other rows than the message says.
+    if (started_ && small_ && (term_cols_ >= 80 && term_rows_ >= mirror_.need_rows())) update_size(false);
     if (small_) {
         outbuf_.clear();
-        if (!small_shown_) show_small();
+        if (!small_shown_ || shown_need_ != mirror_.need_rows()) show_small();
         return;
     }
     screen_.flush(outbuf_, place);
@@ -447,6 +467,8 @@ void LinuxDos::fill(int timeout_ms) {
     };
     for (;;) {
         handle_signals();
+        // A resize noticed there is a key of its own.
+        if (!keys_.empty() && !eof_) return;
         if (eof_) {
             while (!raw_.empty()) {
                 dec_.decode(raw_, keys_, true, ev);
@@ -804,6 +826,7 @@ int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
         if (g_winch) {
             g_winch = 0;
             update_size(false);
+            tell_size();
         }
     }
     if (pid < 0) return -1;

@@ -30,8 +30,12 @@ public:
     ~LinuxDos() override;
 
     // Linux lifts the DOS limits: a list holds up to a million entries,
-    // sizes are 64-bit.
+    // sizes are 64-bit, names are shown whole as far as the terminal's
+    // width allows.
     dos::Reach reach() override;
+    // The terminal's size; a change of it is told to the program as the
+    // extended key 0x00 0xFF at its next key wait.
+    bool screen_size(int& rows, int& cols) override;
     static constexpr uint32_t ENTRIES = 1000000;
 
     uint16_t devinfo(int handle) override;
@@ -85,7 +89,12 @@ private:
     bool started_ = false;      // the screen is in use (the first console output came)
     bool small_ = false;        // the terminal is too small: the message stands instead
     bool small_shown_ = false;  // ... and it is on the terminal now
+    int shown_need_ = 0;        // ... saying the program needs this many rows
     int term_rows_ = 24, term_cols_ = 80;
+    int told_rows_ = 0, told_cols_ = 0;  // the size screen_size() last gave the program
+    // Queues the resize key when the terminal's size is not the one the
+    // program was last given.
+    void tell_size();
     bool probe_pending_ = false;  // the terminal's answer to the width question is awaited
     bool probe_peeked_ = false;   // ... and was looked for before the first screen went out
     long long probe_deadline_ = 0;

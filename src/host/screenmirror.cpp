@@ -247,6 +247,9 @@ void ScreenMirror::csi(const std::string& params, char final) {
             row_ = col_ = 1;
             wrap_ = false;
             ++clears_;
+            // What the screen needs is counted again from the clear: a
+            // program that draws fewer rows after a resize needs fewer.
+            need_ = 24;
         }
         return;
     }

@@ -66,8 +66,10 @@ struct Scene {
     std::string app = t.path + "/app";
     Scene() {
         for (const std::string& d : {cwd, tmp, out, bin, app}) std::filesystem::create_directories(d);
-        // The pager: its arguments, then the file's bytes.
-        script("pager", "printf '%s\\n' \"$@\" > " + out + "/pagerarg\ncat -- \"$1\" > " + out + "/pagerbytes\n");
+        // The pager: its arguments, then the file's bytes (the file appears
+        // whole, so that a test waiting for it never reads it half written).
+        script("pager", "printf '%s\\n' \"$@\" > " + out + "/pagerarg\ncat -- \"$1\" > " + out +
+                            "/pagerbytes.part && mv " + out + "/pagerbytes.part " + out + "/pagerbytes\n");
         // The editor: appends a line the first time, changes nothing after.
         script("editor", "if [ -e " + out + "/edited ]; then touch " + out + "/again; exit 0; fi\n"
                          "echo 'edited line' >> \"$1\"\ntouch " + out + "/edited\n");

@@ -180,10 +180,11 @@ TEST(TerminalE2E, ResizeRedrawsAndATooSmallTerminalShowsOneLine) {
     ASSERT_TRUE(run.wait_text("FILE01.TXT"));
     run.send(DOWN);
     ASSERT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.at(3, 2).attr == sim::sgr("7;46"); }));
-    // Larger: the same screen drawn again.
+    // Larger: the screen drawn again to the new size, the key line on the
+    // last row, the cursor on its entry in cells of 100 / 5 columns.
     run.resize(30, 100);
     EXPECT_TRUE(run.wait_for([](const sim::VScreen& s) {
-        return title_shown(s) && s.at(3, 2).attr == sim::sgr("7;46") && s.row_text(24).find("LHA") != std::string::npos;
+        return title_shown(s) && s.at(3, 2).attr == sim::sgr("7;46") && s.row_text(30).find("LHA") != std::string::npos;
     })) << run.screen.dump();
     // Too narrow, then too low: one line, nothing wrapped or scrolled.
     for (auto size : {std::pair<int, int>{24, 70}, std::pair<int, int>{20, 80}}) {

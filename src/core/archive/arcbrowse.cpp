@@ -93,6 +93,7 @@ int Browser::run() {
     v.vertical = s.vertical;
     v.listkind = ARCLIST;
     if (arcls(&v.filesnum, &v.filessize, arcname, &s)) return 1;
+    fitscreen();
     screen();
 
     for (;;) {
@@ -109,7 +110,10 @@ int Browser::run() {
             key = v.vertical ? keytab[K_CTRLX] : keytab[K_CTRLD];  // on to the next member
         }
 
-        if (key == keytab[K_TAB]) {
+        if (key == KEY_RESIZE) {
+            relayout(v);
+            screen();
+        } else if (key == keytab[K_TAB]) {
             mark(dp);
         } else if (uint16_t move = cursorkey(key)) {
             movecursor(v, move);

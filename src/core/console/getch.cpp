@@ -12,6 +12,7 @@ static uint16_t extended(uint8_t scan) {
     case 0x4D: return KEY_RIGHT;
     case 0x49: return KEY_PGUP;
     case 0x51: return KEY_PGDN;
+    case 0xFF: return KEY_RESIZE;
     default: return scan;  // an unlisted key reads as its scan code
     }
 }

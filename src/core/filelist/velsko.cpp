@@ -138,6 +138,7 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
     v.filessize = filessize;
     v.listkind = DIRLIST;
     uint8_t dirty = 0;
+    fitscreen();
     fullredraw(dirty, s, v, pathbuf);
 
     for (;;) {
@@ -151,7 +152,10 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
             key = v.vertical ? keytab[K_CTRLX] : keytab[K_CTRLD];  // on to the next entry
         }
 
-        if (key == keytab[K_TAB]) {
+        if (key == KEY_RESIZE) {
+            relayout(v);
+            fullredraw(dirty, s, v, pathbuf);
+        } else if (key == keytab[K_TAB]) {
             mark(dp, v, pathbuf);
         } else if (key == keytab[K_RET]) {
             if (isdir(dp)) {
