@@ -49,16 +49,17 @@ TEST(KeyDecoder, CompleteInput) {
         {"\x1b[5~", S("\0\x49", 2)},
         {"\x1b[6~", S("\0\x51", 2)},
         {"\x1b[5;5~", S("\0\x49", 2)},
+        // Home and End, in their xterm, SS3 and VT forms.
+        {"\x1b[H", S("\0\x47", 2)},
+        {"\x1bOH", S("\0\x47", 2)},
+        {"\x1b[1~", S("\0\x47", 2)},
+        {"\x1b[7~", S("\0\x47", 2)},
+        {"\x1b[F", S("\0\x4f", 2)},
+        {"\x1bOF", S("\0\x4f", 2)},
+        {"\x1b[4~", S("\0\x4f", 2)},
+        {"\x1b[8~", S("\0\x4f", 2)},
         // Every other special key is dropped: as its DOS scan code it would
         // read as a letter (Delete 0x53 "S", Insert 0x52 "R", F5 0x3F "?").
-        {"\x1b[H", ""},       // Home
-        {"\x1bOH", ""},
-        {"\x1b[1~", ""},
-        {"\x1b[7~", ""},
-        {"\x1b[F", ""},       // End
-        {"\x1bOF", ""},
-        {"\x1b[4~", ""},
-        {"\x1b[8~", ""},
         {"\x1b[2~", ""},      // Insert
         {"\x1b[3~", ""},      // Delete
         {"\x1b[3;5~", ""},

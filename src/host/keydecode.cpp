@@ -7,22 +7,29 @@ namespace host {
 namespace {
 
 // The DOS scan codes of the keys the program gives a meaning, sent as
-// CSI n ~ (PgUp, PgDn); 0 for the rest, which are dropped.
+// CSI n ~ (Home, End, PgUp, PgDn); 0 for the rest, which are dropped.
 int tilde_scan(int n) {
     switch (n) {
+    case 1:
+    case 7: return 0x47;  // Home
+    case 4:
+    case 8: return 0x4F;  // End
     case 5: return 0x49;  // PgUp
     case 6: return 0x51;  // PgDn
     default: return 0;
     }
 }
 
-// The same for the keys sent as CSI letter or SS3 letter (the arrows).
+// The same for the keys sent as CSI letter or SS3 letter (the arrows,
+// Home and End).
 int letter_scan(char c) {
     switch (c) {
     case 'A': return 0x48;  // up
     case 'B': return 0x50;  // down
     case 'C': return 0x4D;  // right
     case 'D': return 0x4B;  // left
+    case 'H': return 0x47;  // Home
+    case 'F': return 0x4F;  // End
     default: return 0;
     }
 }

@@ -39,6 +39,9 @@ void clrbtmline(const char* before = nullptr);
 // Key codes every machine's keys are turned into.
 constexpr uint16_t KEY_UP = 0x0B, KEY_DOWN = 0x0A, KEY_LEFT = 0x08, KEY_RIGHT = 0x0C;
 constexpr uint16_t KEY_PGUP = 0x02, KEY_PGDN = 0x06;
+// Home and End, where the platform gives them a meaning: codes no single
+// key byte can be.
+constexpr uint16_t KEY_HOME = 0x147, KEY_END = 0x14F;
 // The terminal changed its size (the platform's extended key 0xFF).
 constexpr uint16_t KEY_RESIZE = 0x100;
 

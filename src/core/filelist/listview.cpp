@@ -337,6 +337,20 @@ bool turnpage(ListView& v, uint16_t key) {
         if (v.page > 1) --v.page;
         return true;
     }
+    if (key == KEY_HOME) {
+        v.page = 1;
+        v.row = v.column = 1;
+        return true;
+    }
+    if (key == KEY_END) {
+        // The last page, the cursor on its last entry.
+        v.page = Allpage(v) ? Allpage(v) : 1;
+        uint32_t n = filesonpage(v);
+        if (!n) n = 1;
+        v.row = static_cast<uint8_t>(v.vertical ? n : (n - 1) / 5 + 1);
+        v.column = static_cast<uint8_t>(v.vertical ? 1 : (n - 1) % 5 + 1);
+        return true;
+    }
     return false;
 }
 
