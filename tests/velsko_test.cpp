@@ -342,6 +342,39 @@ TEST_F(Velsko, ReturnEntersADirectory) {
     EXPECT_EQ(title().find("("), std::string::npos);
 }
 
+// Where the platform keeps the place (the Linux host), a list built again
+// keeps the cursor on its entry, or on the nearest place when the entry is
+// gone; going up through ".." puts it on the directory left. On DOS the
+// cursor starts again on the first entry (the tests above).
+TEST_F(Velsko, ThePlaceIsKeptWhereThePlatformKeepsIt) {
+    dos.reach_value.keepplace = true;
+    files(150);  // F001 .. F150 and SUB, sorted by name: two pages of 110
+    dos.make_dir('C', "SUB");
+    dos.make_file('C', "SUB/IN.TXT");
+    kindofsort = 1;
+    settings.showdir = 1;
+    // Page 2, its third entry (F113), then F: one per row, on that
+    // entry's page (6 of 22 rows each) and row.
+    EXPECT_EQ(run("C\x0c\x0c" "F"), -4);
+    EXPECT_NE(title().find("<page 6/7>"), std::string::npos) << title();
+    EXPECT_EQ(dos.screen.text(4, 1, 20), " -rw---a F113.TXT   ");
+    EXPECT_EQ(dos.screen.at(4, 2).attr, sim::sgr("7;46")) << dos.screen.row_text(4);
+    settings.vertical = 0;
+    // V hides the directories: the cursor was on SUB, the last entry; it
+    // goes to the nearest place, the new last entry.
+    EXPECT_EQ(run("C\x13V"), -4);
+    EXPECT_NE(title().find("<page 2/2>"), std::string::npos) << title();
+    EXPECT_TRUE(highlighted(8, 5)) << cell(8, 5);
+    EXPECT_EQ(cell(8, 5), "F150.TXT    ");
+    settings.showdir = 1;
+    // Into SUB and up again through "..": the cursor on SUB.
+    EXPECT_EQ(run("C\x13\r\x0c\r"), -4);
+    EXPECT_NE(title().find(" C:\\*.*  151files."), std::string::npos) << title();
+    EXPECT_NE(title().find("<page 2/2>"), std::string::npos) << title();
+    EXPECT_TRUE(highlighted(9, 1)) << cell(9, 1);
+    EXPECT_EQ(cell(9, 1), "SUB\\        ");
+}
+
 TEST_F(Velsko, RedrawAndTheKeyLine) {
     files(3);
     EXPECT_EQ(run("/q"), 0);
@@ -473,6 +506,21 @@ TEST_F(VelskoArchives, ReturnOnAnArchiveBrowsesIt) {
     // Q in the browser ends the list at once.
     EXPECT_EQ(run("\x0c\rq"), 0);
     EXPECT_EQ(dos.keys_left(), 0u);
+}
+
+// Where the platform keeps the place: after E and after leaving an
+// archive the cursor is on that archive.
+TEST_F(VelskoArchives, ThePlaceIsKeptAfterExtractingAndLeavingAnArchive) {
+    dos.reach_value.keepplace = true;
+    dos.make_file('C', "A.TXT", "x");
+    dos.make_file('C', "B.TXT", "x");
+    dos.make_file('C', "SRC.ZIP", arcbytes::zip({{"ONE.TXT", "1"}}));
+    EXPECT_EQ(run("\x0c\x0c" "EC:\\OUT\rk"), -4);
+    EXPECT_EQ(dos.seen.size(), 1u);
+    EXPECT_EQ(dos.screen.at(2, 34).attr, sim::sgr("7;46")) << dos.screen.row_text(2);
+    EXPECT_EQ(run("\x0c\x0c\rl"), -4);
+    EXPECT_NE(title().find("C:\\*.*  3files."), std::string::npos) << title();
+    EXPECT_EQ(dos.screen.at(2, 34).attr, sim::sgr("7;46")) << dos.screen.row_text(2);
 }
 
 TEST_F(VelskoArchives, ReturnOnACutNameOpensTheRightArchive) {

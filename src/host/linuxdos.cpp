@@ -377,6 +377,7 @@ dos::Reach LinuxDos::reach() {
     r.entries = ENTRIES;
     r.bigsizes = true;
     r.wholenames = true;
+    r.keepplace = true;
     return r;
 }
 
