@@ -288,6 +288,33 @@ TEST_F(Velsko, NothingLeftToListEndsTheLoop) {
     EXPECT_EQ(dos.keys_left(), 1u);
 }
 
+// The shown directory removed from outside: the next rebuild moves to its
+// nearest existing parent and says so on the bottom line; the list goes on.
+TEST_F(Velsko, ADirectoryThatGoesAway) {
+    dos.make_file('C', "A/KEEP.TXT");
+    dos.make_file('C', "A/B/C/IN.TXT");
+    chgdir("C:\\A\\B\\C");
+    settings.showdir = 1;
+    std::strcpy(pathbuf, "*.*");
+    uint32_t n = 0;
+    uint64_t total = 0;
+    ASSERT_EQ(path2f(&n, &total, pathbuf, &settings), 0);
+    std::filesystem::remove_all(dos.root('C') + "/A/B");
+    UserCmds userpr{};
+    dos.keys("V");
+    try {
+        velsko(n, total, pathbuf, userpr, &settings);
+    } catch (const sim::SimExit& e) {
+        EXPECT_EQ(e.code, 4);  // the keys ran out: the list was still there
+    }
+    EXPECT_NE(title().find(" C:\\A\\*.*  1files."), std::string::npos) << title();
+    EXPECT_EQ(cell(1, 1), "KEEP.TXT    ");
+    EXPECT_EQ(dos.screen.row_text(24).find("ディレクトリがなくなりました。ここに移りました"), 0u)
+        << dos.screen.row_text(24);
+    EXPECT_EQ(run("Gq"), 0);
+    EXPECT_EQ(dos.screen.text(24, 1, 13), "AU圧縮 EX解凍");
+}
+
 TEST_F(Velsko, StartUpRunsTheListAndEndsWithZero) {
     dos.make_file('C', "A.C");
     std::string prog = "C:\\VSK.EXE";

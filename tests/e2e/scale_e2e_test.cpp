@@ -301,4 +301,25 @@ TEST(ScaleE2E, ThePlaceIsKept) {
     EXPECT_EQ(r.run.wait_exit(10000), 0);
 }
 
+// The shown directory removed from outside: V moves to the nearest
+// existing parent, says so, and Velsko goes on.
+TEST(ScaleE2E, ADirectoryThatGoesAway) {
+    TempDir d;
+    std::filesystem::create_directories(d.path + "/tmp");
+    std::filesystem::create_directories(d.path + "/top/gone/deeper");
+    d.file("top/kept.txt", "x");
+    Vsk r(d.path + "/top/gone/deeper", {}, d.path + "/tmp");
+    ASSERT_TRUE(r.text("deeper")) << r.run.screen.dump();
+    std::filesystem::remove_all(d.path + "/top/gone");
+    r.key("v");
+    ASSERT_TRUE(r.text(u8"ディレクトリがなくなりました")) << r.run.screen.dump();
+    EXPECT_TRUE(r.text("kept.txt")) << r.run.screen.dump();
+    EXPECT_NE(r.run.screen.row_text(1).find("top\\*.*"), std::string::npos) << r.run.screen.dump();
+    r.key("l");
+    ASSERT_TRUE(r.text("WildCard")) << r.run.screen.dump();
+    r.key("\r");
+    r.key("q");
+    EXPECT_EQ(r.run.wait_exit(10000), 0);
+}
+
 }  // namespace

@@ -133,7 +133,10 @@ static void mark(FileEntry* dp, ListView& v, const char* pathbuf) {
 }
 
 // Rebuilds the table from the directory; non-zero when nothing at all was found.
-static int rescan(ListView& v, char* pathbuf, Settings* s) { return path2f(&v.filesnum, &v.filessize, pathbuf, s); }
+static int rescan(ListView& v, char* pathbuf, Settings* s) {
+    leavegone();
+    return path2f(&v.filesnum, &v.filessize, pathbuf, s);
+}
 
 int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds userpr, Settings* s) {
     ListView v{};
@@ -147,6 +150,12 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
     fullredraw(dirty, s, v, pathbuf);
 
     for (;;) {
+        if (dirgone) {
+            dirgone = false;
+            clrbtmline("\x1b[0m");
+            putstr("ディレクトリがなくなりました。ここに移りました");
+            dirty = 1;
+        }
         clipnote(v.filesnum, dirty);
         uint16_t key = static_cast<uint16_t>(asciiupper(Getch()));
         FileEntry* dp = curentry(v);
@@ -233,6 +242,7 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
             }
         } else if (key == keytab[K_SHELL]) {
             Place here = placeof(v);
+            leavegone();
             if (shellrescan(&v.filesnum, &v.filessize, pathbuf, s)) return 1;
             resetview(v);
             keepplace(v, here);
@@ -254,6 +264,7 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
             redraw(v, pathbuf);
         } else if (key == keytab[K_WILD]) {
             resetview(v);
+            leavegone();
             if (askwild(&v.filesnum, &v.filessize, pathbuf, s)) return 1;
             fullredraw(dirty, s, v, pathbuf);
         } else if (key == keytab[K_ARCHIVER]) {
