@@ -83,6 +83,10 @@ struct Reach {
     // A list built again keeps the cursor on its entry; else it starts
     // again on page 1, as on DOS.
     bool keepplace = false;
+    // A command-line path whose last part holds a wildcard is a pattern,
+    // whatever its extension; on DOS one ending in an archive extension is
+    // first taken for an archive's name.
+    bool wildpatterns = false;
 };
 
 class Services {

@@ -378,6 +378,7 @@ dos::Reach LinuxDos::reach() {
     r.bigsizes = true;
     r.wholenames = true;
     r.keepplace = true;
+    r.wildpatterns = true;
     return r;
 }
 

@@ -322,4 +322,21 @@ TEST(ScaleE2E, ADirectoryThatGoesAway) {
     EXPECT_EQ(r.run.wait_exit(10000), 0);
 }
 
+// A pattern on the command line, also one ending in an archive extension.
+TEST(ScaleE2E, PatternsWithAnArchiveExtension) {
+    TempDir d;
+    std::filesystem::create_directories(d.path + "/tmp");
+    for (const char* n : {"arc/a.lzh", "arc/b.lzh", "arc/c.zip", "arc/d.txt"}) d.file(n, std::string(1, '\0'));
+    Vsk r(d.path + "/arc", {"*.lzh"}, d.path + "/tmp");
+    ASSERT_TRUE(r.text("2files.")) << r.run.screen.dump();
+    EXPECT_NE(r.run.screen.row_text(1).find("*.lzh"), std::string::npos) << r.run.screen.dump();
+    r.key("q");
+    EXPECT_EQ(r.run.wait_exit(10000), 0);
+    Vsk z(d.path, {d.path + "/arc/*.zip"}, d.path + "/tmp");
+    ASSERT_TRUE(z.text("1files.")) << z.run.screen.dump();
+    EXPECT_TRUE(z.text("c.zip")) << z.run.screen.dump();
+    z.key("q");
+    EXPECT_EQ(z.run.wait_exit(10000), 0);
+}
+
 }  // namespace

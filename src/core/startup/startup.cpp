@@ -193,8 +193,12 @@ int vsk_main(int argc, char** argv) {
     nowreading();
 
     // The archive named on the command line is browsed here first (its
-    // name, a long one too, is what setpath left of the path).
-    if (int type = arctype_of(pathbuf)) {
+    // name, a long one too, is what setpath left of the path). Where the
+    // platform says so, a name with a wildcard is a pattern, whatever its
+    // extension.
+    bool pattern = dos::services->reach().wildpatterns && sj_strpbrk(pathbuf, "*?");
+    int type = pattern ? 0 : arctype_of(pathbuf);
+    if (type) {
         settings.archiver = static_cast<uint8_t>(archiver_for_arctype(type));
         if (arcbrowse(pathbuf, userpr, settings) == 2) {
             quitproc();
