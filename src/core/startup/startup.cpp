@@ -168,10 +168,15 @@ int vsk_main(int argc, char** argv) {
 
     // The configuration file: the program's path with its last three
     // characters replaced by "CFG"; without a usable path there is none.
+    // The extension takes the case of the name before it ("vsk.cfg" beside
+    // vsk), so that the file is found by its exact name, without a search
+    // of the whole directory for a name that differs in case only.
     char cfgfile[PATHBUF] = "";
     if (argc > 0 && argv[0] && std::strlen(argv[0]) >= 3 && std::strlen(argv[0]) < PATHBUF) {
         std::strcpy(cfgfile, argv[0]);
-        std::memcpy(cfgfile + std::strlen(cfgfile) - 3, "CFG", 3);
+        std::size_t n = std::strlen(cfgfile);
+        bool lower = n >= 5 && cfgfile[n - 4] == '.' && cfgfile[n - 5] >= 'a' && cfgfile[n - 5] <= 'z';
+        std::memcpy(cfgfile + n - 3, lower ? "cfg" : "CFG", 3);
     }
 
     for (int i = 1; i < argc; ++i) {
