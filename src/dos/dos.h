@@ -80,6 +80,13 @@ struct Reach {
     // Lists show whole names and stored paths as far as their room allows;
     // else the 12-byte name and 20-byte directory fields of DOS.
     bool wholenames = false;
+    // A list built again keeps the cursor on its entry; else it starts
+    // again on page 1, as on DOS.
+    bool keepplace = false;
+    // A command-line path whose last part holds a wildcard is a pattern,
+    // whatever its extension; on DOS one ending in an archive extension is
+    // first taken for an archive's name.
+    bool wildpatterns = false;
 };
 
 class Services {

@@ -410,6 +410,8 @@ dos::Reach LinuxDos::reach() {
     r.entries = ENTRIES;
     r.bigsizes = true;
     r.wholenames = true;
+    r.keepplace = true;
+    r.wildpatterns = true;
     return r;
 }
 

@@ -250,4 +250,93 @@ TEST(ScaleE2E, BtmlineWinsOverTheTerminal) {
     EXPECT_EQ(r.run.wait_exit(10000), 0);
 }
 
+// The place is kept: after leaving an archive, after E on it, after F,
+// and after going up through "..\\".
+TEST(ScaleE2E, ThePlaceIsKept) {
+    if (access(VSK_BUILD_DIR "/adapters/PKUNZIP", X_OK) != 0) GTEST_SKIP() << "no adapters";
+    TempDir d;
+    std::filesystem::create_directories(d.path + "/tmp");
+    std::filesystem::create_directories(d.path + "/list/sub");
+    for (const char* n : {"list/a.txt", "list/b.txt", "list/sub/in.txt"}) d.file(n, "x");
+    d.file("list/c.zip", arcbytes::zip({{"one.txt", "1"}}));
+    // With directories: .\ ..\ a.txt b.txt c.zip / sub\ (by name).
+    Vsk r(d.path + "/list", {"/V", "/N"}, d.path + "/tmp");
+    auto at = [&r](int row, int col) {
+        return r.run.wait_for(
+            [=](const sim::VScreen& s) { return s.at(row + 1, (col - 1) * 16 + 2).attr == sim::sgr("7;46"); });
+    };
+    ASSERT_TRUE(r.text("6files.")) << r.run.screen.dump();
+    for (int i = 0; i < 4; ++i) r.key("\x1b[C");
+    ASSERT_TRUE(at(1, 5)) << r.run.screen.dump();
+    r.key("\r");
+    ASSERT_TRUE(r.text("c.zip  <page")) << r.run.screen.dump();
+    r.key("l");
+    ASSERT_TRUE(r.text("6files.")) << r.run.screen.dump();
+    EXPECT_TRUE(at(1, 5)) << r.run.screen.dump();
+    r.key("e");
+    ASSERT_TRUE(r.text(u8"出力先")) << r.run.screen.dump();
+    r.key(d.path + "/out\r");
+    ASSERT_TRUE(r.text("please hit any key")) << r.run.screen.dump();
+    r.key("k");
+    ASSERT_TRUE(r.text("6files.")) << r.run.screen.dump();
+    EXPECT_TRUE(at(1, 5)) << r.run.screen.dump();
+    // F and F again: one per row on row 5, then back on its cell.
+    r.key("f");
+    ASSERT_TRUE(r.run.wait_for(
+        [](const sim::VScreen& s) { return s.at(6, 2).attr == sim::sgr("7;46") && s.text(6, 10, 5) == "c.zip"; }))
+        << r.run.screen.dump();
+    r.key("f");
+    EXPECT_TRUE(at(1, 5)) << r.run.screen.dump();
+    // Into sub\ and up through ..\: the cursor on sub\.
+    r.key("\x1b[C");
+    ASSERT_TRUE(at(2, 1)) << r.run.screen.dump();
+    r.key("\r");
+    ASSERT_TRUE(r.text("in.txt")) << r.run.screen.dump();
+    r.key("\x1b[C");
+    ASSERT_TRUE(at(1, 2)) << r.run.screen.dump();
+    r.key("\r");
+    ASSERT_TRUE(r.text("6files.")) << r.run.screen.dump();
+    EXPECT_TRUE(at(2, 1)) << r.run.screen.dump();
+    r.key("q");
+    EXPECT_EQ(r.run.wait_exit(10000), 0);
+}
+
+// The shown directory removed from outside: V moves to the nearest
+// existing parent, says so, and Velsko goes on.
+TEST(ScaleE2E, ADirectoryThatGoesAway) {
+    TempDir d;
+    std::filesystem::create_directories(d.path + "/tmp");
+    std::filesystem::create_directories(d.path + "/top/gone/deeper");
+    d.file("top/kept.txt", "x");
+    Vsk r(d.path + "/top/gone/deeper", {}, d.path + "/tmp");
+    ASSERT_TRUE(r.text("deeper")) << r.run.screen.dump();
+    std::filesystem::remove_all(d.path + "/top/gone");
+    r.key("v");
+    ASSERT_TRUE(r.text(u8"ディレクトリがなくなりました")) << r.run.screen.dump();
+    EXPECT_TRUE(r.text("kept.txt")) << r.run.screen.dump();
+    EXPECT_NE(r.run.screen.row_text(1).find("top\\*.*"), std::string::npos) << r.run.screen.dump();
+    r.key("l");
+    ASSERT_TRUE(r.text("WildCard")) << r.run.screen.dump();
+    r.key("\r");
+    r.key("q");
+    EXPECT_EQ(r.run.wait_exit(10000), 0);
+}
+
+// A pattern on the command line, also one ending in an archive extension.
+TEST(ScaleE2E, PatternsWithAnArchiveExtension) {
+    TempDir d;
+    std::filesystem::create_directories(d.path + "/tmp");
+    for (const char* n : {"arc/a.lzh", "arc/b.lzh", "arc/c.zip", "arc/d.txt"}) d.file(n, std::string(1, '\0'));
+    Vsk r(d.path + "/arc", {"*.lzh"}, d.path + "/tmp");
+    ASSERT_TRUE(r.text("2files.")) << r.run.screen.dump();
+    EXPECT_NE(r.run.screen.row_text(1).find("*.lzh"), std::string::npos) << r.run.screen.dump();
+    r.key("q");
+    EXPECT_EQ(r.run.wait_exit(10000), 0);
+    Vsk z(d.path, {d.path + "/arc/*.zip"}, d.path + "/tmp");
+    ASSERT_TRUE(z.text("1files.")) << z.run.screen.dump();
+    EXPECT_TRUE(z.text("c.zip")) << z.run.screen.dump();
+    z.key("q");
+    EXPECT_EQ(z.run.wait_exit(10000), 0);
+}
+
 }  // namespace

@@ -36,11 +36,15 @@ struct Browser {
 
     void screen() { arcscreen(v, s, arcname); }
 
-    // Back to page 1 with no marks and the archive listed again; false
+    // No marks and the archive listed again, the cursor on page 1 (or on
+    // its member, where the platform keeps the place); false
     // when it holds nothing any more.
     bool rebuild() {
+        Place here = placeof(v);
         resetview(v, allmark);
-        return arcls(&v.filesnum, &v.filessize, arcname, &s) == 0;
+        if (arcls(&v.filesnum, &v.filessize, arcname, &s) != 0) return false;
+        keepplace(v, here);
+        return true;
     }
 
     void mark(FileEntry* dp) {
@@ -167,8 +171,10 @@ int Browser::run() {
             markall(v, allmark);
             arcredraw(v, arcname);
         } else if (key == keytab[K_FORMAT]) {
+            Place here = placeof(v);
             v.vertical = !v.vertical;
             v.row = v.column = v.page = 1;
+            keepplace(v, here);
             screen();
         } else if (key == keytab[K_SORT]) {
             sortpanel(v.filesnum, &s);

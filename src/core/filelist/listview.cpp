@@ -66,6 +66,24 @@ void placecursor(ListView& v, std::size_t i) {
     }
 }
 
+Place placeof(const ListView& v) {
+    Place p;
+    p.at = cursorindex(v);
+    if (p.at < v.filesnum) p.name = wholename(filetable[p.at]);
+    return p;
+}
+
+void keepplace(ListView& v, const Place& p) {
+    if (!dos::services->reach().keepplace || !v.filesnum) return;
+    for (uint32_t i = 0; i < v.filesnum; ++i) {
+        if (p.name == wholename(filetable[i])) {
+            placecursor(v, i);
+            return;
+        }
+    }
+    placecursor(v, p.at);
+}
+
 void relayout(ListView& v) {
     std::size_t i = cursorindex(v);
     fitscreen();
