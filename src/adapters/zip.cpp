@@ -291,11 +291,16 @@ public:
 
 private:
     // The first record not yet taken with these stored bytes, from the
-    // one after the last taken on.
+    // one after the last taken on; else one whose name reads so (libarchive
+    // names a member by its Info-ZIP Unicode Path where it has one).
     const Record* byname(const std::string& raw) {
         for (std::size_t k = 0; k < order_.size(); ++k) {
             std::size_t i = (cursor_ + k) % order_.size();
             if (!used_[i] && order_[i]->raw == raw) return take(i);
+        }
+        for (std::size_t k = 0; k < order_.size(); ++k) {
+            std::size_t i = (cursor_ + k) % order_.size();
+            if (!used_[i] && order_[i]->name == raw) return take(i);
         }
         return nullptr;
     }

@@ -66,6 +66,7 @@ struct ZipMember {
     uint16_t madeby = 10;     // host byte << 8 | version
     uint16_t flags = 0;
     std::string cextra;       // the central record's extra field
+    std::string lextra;       // the local header's
     uint32_t external = 0x20;
     int64_t size = -1;        // declared sizes; -1: the data's own
     int64_t csize = -1;       // the central record's original size alone (Zip64 past 32 bits)
@@ -82,8 +83,8 @@ std::string zipof(const std::vector<ZipMember>& members, bool overlap = false) {
             local += "PK\3\4";
             le(local, 10, 2), le(local, m.flags, 2), le(local, 0, 2), le(local, 0, 2), le(local, 0x5921, 2);
             le(local, crc, 4), le(local, n, 4), le(local, n, 4);
-            le(local, m.name.size(), 2), le(local, 0, 2);
-            local += m.name + m.data;
+            le(local, m.name.size(), 2), le(local, m.lextra.size(), 2);
+            local += m.name + m.lextra + m.data;
         }
         std::string cextra = m.cextra;
         uint64_t csize = m.csize < 0 ? n : static_cast<uint64_t>(m.csize);
@@ -284,6 +285,47 @@ TEST_F(Extract, AZipIsWrittenOnlyAsFarAsItsHeadersAllow) {
         EXPECT_FALSE(exists(out + "/" + c.name));
         EXPECT_EQ(exists(out + "/ok.txt"), c.okwritten);
     }
+}
+
+// UTF-8 to CP932 through iconv.
+std::string sjis(const std::string& u8) {
+    std::string in = "/tmp/vsk-sj-" + std::to_string(getpid());
+    spit(in, u8);
+    std::string cmd = "iconv -f UTF-8 -t CP932 " + in + " > " + in + ".out";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+    std::string r = slurp(in + ".out");
+    unlink(in.c_str());
+    unlink((in + ".out").c_str());
+    return r;
+}
+
+// An Info-ZIP Unicode Path extra field naming `stored` as `u8`.
+std::string unicodepath(const std::string& stored, const std::string& u8) {
+    std::string x;
+    le(x, 0x7075, 2), le(x, 5 + u8.size(), 2);
+    x += '\x01';
+    le(x, crc32(stored), 4);
+    return x + u8;
+}
+
+// A member with a Unicode Path is written under that name, and is found
+// by its stored bytes (as the program's response file gives them) or by
+// that name.
+TEST_F(Extract, ZipUnicodePathMembersAreWrittenAndFoundUnderThatName) {
+    const std::string u8 = "ソフト/表.txt", raw = sjis("ソフト\\表.txt");
+    ZipMember m(raw, "soft");
+    m.cextra = m.lextra = unicodepath(raw, u8);
+    spit(at("u.zip"), zipof({m, ZipMember("plain.txt", "p")}));
+    Proc p = run({tool("PKUNZIP"), "-o", at("u.zip"), "-d", at("tree/"), " "}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("tree/" + u8)), "soft");
+    spit(top + "/r", raw + "\r\n");
+    p = run({tool("PKUNZIP"), "-o", at("u.zip"), at("flat/"), "@" + top + "/r"}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("flat/表.txt")), "soft");
+    p = run({tool("PKUNZIP"), "-o", at("u.zip"), at("byname/"), u8}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("byname/表.txt")), "soft");
 }
 
 }  // namespace
