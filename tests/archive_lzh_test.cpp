@@ -249,3 +249,29 @@ TEST_F(Lzh, ListsAFileThroughTheServices) {
     EXPECT_EQ(kmls(&n, &total, "C:\\ARC\\NONE.LZH"), 0);
     EXPECT_EQ(n, 0);
 }
+
+// A path in UTF-8 from a Unix archiver, or one that reads as UTF-8 and is
+// no Shift_JIS text, is shown from its UTF-8 reading (as Shift_JIS) and
+// keeps its stored bytes for the archiver; a Shift_JIS path stays as it is.
+TEST_F(Lzh, Utf8PathsAreReadAsUtf8) {
+    const std::string u8 = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt";  // 日本語.txt
+    const std::string sj = "\x93\xFA\x96\x7B\x8C\xEA.txt";               // the same in Shift_JIS
+    struct Case {
+        const char* what;
+        std::string bytes, whole;
+        std::string text;  // empty: read as Shift_JIS
+    } cases[] = {
+        {"level 2 from Unix", lzh2({{0x01, u8}}, ""), u8, sj},
+        {"level 1 from DOS, no Shift_JIS text", lzh1(u8, ""), u8, sj},
+        {"level 1 Shift_JIS", lzh1(sj, ""), sj, ""},
+        {"level 2 from Unix, not UTF-8", lzh2({{0x01, sj}}, ""), sj, ""},
+    };
+    for (const Case& c : cases) {
+        reset_core();
+        Listing l = list(LZH, c.bytes + '\0');
+        ASSERT_EQ(l.count, 1) << c.what;
+        EXPECT_EQ(filetable[0].whole, c.whole) << c.what;
+        EXPECT_EQ(filetable[0].text, c.text) << c.what;
+        EXPECT_EQ(std::string(filetable[0].name), sj) << c.what;
+    }
+}

@@ -179,6 +179,7 @@ std::string backslashed(const std::string& s) {
 struct Wanted {
     std::string key;      // exact stored path (response files)
     std::string loose;    // "\\"-separated Shift_JIS form (command line)
+    std::string hosttext; // the command-line name as host text
     std::string display;
     bool found = false;
 };
@@ -191,7 +192,8 @@ std::vector<Wanted> wanted(const std::vector<Name>& names) {
             x.key = n.text;
             x.display = host::sjis_to_utf8(n.text);
         } else {
-            x.loose = backslashed(host::utf8_to_sjis(offcwd(n.text), true));
+            x.hosttext = offcwd(n.text);
+            x.loose = backslashed(host::utf8_to_sjis(x.hosttext, true));
             x.display = n.text;
         }
         w.push_back(x);
@@ -199,17 +201,18 @@ std::vector<Wanted> wanted(const std::vector<Name>& names) {
     return w;
 }
 
-bool matches(const Wanted& w, const std::string& whole) {
+// `u8`: the path read as UTF-8, when it reads so.
+bool matches(const Wanted& w, const std::string& whole, const std::string& u8) {
     if (!w.key.empty()) return w.key == whole;
-    return backslashed(whole) == w.loose;
+    return backslashed(whole) == w.loose || (!u8.empty() && backslashed(u8) == backslashed(w.hosttext));
 }
 
 // Which members a command takes: all when no names were given.
-bool taken(std::vector<Wanted>& w, const std::string& whole) {
+bool taken(std::vector<Wanted>& w, const std::string& whole, const std::string& u8 = std::string()) {
     if (w.empty()) return true;
     bool any = false;
     for (Wanted& x : w)
-        if (matches(x, whole)) x.found = any = true;
+        if (matches(x, whole, u8)) x.found = any = true;
     return any;
 }
 
@@ -344,11 +347,17 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
     Output out(outdir, policy);
     bool bad = false;
     for (const LzhHeader& h : hs) {
-        if (!taken(w, h.whole)) continue;
+        if (!taken(w, h.whole, lzhname_kind(h) == LZH_UTF8 ? h.whole : std::string())) continue;
         bool dropped = false;
-        std::vector<std::string> parts = safeparts(h.whole, true, dropped);
-        for (std::string& p : parts) p = host::sjis_to_utf8(p);
-        std::string name = shown(host::sjis_to_utf8(h.whole));
+        // A UTF-8 path keeps its bytes, a Shift_JIS one is decoded, and
+        // one that reads as neither keeps its bytes too (split as
+        // Shift_JIS, the reading it failed).
+        LzhNameKind kind = lzhname_kind(h);
+        std::vector<std::string> parts = safeparts(h.whole, kind != LZH_UTF8, dropped);
+        if (kind == LZH_SJIS)
+            for (std::string& p : parts) p = host::sjis_to_utf8(p);
+        std::string name = shown(kind == LZH_SJIS ? host::sjis_to_utf8(h.whole) : h.whole);
+        if (kind == LZH_RAW) say(name + ": the name is neither Shift_JIS nor UTF-8: written under its stored bytes");
         bool isdir = std::strcmp(h.method, LHA_COMPRESS_TYPE_DIR) == 0;
         if (isdir && h.whole.find('|') != std::string::npos) {
             say(name + ": a symbolic link: not extracted");

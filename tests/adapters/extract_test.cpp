@@ -328,4 +328,28 @@ TEST_F(Extract, ZipUnicodePathMembersAreWrittenAndFoundUnderThatName) {
     EXPECT_EQ(slurp(at("byname/表.txt")), "soft");
 }
 
+// LZH names: UTF-8 from a Unix archiver, or UTF-8 that is no Shift_JIS
+// text, are written as UTF-8; Shift_JIS is decoded; a name that is
+// neither keeps its bytes (and is said so), never "?".
+TEST_F(Extract, LzhNamesAreWrittenAsTheyRead) {
+    const std::string jp = "日本語.txt", odd = "\x80\xA0\xFD.txt";
+    Lzh2 unix(jp, "u");
+    Lzh2 sj(sjis("表示.txt"), "s");
+    sj.os = 'M';
+    Lzh2 raw(odd, "r");
+    raw.os = 'M';
+    spit(at("n.lzh"), lzh2(unix) + lzh0("sub\\" + jp, "d") + lzh2(sj) + lzh2(raw) + '\0');
+    Proc p = run({tool("LHA"), "x", "-m1", at("n.lzh"), at("o/"), " "}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("o/" + jp)), "u");
+    EXPECT_EQ(slurp(at("o/sub/" + jp)), "d");
+    EXPECT_EQ(slurp(at("o/表示.txt")), "s");
+    EXPECT_EQ(slurp(at("o/" + odd)), "r");
+    EXPECT_NE(p.err.find("neither Shift_JIS nor UTF-8"), std::string::npos) << p.err;
+    // A UTF-8 member named on the command line by its host name.
+    p = run({tool("LHA"), "e", "-m1", at("n.lzh"), at("one/"), jp}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("one/" + jp)), "u");
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include "arcmember.h"
 #include "archive.h"
 #include "lzhwalk.h"
+#include "zipname.h"
+#include "../cp932.h"
 #include "../filelist/files.h"
 #include "../sjis.h"
 
@@ -263,6 +265,18 @@ void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each
     }
 }
 
+LzhNameKind lzhname_kind(const LzhHeader& h) {
+    const std::string& w = h.whole;
+    bool nonascii = false;
+    for (char c : w)
+        if (static_cast<unsigned char>(c) >= 0x80) nonascii = true;
+    if (!nonascii) return LZH_SJIS;
+    bool utf8 = utf8_valid(w.data(), w.size());
+    bool sj = sj_readable(w.data(), w.size());
+    if (utf8 && (h.os == 'U' || !sj)) return LZH_UTF8;
+    return sj ? LZH_SJIS : LZH_RAW;
+}
+
 int kmls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
     std::size_t slot = 0;
     if (*filesnum >= ARCLIMIT) return 1;
@@ -270,7 +284,18 @@ int kmls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
     lzh_walk(src, [&](const LzhHeader& m) {
         const char* shown = m.ispath ? nameinpath(m.name.c_str()) : m.name.c_str();
         uint32_t size = static_cast<uint32_t>(m.size);
-        putmember(filetable[slot++], m.time, m.date, m.attr, size, shown, m.dir, m.whole.data(), m.whole.size());
+        // A UTF-8 path is shown in Shift_JIS, with private codes for what
+        // CP932 lacks; the archiver gets the stored bytes.
+        std::string text;
+        char dir[22];
+        std::memcpy(dir, m.dir, sizeof dir);
+        if (lzhname_kind(m) == LZH_UTF8) {
+            text = utf8_to_sj(m.whole, true);
+            getdir(text.c_str(), dir);
+            shown = nameinpath(text.c_str());
+        }
+        putmember(filetable[slot++], m.time, m.date, m.attr, size, shown, dir, m.whole.data(), m.whole.size());
+        if (!text.empty()) filetable[slot - 1].text = text;
         ++*filesnum;
         *filessize += size;
         if (*filesnum >= ARCLIMIT || slot >= ARCLIMIT) full = 1;

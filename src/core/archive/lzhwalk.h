@@ -36,3 +36,10 @@ struct LzhHeader {
 // or the headers end (damaged, truncated or hostile data end the walk
 // quietly).
 void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each);
+
+// How a member's stored path reads. Names from a Unix archiver (system
+// 'U') that are valid UTF-8, and names that are valid UTF-8 but no
+// Shift_JIS text, are UTF-8, as ZIP names are read; the others are
+// Shift_JIS. LZH_RAW: neither, the bytes are all there is.
+enum LzhNameKind { LZH_SJIS, LZH_UTF8, LZH_RAW };
+LzhNameKind lzhname_kind(const LzhHeader& h);
