@@ -468,13 +468,19 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     if (names.empty()) fail("no member named to delete");
     std::vector<Wanted> w = wanted(names);
     std::vector<Piece> pieces;
+    std::vector<std::string> deleted;
     uint64_t at = 0;
     unsigned kept = 0, gone = 0;
+    // Said once the archive is without them, never before.
+    auto saydeleted = [&]() {
+        for (const std::string& d : deleted) print("deleted %s\n", shown(host::sjis_to_utf8(d)).c_str());
+        std::fflush(stdout);
+    };
     bool ok = walk(archive, [&](Member& m, LHAReader*) {
         if (taken(w, m.whole)) {
             if (m.start > at) pieces.push_back(Piece{archive, at, m.start});
             at = m.end;
-            print("deleted %s\n", shown(host::sjis_to_utf8(m.whole)).c_str());
+            deleted.push_back(m.whole);
             ++gone;
         } else {
             ++kept;
@@ -490,11 +496,12 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     if (!kept) {
         // No member is left: the archive goes, as LHA did it.
         if (::unlink(archive.c_str()) != 0) fail("cannot remove " + shown(archive) + ": " + std::strerror(errno));
+        saydeleted();
         say("no member is left: " + shown(archive) + " removed");
         return missing ? 1 : 0;
     }
     if (!writepieces(pieces, copy.path(), copy.mode()) || !copy.commit()) return 1;
-    std::fflush(stdout);
+    saydeleted();
     return missing ? 1 : 0;
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +71,7 @@ struct ZipMember {
     uint32_t external = 0x20;
     int64_t size = -1;        // declared sizes; -1: the data's own
     int64_t csize = -1;       // the central record's original size alone (Zip64 past 32 bits)
+    uint16_t method = 0, date = 0x5921;
 };
 
 // A ZIP of stored members. `overlap` makes every central record point at
@@ -81,7 +83,7 @@ std::string zipof(const std::vector<ZipMember>& members, bool overlap = false) {
         uint32_t n = m.size < 0 ? static_cast<uint32_t>(m.data.size()) : static_cast<uint32_t>(m.size);
         if (!overlap || local.empty()) {
             local += "PK\3\4";
-            le(local, 10, 2), le(local, m.flags, 2), le(local, 0, 2), le(local, 0, 2), le(local, 0x5921, 2);
+            le(local, 10, 2), le(local, m.flags, 2), le(local, m.method, 2), le(local, 0, 2), le(local, m.date, 2);
             le(local, crc, 4), le(local, n, 4), le(local, n, 4);
             le(local, m.name.size(), 2), le(local, m.lextra.size(), 2);
             local += m.name + m.lextra + m.data;
@@ -93,8 +95,8 @@ std::string zipof(const std::vector<ZipMember>& members, bool overlap = false) {
             csize = 0xFFFFFFFFu;
         }
         central += "PK\1\2";
-        le(central, m.madeby, 2), le(central, 10, 2), le(central, m.flags, 2), le(central, 0, 2), le(central, 0, 2);
-        le(central, 0x5921, 2), le(central, crc, 4), le(central, n, 4), le(central, csize, 4);
+        le(central, m.madeby, 2), le(central, 10, 2), le(central, m.flags, 2), le(central, m.method, 2), le(central, 0, 2);
+        le(central, m.date, 2), le(central, crc, 4), le(central, n, 4), le(central, csize, 4);
         le(central, m.name.size(), 2), le(central, cextra.size(), 2), le(central, 0, 2);
         le(central, 0, 2), le(central, 0, 2), le(central, m.external, 4), le(central, off, 4);
         central += m.name + cextra;
@@ -350,6 +352,62 @@ TEST_F(Extract, LzhNamesAreWrittenAsTheyRead) {
     p = run({tool("LHA"), "e", "-m1", at("n.lzh"), at("one/"), jp}, dir);
     EXPECT_EQ(p.code, 0) << p.err;
     EXPECT_EQ(slurp(at("one/" + jp)), "u");
+}
+
+// Exit statuses and messages say what happened: a file that holds no
+// members, members skipped for a file in their way, a listing of members
+// that grew or use newer methods, members without a time, an archive cut
+// inside a signature.
+TEST_F(Extract, ResultsSayWhatHappened) {
+    spit(at("passwd"), "root:x:0:0:root:/root:/bin/bash\n");
+    Proc p = run({tool("LHA"), "x", at("passwd"), at("made/"), " "}, dir);
+    EXPECT_EQ(p.code, 1);
+    EXPECT_NE(p.err.find("no members found"), std::string::npos) << p.err;
+    EXPECT_FALSE(exists(at("made")));
+
+    spit(at("d.lzh"), lzh0("sub\\a.txt", "a") + lzh0("b.txt", "b") + '\0');
+    mkdir(at("o").c_str(), 0755);
+    spit(at("o/sub"), "a file in the way");
+    p = run({tool("LHA"), "x", "-m1", at("d.lzh"), at("o/"), " "}, dir);
+    EXPECT_EQ(p.code, 1) << p.err;
+    EXPECT_NE(p.err.find("sub/a.txt: skipped"), std::string::npos) << p.err;
+    EXPECT_EQ(slurp(at("o/b.txt")), "b");
+
+    ZipMember grew("grew.txt", std::string(100, 'g'));
+    grew.csize = 10;
+    ZipMember bz("bz.txt", "x");
+    bz.method = 12;
+    ZipMember ppmd("ppmd.txt", "x");
+    ppmd.method = 98;
+    spit(at("v.zip"), zipof({grew, bz, ppmd}));
+    p = run({tool("PKUNZIP"), "-v", at("v.zip")}, dir);
+    EXPECT_EQ(p.code, 0);
+    EXPECT_EQ(p.out.find("4294967"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("-99%"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("BZip2"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("PPMd"), std::string::npos) << p.out;
+
+    ZipMember notime("notime.txt", "t");
+    notime.date = 0;
+    Lzh2 l2("notime2.txt", "t");
+    l2.stamp = 0;
+    spit(at("t.zip"), zipof({notime}));
+    spit(at("t.lzh"), lzh2(l2) + '\0');
+    time_t before = time(nullptr) - 5;
+    EXPECT_EQ(run({tool("PKUNZIP"), "-o", at("t.zip"), at("t/"), " "}, dir).code, 0);
+    EXPECT_EQ(run({tool("LHA"), "e", "-m1", at("t.lzh"), at("t/"), " "}, dir).code, 0);
+    for (const char* f : {"t/notime.txt", "t/notime2.txt"}) {
+        struct stat st;
+        ASSERT_EQ(stat(at(f).c_str(), &st), 0) << f;
+        EXPECT_GE(st.st_mtime, before) << f;
+    }
+
+    std::string whole = zipof({ZipMember("a.txt", "a"), ZipMember("b.txt", "b")});
+    std::size_t second = whole.find("PK\3\4", 4);
+    spit(at("cut.zip"), whole.substr(0, second + 3));
+    p = run({tool("PKUNZIP"), "-o", at("cut.zip"), at("c/"), " "}, dir);
+    EXPECT_EQ(p.code, 1) << p.err;
+    EXPECT_NE(p.err.find("PKUNZIP: "), std::string::npos) << p.err;
 }
 
 }  // namespace
