@@ -178,3 +178,14 @@ TEST(KeyDecoder, PrivateCodesOfTypedTextComeBackAsTheCharacter) {
         EXPECT_EQ(host::sjis_to_utf8(d.keys), s);
     }
 }
+
+// A key number too large for any key is dropped, however many digits it
+// has: it never wraps round to PgUp or PgDn.
+TEST(KeyDecoder, HugeKeyNumbersAreNoKey) {
+    for (const char* in : {"\x1b[4294967302~", "\x1b[4294967301~", "\x1b[99999999999999999999999999999996~"}) {
+        Decoded d = decode(in, true);
+        EXPECT_EQ(d.keys, "") << in + 1;
+        EXPECT_EQ(d.left, "") << in + 1;
+    }
+    EXPECT_EQ(decode("\x1b[6~", true).keys, S("\0\x51", 2));
+}

@@ -74,10 +74,12 @@ KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& key
                 std::string params = raw.substr(i + 2, j - i - 2);
                 int scan = 0;
                 if (f == '~') {
+                    // A number past any key's is no key: it stops growing
+                    // there, never wrapping round to a key's number.
                     int n = 0;
                     for (char p : params) {
                         if (p == ';') break;
-                        if (p >= '0' && p <= '9') n = n * 10 + (p - '0');
+                        if (p >= '0' && p <= '9') n = n < 10000 ? n * 10 + (p - '0') : 10000;
                     }
                     scan = tilde_scan(n);
                 } else {
