@@ -410,4 +410,39 @@ TEST_F(Extract, ResultsSayWhatHappened) {
     EXPECT_NE(p.err.find("PKUNZIP: "), std::string::npos) << p.err;
 }
 
+// Where an archive records Unix permissions, the owner's execute bit
+// follows them; set-id, sticky and world-writable bits never do.
+TEST_F(Extract, TheOwnersExecuteBitFollowsRecordedPermissions) {
+    Lzh2 script("run.sh", "#!/bin/sh\n");
+    script.unixmode = 0106777;  // setuid, rwx for all
+    Lzh2 text("text.txt", "t");
+    text.unixmode = 0100644;
+    Lzh2 dos("dos.bat", "d");  // records none
+    dos.os = 'M';
+    spit(at("p.lzh"), lzh2(script) + lzh2(text) + lzh2(dos) + '\0');
+    ZipMember zrun("zrun.sh", "#!/bin/sh\n");
+    zrun.madeby = 3 << 8 | 30;
+    zrun.external = 0107777u << 16;
+    ZipMember ztext("ztext.txt", "t");
+    ztext.madeby = 3 << 8 | 30;
+    ztext.external = 0100644u << 16;
+    ZipMember zdos("zdos.exe", "MZ");  // from DOS: attributes, no mode
+    zdos.external = 0x20 | 0100u << 16;
+    spit(at("p.zip"), zipof({zrun, ztext, zdos}));
+    mode_t old = umask(022);
+    EXPECT_EQ(run({tool("LHA"), "e", "-m1", at("p.lzh"), at("o/"), " "}, dir).code, 0);
+    EXPECT_EQ(run({tool("PKUNZIP"), "-o", at("p.zip"), at("o/"), " "}, dir).code, 0);
+    umask(old);
+    struct Want {
+        const char* name;
+        mode_t mode;
+    } wants[] = {{"run.sh", 0744}, {"text.txt", 0644}, {"dos.bat", 0644},
+                 {"zrun.sh", 0744}, {"ztext.txt", 0644}, {"zdos.exe", 0644}};
+    for (const Want& w : wants) {
+        struct stat st;
+        ASSERT_EQ(stat(at(std::string("o/") + w.name).c_str(), &st), 0) << w.name;
+        EXPECT_EQ(st.st_mode & 07777, w.mode) << w.name;
+    }
+}
+
 }  // namespace
