@@ -445,4 +445,46 @@ TEST_F(Extract, TheOwnersExecuteBitFollowsRecordedPermissions) {
     }
 }
 
+// ARC members are extracted in one arc run where their names allow it,
+// each still checked; names arc cannot be given (a trail byte 0x5C, not
+// 8.3) come from a run over the whole archive, and are no longer refused.
+TEST_F(Extract, ArcMembersComeFromOneRunAndOddNamesAreServed) {
+    for (const char* n : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) spit(at(n), std::string(n) + " data\n");
+    Proc made = run({"arc", "a", "t.arc", "A.TXT", "B.TXT", "C.TXT", "D.TXT"}, dir, {"LC_ALL=C"});
+    ASSERT_EQ(made.code, 0) << made.err;
+    for (const char* n : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) unlink(at(n).c_str());
+    // arc counted on its way in: an empty file for each run (the runs may
+    // write no file longer than the largest member).
+    std::string bin = top + "/bin", log = top + "/runs";
+    mkdir(bin.c_str(), 0755);
+    mkdir(log.c_str(), 0755);
+    spit(bin + "/arc", "#!/bin/sh\n: > " + log + "/$$\nexec /usr/bin/arc \"$@\"\n");
+    chmod((bin + "/arc").c_str(), 0755);
+    std::string path = "PATH=" + bin + ":/usr/bin:/bin";
+    Proc p = run({tool("PKUNPAK"), at("t.arc"), at("one/")}, dir, {path});
+    EXPECT_EQ(p.code, 0) << p.err;
+    for (const char* n : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"})
+        EXPECT_EQ(slurp(at(std::string("one/") + n)), std::string(n) + " data\n");
+    std::string cmd = "test $(ls " + log + " | wc -l) -eq 1";
+    EXPECT_EQ(system(cmd.c_str()), 0) << "arc ran more than once";
+
+    // The names made odd in the headers: not 8.3, a trail byte 0x5C.
+    std::string a = slurp(at("t.arc"));
+    const std::string odd[] = {"LONGNAME01.T", sjis("表") + ".TXT"};
+    std::size_t i = 0;
+    for (const std::string& n : odd) {
+        std::string field = n + std::string(13 - n.size(), '\0');
+        a.replace(i + 2, 13, field);
+        uint32_t packed = 0;
+        for (int k = 0; k < 4; ++k) packed |= static_cast<uint32_t>(static_cast<unsigned char>(a[i + 15 + k])) << (8 * k);
+        i += 29 + packed;
+    }
+    spit(at("odd.arc"), a);
+    p = run({tool("PKUNPAK"), at("odd.arc"), at("two/")}, dir, {path});
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("two/LONGNAME01.T")), "A.TXT data\n");
+    EXPECT_EQ(slurp(at("two/表.TXT")), "B.TXT data\n");
+    EXPECT_EQ(slurp(at("two/C.TXT")), "C.TXT data\n");
+}
+
 }  // namespace
