@@ -275,3 +275,19 @@ TEST_F(Lzh, Utf8PathsAreReadAsUtf8) {
         EXPECT_EQ(std::string(filetable[0].name), sj) << c.what;
     }
 }
+
+// An OS-9/68k archiver counts a level-2 header 2 bytes short: its members
+// are listed all the same, each one where it is.
+TEST_F(Lzh, Os968kLevel2HeadersTwoBytesShort) {
+    auto os9 = [](const std::string& name, const std::string& data) {
+        std::string m = lzh2({{0x01, name}}, data);
+        m[23] = 'K';
+        unsigned h = static_cast<unsigned char>(m[0]) | static_cast<unsigned char>(m[1]) << 8;
+        h -= 2;
+        m[0] = static_cast<char>(h & 0xFF);
+        m[1] = static_cast<char>(h >> 8);
+        return m;
+    };
+    Listing l = list(LZH, os9("ONE.TXT", "abc") + os9("TWO.TXT", "de") + '\0');
+    EXPECT_EQ(l.rows, (std::vector<std::string>{"|ONE.TXT|3|20|ONE.TXT", "|TWO.TXT|2|20|TWO.TXT"}));
+}

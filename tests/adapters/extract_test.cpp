@@ -487,4 +487,21 @@ TEST_F(Extract, ArcMembersComeFromOneRunAndOddNamesAreServed) {
     EXPECT_EQ(slurp(at("two/C.TXT")), "C.TXT data\n");
 }
 
+// A MacLHA member is a MacBinary file: its CRC covers the whole of it,
+// and the file written is its data fork.
+TEST_F(Extract, MacBinaryMembersAreCheckedWholeAndWrittenAsTheirDataFork) {
+    const std::string fork = "the data fork\n";
+    std::string mb(128, '\0');
+    mb[1] = 8;
+    mb.replace(2, 8, "read.txt");
+    mb.replace(65, 8, "TEXTttxt");
+    for (int k = 0; k < 4; ++k) mb[83 + k] = static_cast<char>(fork.size() >> (8 * (3 - k)) & 0xFF);
+    Lzh2 mac("read.txt", mb + fork);
+    mac.os = 'm';
+    spit(at("mac.lzh"), lzh2(mac) + '\0');
+    Proc p = run({tool("LHA"), "e", "-m1", at("mac.lzh"), at("o/"), " "}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("o/read.txt")), fork);
+}
+
 }  // namespace

@@ -58,6 +58,7 @@ constexpr std::size_t H2_SIZE = 0, H2_STAMP = 15, H2_FIRSTEXT = 24, H2_FIXED = 2
 constexpr std::size_t X_TYPE = 0, X_DATA = 1, X_FIXED = 3;
 constexpr uint8_t X_NAME = 0x01, X_DIR = 0x02, X_ATTR = 0x40, X_SIZE64 = 0x42, X_UNIXMODE = 0x50;
 constexpr std::size_t H_CRC_AFTER_NAME = 22, H2_CRC = 21, H2_OS = 23;
+constexpr uint8_t OS_OS9_68K = 'K';
 
 // An LHA self-extracting executable: "LHA's SFX " at bytes 36 to 45; the
 // count of bytes in its last 512-byte page at 2. The archive proper is
@@ -192,6 +193,8 @@ Read readlevel01(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t 
 
 Read readlevel2(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t got, Member& m, uint64_t& next) {
     std::size_t hlen = le16(buf + H2_SIZE);
+    // OS-9/68k archivers count the header 2 bytes short.
+    if (got > H2_OS && buf[H2_OS] == OS_OS9_68K) hlen += 2;
     if (hlen < H2_FIXED || hlen > HDRBUF) return READ_END;
     if (hlen > got && src.readat(pos, buf, hlen) < hlen) return READ_END;
     m.packed = le32(buf + H_PACKED);
