@@ -504,4 +504,29 @@ TEST_F(Extract, MacBinaryMembersAreCheckedWholeAndWrittenAsTheirDataFork) {
     EXPECT_EQ(slurp(at("o/read.txt")), fork);
 }
 
+// Names of the NEC and IBM rows of CP932 (①, 髙), which jlha cannot
+// store, go in under their CP932 bytes all the same, at the top and in a
+// directory, and read back as liblhasa and the lister read them.
+TEST_F(Extract, LhaPacksNamesOfTheNecAndIbmRows) {
+    const std::string maru = "①.txt", taka = "髙橋.txt";
+    spit(at(maru), "maru\n");
+    mkdir(at("d").c_str(), 0755);
+    spit(at("d/" + taka), "taka\n");
+    spit(at("VSKN0000"), "a name like the placeholder\n");
+    Proc a = run({tool("LHA"), "a", "-x1", at("N.LZH"), maru, "d/" + taka, "VSKN0000"}, dir);
+    ASSERT_EQ(a.code, 0) << a.err;
+    std::string lzh = slurp(at("N.LZH"));
+    EXPECT_NE(lzh.find(sjis(maru)), std::string::npos);
+    EXPECT_NE(lzh.find(sjis(taka)), std::string::npos);
+    Proc l = run({tool("LHA"), "l", at("N.LZH")}, dir);
+    EXPECT_NE(l.out.find(maru), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("d\\" + taka), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("3 members"), std::string::npos) << l.out;
+    Proc x = run({tool("LHA"), "x", "-m1", at("N.LZH"), at("o/"), " "}, dir);
+    EXPECT_EQ(x.code, 0) << x.err;
+    EXPECT_EQ(slurp(at("o/" + maru)), "maru\n");
+    EXPECT_EQ(slurp(at("o/d/" + taka)), "taka\n");
+    EXPECT_EQ(slurp(at("o/VSKN0000")), "a name like the placeholder\n");
+}
+
 }  // namespace
