@@ -189,3 +189,18 @@ TEST(KeyDecoder, HugeKeyNumbersAreNoKey) {
     }
     EXPECT_EQ(decode("\x1b[6~", true).keys, S("\0\x51", 2));
 }
+
+// A NUL typed (Ctrl-Space) is dropped: passed on, it would make the next
+// key read as a scan code (NUL then "Q" as PgDn).
+TEST(KeyDecoder, ATypedNulIsNoKey) {
+    EXPECT_EQ(decode(S("\0Q", 2), true).keys, "Q");
+    EXPECT_EQ(decode(S("a\0\0H", 4), true).keys, "aH");
+}
+
+// A UTF-8 lead byte that no continuation byte follows is dropped alone,
+// and what follows it is typed as it is.
+TEST(KeyDecoder, ALeadByteWithoutItsContinuationIsDroppedAlone) {
+    EXPECT_EQ(decode(S("\xEC" "ab", 3), true).keys, "ab");
+    EXPECT_EQ(decode(S("\xEC\x00\x06", 3), true).keys, "\x06");
+    EXPECT_EQ(decode(S("\xE6\x97" "Q", 3), true).keys, "Q");
+}
