@@ -265,6 +265,9 @@ TEST_F(Lzh, Utf8PathsAreReadAsUtf8) {
         {"level 1 from DOS, no Shift_JIS text", lzh1(u8, ""), u8, sj},
         {"level 1 Shift_JIS", lzh1(sj, ""), sj, ""},
         {"level 2 from Unix, not UTF-8", lzh2({{0x01, sj}}, ""), sj, ""},
+        // Neither: each byte a private code, shown as "?".
+        {"neither Shift_JIS nor UTF-8", lzh1("\x80\xA0\xFD.txt", ""), "\x80\xA0\xFD.txt",
+         "\xF0\x40\xF0\x60\xF0\xBE.txt"},
     };
     for (const Case& c : cases) {
         reset_core();
@@ -272,7 +275,9 @@ TEST_F(Lzh, Utf8PathsAreReadAsUtf8) {
         ASSERT_EQ(l.count, 1) << c.what;
         EXPECT_EQ(filetable[0].whole, c.whole) << c.what;
         EXPECT_EQ(filetable[0].text, c.text) << c.what;
-        EXPECT_EQ(std::string(filetable[0].name), sj) << c.what;
+        if (c.whole == u8 || c.whole == sj) {
+            EXPECT_EQ(std::string(filetable[0].name), sj) << c.what;
+        }
     }
 }
 

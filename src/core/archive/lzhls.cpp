@@ -288,11 +288,13 @@ int kmls(uint16_t* filesnum, uint32_t* filessize, ByteSource& src) {
         const char* shown = m.ispath ? nameinpath(m.name.c_str()) : m.name.c_str();
         uint32_t size = static_cast<uint32_t>(m.size);
         // A UTF-8 path is shown in Shift_JIS, with private codes for what
-        // CP932 lacks; the archiver gets the stored bytes.
+        // CP932 lacks, and so is one that reads as neither (its bytes as
+        // private codes: the name its extracted file has); the archiver
+        // gets the stored bytes.
         std::string text;
         char dir[22];
         std::memcpy(dir, m.dir, sizeof dir);
-        if (lzhname_kind(m) == LZH_UTF8) {
+        if (lzhname_kind(m) != LZH_SJIS) {
             text = utf8_to_sj(m.whole, true);
             getdir(text.c_str(), dir);
             shown = nameinpath(text.c_str());
