@@ -529,4 +529,21 @@ TEST_F(Extract, LhaPacksNamesOfTheNecAndIbmRows) {
     EXPECT_EQ(slurp(at("o/VSKN0000")), "a name like the placeholder\n");
 }
 
+// LHA d says a member is deleted only once the archive is without it: a
+// rewrite that fails (here no file may grow past 4 KiB) says that alone.
+TEST_F(Extract, LhaDeleteSaysDeletedOnlyOnceItIs) {
+    std::string big(20000, 'b');
+    spit(at("d.lzh"), lzh0("A.TXT", "a") + lzh0("BIG.TXT", big) + lzh0("C.TXT", "c") + '\0');
+    std::string before = slurp(at("d.lzh"));
+    std::string cmd = "ulimit -f 8; trap '' XFSZ; exec '" + tool("LHA") + "' d '" + at("d.lzh") + "' A.TXT";
+    Proc p = run({"/bin/sh", "-c", cmd}, dir);
+    EXPECT_EQ(p.code, 1) << p.err;
+    EXPECT_EQ(p.out.find("deleted"), std::string::npos) << p.out;
+    EXPECT_NE(p.err.find("cannot write"), std::string::npos) << p.err;
+    EXPECT_EQ(slurp(at("d.lzh")), before);
+    p = run({tool("LHA"), "d", at("d.lzh"), "A.TXT"}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(p.out, "deleted A.TXT\n");
+}
+
 }  // namespace
