@@ -179,3 +179,29 @@ TEST(KeyDecoder, PrivateCodesOfTypedTextComeBackAsTheCharacter) {
         EXPECT_EQ(host::sjis_to_utf8(d.keys), s);
     }
 }
+
+// A key number too large for any key is dropped, however many digits it
+// has: it never wraps round to PgUp or PgDn.
+TEST(KeyDecoder, HugeKeyNumbersAreNoKey) {
+    for (const char* in : {"\x1b[4294967302~", "\x1b[4294967301~", "\x1b[99999999999999999999999999999996~"}) {
+        Decoded d = decode(in, true);
+        EXPECT_EQ(d.keys, "") << in + 1;
+        EXPECT_EQ(d.left, "") << in + 1;
+    }
+    EXPECT_EQ(decode("\x1b[6~", true).keys, S("\0\x51", 2));
+}
+
+// A NUL typed (Ctrl-Space) is dropped: passed on, it would make the next
+// key read as a scan code (NUL then "Q" as PgDn).
+TEST(KeyDecoder, ATypedNulIsNoKey) {
+    EXPECT_EQ(decode(S("\0Q", 2), true).keys, "Q");
+    EXPECT_EQ(decode(S("a\0\0H", 4), true).keys, "aH");
+}
+
+// A UTF-8 lead byte that no continuation byte follows is dropped alone,
+// and what follows it is typed as it is.
+TEST(KeyDecoder, ALeadByteWithoutItsContinuationIsDroppedAlone) {
+    EXPECT_EQ(decode(S("\xEC" "ab", 3), true).keys, "ab");
+    EXPECT_EQ(decode(S("\xEC\x00\x06", 3), true).keys, "\x06");
+    EXPECT_EQ(decode(S("\xE6\x97" "Q", 3), true).keys, "Q");
+}

@@ -386,6 +386,20 @@ TEST_F(Members, AWorkDirectoryThatCannotBeWrittenIsSaidUntilAKey) {
     EXPECT_NE(dos.screen.row_text(24).find("work directory C:\\NOPE\\ cannot be written"), std::string::npos);
 }
 
+// A TMP too long to name a file in says so, until a key, every time.
+TEST_F(Members, AWorkDirectoryTooLongIsSaidUntilAKey) {
+    dos.env["TMP"] = "C:\\" + std::string(3829, 'T');
+    FileEntry e = member("MAIN.C");
+    char buf[PATHBUF];
+    for (int i = 0; i < 2; ++i) {
+        dos.keys("k");
+        EXPECT_EQ(arcview("A.LZH", "", &e, buf, 0), 1);
+        EXPECT_EQ(dos.keys_left(), 0u);
+        EXPECT_TRUE(dos.runs.empty());
+        EXPECT_NE(dos.screen.row_text(24).find("work directory (TMP, TMPDIR) too long"), std::string::npos);
+    }
+}
+
 TEST_F(Members, TheWorkFileIsNamedFromTheWholeStoredPath) {
     struct Case {
         std::string whole;

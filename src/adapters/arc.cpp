@@ -10,12 +10,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -175,7 +177,8 @@ bool decode(const std::string& arc, const std::string& nomarch, const std::strin
     struct Unlimit {
         ~Unlimit() { childlimits(Limits{}); }
     } unlimit;
-    if (!arc.empty() && same == 1) {
+    std::string why;
+    if (!arc.empty() && same == 1 && arcsafe(m.raw, why)) {
         std::string tmpl = tmpdir() + "/vsk-arc-XXXXXX";
         std::vector<char> t(tmpl.begin(), tmpl.end());
         t.push_back(0);
@@ -216,15 +219,57 @@ int extract(const std::string& archive, const std::string& outdir, Exists policy
     }
     Output out(outdir, policy);
     std::string abs = absolute(archive);
+    // One arc run for the members taken, into a private empty directory:
+    // with their names when arc takes each of them safely; the whole
+    // archive when one of them has a name arc cannot be given (a trail
+    // byte 0x5C, not 8.3) and every name in it is one arc writes as it
+    // stands there (no "/", no name twice: arc asks, and then spins, on a
+    // file it has written already). Each member is still checked against
+    // its size and CRC; what this run does not give is decoded alone.
+    std::string pre;
+    if (!arc.empty()) {
+        std::vector<std::string> batch;
+        bool needall = false, allok = true;
+        uint64_t most = 1, total = 0;
+        std::map<std::string, unsigned> seen;
+        for (const Member& m : ms) {
+            if (m.raw.empty() || m.raw == "." || m.raw == ".." || m.raw.find('/') != std::string::npos ||
+                seen[m.raw]++)
+                allok = false;
+        }
+        for (std::size_t i = 0; i < ms.size(); ++i) {
+            if (!take[i]) continue;
+            const Member& m = ms[i];
+            if (seen[m.raw] != 1) continue;
+            std::string why;
+            if (arcsafe(m.raw, why)) batch.push_back(m.raw);
+            else needall = true;
+            most = std::max<uint64_t>(most, m.size);
+            total += m.size;
+        }
+        if (needall && !allok) needall = false;
+        if (needall || batch.size() > 1) {
+            std::string tmpl = tmpdir() + "/vsk-arc-XXXXXX";
+            std::vector<char> t(tmpl.begin(), tmpl.end());
+            t.push_back(0);
+            if (mkdtemp(t.data())) {
+                pre = t.data();
+                std::vector<std::string> argv{arc, "x", abs};
+                if (!needall) argv.insert(argv.end(), batch.begin(), batch.end());
+                childlimits(Limits{most, 60 + total / (1 << 20)});
+                runquiet(argv, pre, {"LC_ALL=C"}, true);
+                childlimits(Limits{});
+            }
+        }
+    }
     for (std::size_t i = 0; i < ms.size(); ++i) {
         if (!take[i]) continue;
         const Member& m = ms[i];
         std::string name = shown(host::sjis_to_utf8(m.raw));
-        std::string why;
         bool dropped = false;
         std::vector<std::string> parts = safeparts(m.raw, true, dropped);
-        if (parts.empty() || !arcsafe(m.raw, why)) {
-            say(name + ": " + (parts.empty() ? std::string("no file name") : why) + ": not extracted");
+        if (parts.empty()) {
+            say(name + ": no file name: not extracted");
             bad = true;
             continue;
         }
@@ -235,10 +280,21 @@ int extract(const std::string& archive, const std::string& outdir, Exists policy
             if (out.failed()) bad = true;
             continue;
         }
-        bool good = decode(arc, nomarch, abs, ms, i, fd);
-        if (!good) say(name + ": damaged or not decoded: not extracted");
+        bool good = false;
+        if (!pre.empty()) {
+            struct stat st;
+            std::string f = pre + "/" + m.raw;
+            good = lstat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode) && copyinto(f, fd, m.size) && checked(fd, m);
+            if (!good && (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0)) good = false;
+        }
+        if (!good) good = decode(arc, nomarch, abs, ms, i, fd);
+        std::string why;
+        if (!good)
+            say(name + ": " + (arcsafe(m.raw, why) ? std::string("damaged or not decoded") : "not decoded: its name " + why) +
+                ": not extracted");
         if (!out.finish(parts, good)) bad = true;
     }
+    if (!pre.empty()) removetree(pre);
     std::fflush(stdout);
     return bad ? 1 : 0;
 }

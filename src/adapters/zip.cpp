@@ -243,6 +243,13 @@ bool unmatched(const std::vector<Wanted>& w) {
 
 // ---- Reading with libarchive ----
 
+// libarchive's word on the last failure; it has none for some (an archive
+// cut inside a signature).
+std::string errtext(struct archive* a) {
+    const char* e = archive_error_string(a);
+    return e && *e ? e : "damaged or cut short";
+}
+
 // The members as libarchive reads them, each with its central directory
 // record. libarchive gives a name without the UTF-8 flag as its stored
 // bytes (no header charset is set) and a flagged one when it is valid
@@ -259,7 +266,7 @@ public:
         a_ = archive_read_new();
         archive_read_support_format_zip(a_);
         if (archive_read_open_filename(a_, path.c_str(), 1 << 16) != ARCHIVE_OK) {
-            say("cannot open " + shown(path) + ": " + archive_error_string(a_));
+            say("cannot open " + shown(path) + ": " + errtext(a_));
             archive_read_free(a_);
             a_ = nullptr;
         }
@@ -280,7 +287,7 @@ public:
         int r = archive_read_next_header(a_, &e);
         if (r == ARCHIVE_EOF) return 0;
         if (r < ARCHIVE_WARN) {
-            say(shown(path_) + ": " + archive_error_string(a_));
+            say(shown(path_) + ": " + errtext(a_));
             return -1;
         }
         const char* p = archive_entry_pathname(e);
@@ -303,11 +310,16 @@ public:
 
 private:
     // The first record not yet taken with these stored bytes, from the
-    // one after the last taken on.
+    // one after the last taken on; else one whose name reads so (libarchive
+    // names a member by its Info-ZIP Unicode Path where it has one).
     const Record* byname(const std::string& raw) {
         for (std::size_t k = 0; k < order_.size(); ++k) {
             std::size_t i = (cursor_ + k) % order_.size();
             if (!used_[i] && order_[i]->raw == raw) return take(i);
+        }
+        for (std::size_t k = 0; k < order_.size(); ++k) {
+            std::size_t i = (cursor_ + k) % order_.size();
+            if (!used_[i] && order_[i]->name == raw) return take(i);
         }
         return nullptr;
     }
@@ -389,7 +401,10 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
         uint64_t declared = rec->known ? rec->size
                             : archive_entry_size_is_set(e) ? static_cast<uint64_t>(archive_entry_size(e))
                                                            : UINT64_MAX;
-        int fd = out.begin(parts, archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : NOTIME,
+        // A member that records no time (DOS date 0) keeps the time it is
+        // written at.
+        bool notime = !archive_entry_mtime_is_set(e) || archive_entry_mtime(e) <= 0 || (rec->known && !rec->date);
+        int fd = out.begin(parts, notime ? NOTIME : archive_entry_mtime(e),
                            declared == UINT64_MAX ? 0 : declared);
         if (fd < 0) {
             if (out.failed()) bad = true;
@@ -402,7 +417,7 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
             la_ssize_t n = archive_read_data(a, buf.data(), buf.size());
             if (n == 0) break;
             if (n < 0) {
-                say(shown(name) + ": " + archive_error_string(a) + ": not extracted");
+                say(shown(name) + ": " + errtext(a) + ": not extracted");
                 good = false;
                 break;
             }

@@ -81,10 +81,12 @@ KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& key
                 std::string params = raw.substr(i + 2, j - i - 2);
                 int scan = 0;
                 if (f == '~') {
+                    // A number past any key's is no key: it stops growing
+                    // there, never wrapping round to a key's number.
                     int n = 0;
                     for (char p : params) {
                         if (p == ';') break;
-                        if (p >= '0' && p <= '9') n = n * 10 + (p - '0');
+                        if (p >= '0' && p <= '9') n = n < 10000 ? n * 10 + (p - '0') : 10000;
                     }
                     scan = tilde_scan(n);
                 } else {
@@ -106,6 +108,11 @@ KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& key
             ++i;
             continue;
         }
+        if (c == 0) {
+            // A NUL (Ctrl-Space) would lead the next key as a scan code.
+            ++i;
+            continue;
+        }
         if (c < 0x80) {
             keys.push_back(c);
             ++i;
@@ -114,6 +121,16 @@ KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& key
         int n = utf8_len(c);
         if (n < 2) {
             ++i;  // not UTF-8: dropped
+            continue;
+        }
+        // A lead byte without its continuation bytes is dropped alone:
+        // the keys after it are keys of their own.
+        std::size_t have = 1;
+        while (have < static_cast<std::size_t>(n) && i + have < raw.size() &&
+               (static_cast<uint8_t>(raw[i + have]) & 0xC0) == 0x80)
+            ++have;
+        if (have < static_cast<std::size_t>(n) && i + have < raw.size()) {
+            ++i;
             continue;
         }
         if (i + n > raw.size()) {

@@ -51,7 +51,10 @@ bool prepare(const FileEntry* e, char* workfile, Work& w) {
     w.path = e->text.empty() ? memberpath(e) : e->text;
     w.last = nameinpath(w.path.c_str());
     if (!w.last[0] || !std::strcmp(w.last, ".") || !std::strcmp(w.last, "..")) return false;
-    if (!workdir(w.dir)) return false;
+    if (!workdir(w.dir)) {
+        if (takeworkdirmsg()) Getch();  // the reason stays until a key
+        return false;
+    }
     // A work directory that cannot be written was just said on the bottom
     // line: nothing can be extracted there, and the reason stays until a key.
     if (takeworkdirmsg()) {

@@ -29,7 +29,15 @@ void reset_tools() {
 bool workdir(char* buf) {
     std::string tmp;
     if (dos::services->getenv("TMP", tmp) && !tmp.empty()) {
-        if (tmp.size() >= PATHBUF - 1) return false;
+        if (tmp.size() >= PATHBUF - 1) {
+            // No file can be named there: said each time, as the command
+            // that needed it fails.
+            msg_pending = true;
+            clrbtmline();
+            putstr("work directory (TMP, TMPDIR) too long: at most 138 bytes");
+            putbyte(0x07);
+            return false;
+        }
         std::memcpy(buf, tmp.c_str(), tmp.size() + 1);
     } else {
         std::memcpy(buf, startdir, std::strlen(startdir) + 1);

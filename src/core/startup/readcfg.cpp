@@ -181,7 +181,8 @@ void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
         for (std::size_t n = std::strlen(text); n && text[n - 1] == ' ';) text[--n] = 0;
 
         if (const Color* c = colorof(keyword)) {
-            setslot(ColorTable[c->slot], value, 9);
+            // A colour goes into a terminal sequence: digits and ";" only.
+            if (std::strspn(value, "0123456789;") == std::strlen(value)) setslot(ColorTable[c->slot], value, 9);
         } else if (!std::strcmp(keyword, "MARKCHAR")) {
             markchar = value[0];
         } else if (!std::strcmp(keyword, "VSKOPTION")) {

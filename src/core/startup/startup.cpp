@@ -188,8 +188,12 @@ int vsk_main(int argc, char** argv) {
         if ((a[0] == '/' && !namesthing(a)) || a[0] == '-') {
             getopt(a + 1, &settings);
             optflag = 1;
+        } else if (std::strlen(a) >= PATHBUF) {
+            // Cut to the buffer it would name another directory.
+            stdout_str("パスが長すぎますぅ。139バイトまでですぅ。\r\n");
+            return 1;
         } else {
-            sj_strlcpy(pathbuf, a, PATHBUF);  // the last path argument wins
+            std::strcpy(pathbuf, a);  // the last path argument wins
         }
     }
 
