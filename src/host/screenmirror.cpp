@@ -435,7 +435,6 @@ void ScreenMirror::move(int row, int col, View& v, std::string& out) const {
 void ScreenMirror::draw_cells(int row, int from, int to, View& v, std::string& out) const {
     for (int c = from; c <= to; ++c) {
         const Cell& x = cell(row, c);
-        v.grid[static_cast<std::size_t>((row - 1) * cols_ + (c - 1))] = x;
         bool first_half = c > 1 && cell(row, c - 1).code > 0xFF && cell(row, c - 1).code != CONT;
         // The second half of a pair is written with its first.
         if (x.code == CONT && first_half && c > from) continue;
@@ -540,8 +539,13 @@ std::string ScreenMirror::draw_changes(View& v, bool place) {
         out += "\x1b[?25l";
         v.visible = 0;
     }
-    auto shown = [&v, this](int r, int c) -> const Cell& {
-        return v.grid[static_cast<std::size_t>((r - 1) * cols_ + (c - 1))];
+    // The row functions work on the cursor and the attributes alone (the
+    // view is copied for the trials); the cells shown are brought up to
+    // date a row at a time.
+    std::vector<Cell> grid = std::move(v.grid);
+    v.grid.clear();
+    auto shown = [&grid, this](int r, int c) -> const Cell& {
+        return grid[static_cast<std::size_t>((r - 1) * cols_ + (c - 1))];
     };
     std::vector<bool> changed(static_cast<std::size_t>(cols_ + 2));
     for (int r = 1; r <= rows_; ++r) {
@@ -584,7 +588,6 @@ std::string ScreenMirror::draw_changes(View& v, bool place) {
             move(r, first, b, wb);
             if (!b.attr_known || blank_look_[b.attr] != 0) sgr_change(0, b, wb);
             wb += "\x1b[K";
-            for (int c = first; c <= cols_; ++c) b.grid[static_cast<std::size_t>((r - 1) * cols_ + (c - 1))] = Cell{};
             if (wb.size() < wa.size()) {
                 out += wb;
                 v = std::move(b);
@@ -595,7 +598,10 @@ std::string ScreenMirror::draw_changes(View& v, bool place) {
         } else {
             draw_row(r, changed, 1, cols_, v, out);
         }
+        // Every cell of the row now looks as the mirror's.
+        std::copy(grid_.begin() + (r - 1) * cols_, grid_.begin() + r * cols_, grid.begin() + (r - 1) * cols_);
     }
+    v.grid = std::move(grid);
     if (visible_ || place) move(row_, col_, v, out);
     if (place) sgr_change(attr_, v, out);
     if (visible_ && v.visible != 1) {
