@@ -301,3 +301,36 @@ TEST(TermScreen, APageTurnSendsOnlyWhatChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A terminal that answers late that it draws ambiguous-width characters
+// two columns wide: only what they moved is drawn again, at the new width.
+TEST(TermScreen, ALateWideAnswerRedrawsWhatAmbiguousCharactersMoved) {
+    Pipe p;
+    // A list screen: no ambiguous-width character at all.
+    p.put("\x1b[>5h\x1b[2J\x1b[1;1H\x1b[7m Velsko \x1b[0m\x1b[2;2HF0001.TXT\x1b[24;1H" + sj("AU圧縮 EX解凍"));
+    p.flush();
+    p.term.set_ambiguous_wide(true);
+    ASSERT_TRUE(p.screen.widened());
+    std::size_t before = p.sent;
+    p.flush();
+    EXPECT_EQ(p.sent, before);
+    // A frame piece on row 5 (and its row having run over into row 6).
+    p.put("\x1b[5;3Hab\x84\xA1" "cd\x1b[6;1Hnext\x1b[7;1Hkept");
+    p.flush();
+    ASSERT_TRUE(p.screen.widened());
+    std::string out;
+    p.screen.flush(out, false);
+    EXPECT_NE(out.find("\x1b[5;5H"), std::string::npos) << testing::PrintToString(out);
+    EXPECT_NE(out.find("\xe2\x94\x8c"), std::string::npos) << testing::PrintToString(out);  // the piece, two columns
+    EXPECT_NE(out.find("next"), std::string::npos) << testing::PrintToString(out);
+    EXPECT_EQ(out.find("kept"), std::string::npos) << testing::PrintToString(out);
+    EXPECT_EQ(out.find("ab"), std::string::npos) << testing::PrintToString(out);
+    // One on the bottom row: the whole screen again.
+    p.put("\x1b[24;70H\x84\xA1");
+    p.flush();
+    EXPECT_FALSE(p.screen.widened());
+}
+
+}  // namespace

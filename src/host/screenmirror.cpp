@@ -519,6 +519,31 @@ void ScreenMirror::view_cleared(View& v) const {
     v.wrap = false;
 }
 
+bool ScreenMirror::forget_ambiguous(View& v) const {
+    if (v.grid.size() != grid_.size()) return false;
+    auto ambiguous = [](uint16_t code) {
+        if (code == CONT) return false;
+        if (code <= 0xFF) return is_line_code(static_cast<uint8_t>(code)) || (code >= 0x80 && is_ambiguous(screen_char(code)));
+        // A run of private codes may spell one, and pads it by its width.
+        return is_private(code) || is_ambiguous(screen_char(code));
+    };
+    std::vector<int> from(static_cast<std::size_t>(rows_ + 2), 0);
+    for (int r = 1; r <= rows_; ++r) {
+        for (int c = 1; c <= cols_ && !from[static_cast<std::size_t>(r)]; ++c)
+            if (ambiguous(v.grid[static_cast<std::size_t>((r - 1) * cols_ + (c - 1))].code)) from[static_cast<std::size_t>(r)] = c;
+        if (from[static_cast<std::size_t>(r)] && r == rows_) return false;
+    }
+    const Cell unknown{0xFFFE, 0};  // never a code of the mirror's
+    for (int r = rows_; r >= 1; --r) {
+        int c = from[static_cast<std::size_t>(r)];
+        if (!c) continue;
+        std::fill(v.grid.begin() + (r - 1) * cols_ + (c - 1), v.grid.begin() + r * cols_, unknown);
+        std::fill(v.grid.begin() + r * cols_, v.grid.begin() + (r + 1) * cols_, unknown);
+        v.row = v.col = 0;
+    }
+    return true;
+}
+
 std::string ScreenMirror::draw_changes(View& v, bool place) {
     std::string out;
     if (v.rows != rows_ || v.cols != cols_ || v.grid.size() != grid_.size()) {

@@ -81,6 +81,12 @@ public:
     // The view of a terminal that has just been cleared as the mirror was,
     // drawing with the same attributes.
     void view_cleared(View& v) const;
+    // The terminal turns out to draw ambiguous-width characters two columns
+    // wide, not one as they were sent: every row that shows one is taken as
+    // unknown from that character on, and the row below it too (the row may
+    // have run over into it). False when that would take the bottom row:
+    // the whole screen has to be drawn again.
+    bool forget_ambiguous(View& v) const;
     // Counters of the screen clears and of the cursor visibility changes
     // met so far.
     unsigned clears() const { return clears_; }
