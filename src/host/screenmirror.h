@@ -148,7 +148,8 @@ private:
     uint16_t erase_attr();
     bool looks_same(const Cell& a, const Cell& b) const;
     void sgr_change(uint16_t to, View& v, std::string& out) const;
-    void move(int row, int col, View& v, std::string& out) const;
+    // The bytes of the shortest way to a cell; made (and v moved) when out is given.
+    std::size_t move(int row, int col, View& v, std::string* out) const;
     void reach(int row, int col, View& v, std::string& out) const;
     void draw_cells(int row, int from, int to, View& v, std::string& out) const;
     void draw_row(int row, const std::vector<bool>& changed, int from, int to, View& v, std::string& out) const;
