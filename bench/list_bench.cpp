@@ -131,6 +131,14 @@ struct Child {
     void send(const std::string& s) {
         if (write(master, s.data(), s.size()) != static_cast<ssize_t>(s.size())) std::abort();
     }
+    // The CPU time the program has used, in microseconds (the scheduler's
+    // own count, /proc/PID/schedstat).
+    double cpu_us() {
+        std::ifstream st("/proc/" + std::to_string(pid) + "/schedstat");
+        double ns = 0;
+        st >> ns;
+        return ns / 1000;
+    }
     long writes() {
         std::ifstream io("/proc/" + std::to_string(pid) + "/io");
         std::string key;
@@ -203,17 +211,19 @@ int keyrounds(int keys) { return std::max(5, keys / 10); }
 // comes; the answer to a lone ESC comes after vsk's wait for more of a
 // sequence, which is part of its time.
 struct Cost {
-    double bytes, ms;
+    double bytes, ms, cpu_us;
 };
 
 Cost press(Child& c, const std::string& key) {
     std::size_t b0 = c.raw.size();
+    double cpu0 = c.cpu_us();
     Clock::time_point t0 = Clock::now();
     last_byte = t0;
     c.send(key);
     while (c.pump(key == "\x1b" ? 150 : 60)) {
     }
-    return {static_cast<double>(c.raw.size() - b0), std::chrono::duration<double, std::milli>(last_byte - t0).count()};
+    return {static_cast<double>(c.raw.size() - b0), std::chrono::duration<double, std::milli>(last_byte - t0).count(),
+            c.cpu_us() - cpu0};
 }
 
 struct KeyKind {
@@ -253,8 +263,8 @@ std::string key_costs(const std::vector<Program>& progs, const std::string& dir,
         {"S then RET (sort)", {"s", "\r"}, false},
         {"H then ESC (close)", {"h", "\x1b"}, false},
     };
-    std::vector<std::vector<Stats>> bytes(ps.size()), ms(ps.size());
-    std::vector<std::vector<Stats>> ratio(ps.size());
+    std::vector<std::vector<Stats>> bytes(ps.size()), ms(ps.size()), cpu(ps.size());
+    std::vector<std::vector<Stats>> ratio(ps.size()), cpu_ratio(ps.size());
     std::vector<std::unique_ptr<Child>> kids;
     for (const Program* p : ps) {
         kids.emplace_back(new Child(dir, p->argv));
@@ -263,12 +273,14 @@ std::string key_costs(const std::vector<Program>& progs, const std::string& dir,
     for (std::size_t i = 0; i < ps.size(); ++i) {
         bytes[i].resize(std::size(kinds));
         ms[i].resize(std::size(kinds));
+        cpu[i].resize(std::size(kinds));
         ratio[i].resize(std::size(kinds));
+        cpu_ratio[i].resize(std::size(kinds));
     }
     for (std::size_t k = 0; k < std::size(kinds); ++k) {
         for (int r = 0; r < rounds; ++r) {
             for (const std::string& key : kinds[k].keys) {
-                std::vector<double> t(ps.size(), 0);
+                std::vector<double> t(ps.size(), 0), u(ps.size(), 0);
                 // Each build in turn on the same key; the order alternates.
                 for (std::size_t j = 0; j < ps.size(); ++j) {
                     std::size_t i = r % 2 ? ps.size() - 1 - j : j;
@@ -276,10 +288,15 @@ std::string key_costs(const std::vector<Program>& progs, const std::string& dir,
                     Cost c = press(*kids[i], key);
                     bytes[i][k].add(c.bytes);
                     ms[i][k].add(c.ms);
+                    cpu[i][k].add(c.cpu_us);
                     t[i] = c.ms;
+                    u[i] = c.cpu_us;
                 }
-                for (std::size_t i = 1; i < ps.size(); ++i)
-                    if (ps[i] != nnn && t[0] > 0) ratio[i][k].add(t[i] / t[0]);
+                for (std::size_t i = 1; i < ps.size(); ++i) {
+                    if (ps[i] == nnn) continue;
+                    if (t[0] > 0) ratio[i][k].add(t[i] / t[0]);
+                    if (u[0] > 0) cpu_ratio[i][k].add(u[i] / u[0]);
+                }
             }
         }
     }
@@ -353,8 +370,35 @@ std::string key_costs(const std::vector<Program>& progs, const std::string& dir,
         }
         out += "\n";
     }
+    out += "CPU time per key, microseconds of the program's own (schedstat), medians\n";
+    out += "  key                    ";
+    for (const Program* p : ps) {
+        std::snprintf(line, sizeof line, " %10s", p->label.c_str());
+        out += line;
+    }
+    for (std::size_t i = 1; i < ps.size(); ++i) {
+        if (ps[i] == nnn) continue;
+        std::snprintf(line, sizeof line, "  %s/vsk", ps[i]->label.c_str());
+        out += line;
+    }
+    out += "\n";
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        std::snprintf(line, sizeof line, "  %-23s", kinds[k].label);
+        out += line;
+        for (std::size_t i = 0; i < ps.size(); ++i) {
+            if (cpu[i][k].v.empty()) std::snprintf(line, sizeof line, " %10s", "-");
+            else std::snprintf(line, sizeof line, " %10.1f", cpu[i][k].pct(0.5));
+            out += line;
+        }
+        for (std::size_t i = 1; i < ps.size(); ++i) {
+            if (ps[i] == nnn) continue;
+            std::snprintf(line, sizeof line, "  %9.2f", cpu_ratio[i][k].pct(0.5));
+            out += line;
+        }
+        out += "\n";
+    }
     if (ps.size() > (nnn ? 2u : 1u))
-        out += "  (build/vsk: the median over the rounds of that build's time / vsk's for the same key)\n";
+        out += "  (build/vsk: the median over the rounds of that build's figure / vsk's for the same key)\n";
     if (nnn) {
         std::snprintf(line, sizeof line, "goal: page turn at most 1.5 times nnn's bytes: %.2f times (%s)\n", page_ratio,
                       page_ratio <= 1.5 ? "met" : "not met");

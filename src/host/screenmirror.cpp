@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "../core/cp932.h"
 #include "../core/sjis.h"
@@ -592,13 +593,21 @@ std::string ScreenMirror::draw_changes(View& v, bool place) {
     };
     std::vector<bool> changed(static_cast<std::size_t>(cols_ + 2));
     for (int r = 1; r <= rows_; ++r) {
+        // A row the same to the byte needs no closer look.
+        const std::size_t at = static_cast<std::size_t>((r - 1) * cols_);
+        if (!std::memcmp(&grid_[at], &grid[at], static_cast<std::size_t>(cols_) * sizeof(Cell))) continue;
         bool any = false;
         for (int c = 1; c <= cols_; ++c) {
             bool d = !looks_same(cell(r, c), shown(r, c));
             changed[static_cast<std::size_t>(c)] = d;
             any = any || d;
         }
-        if (!any) continue;
+        if (!any) {
+            // Blanks that only look the same: kept as the mirror has them,
+            // so that the row compares equal next time.
+            std::copy(grid_.begin() + (r - 1) * cols_, grid_.begin() + r * cols_, grid.begin() + (r - 1) * cols_);
+            continue;
+        }
         // A changed cell takes the rest of what the terminal draws as one
         // with it, on the screen shown and on the new one: both halves of a
         // double-byte character, and every code of a run of private codes.
@@ -624,10 +633,10 @@ std::string ScreenMirror::draw_changes(View& v, bool place) {
         int first = tail;
         while (first <= cols_ && !changed[static_cast<std::size_t>(first)]) ++first;
         if (first <= cols_) {
+            draw_row(r, changed, 1, first - 1, v, out);
             View a = v, b = v;
             std::string wa, wb;
-            draw_row(r, changed, 1, cols_, a, wa);
-            draw_row(r, changed, 1, first - 1, b, wb);
+            draw_row(r, changed, first, cols_, a, wa);
             move(r, first, b, &wb);
             if (!b.attr_known || blank_look_[b.attr] != 0) sgr_change(0, b, wb);
             wb += "\x1b[K";
