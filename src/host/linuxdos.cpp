@@ -109,6 +109,9 @@ struct HeldSignals {
 };
 
 void install_fatal_handlers() {
+    static bool done = false;
+    if (done) return;
+    done = true;
     // A stack of its own, so that a stack overflow still restores the terminal.
     static char altstack[64 * 1024];
     stack_t ss{};
@@ -234,6 +237,20 @@ LinuxDos::~LinuxDos() {
 
 void LinuxDos::restore_terminal() {
     if (!outbuf_.empty() || screen_.unsent()) con_flush();
+    // An answer to the width question still on its way is waited for (up
+    // to its time), so that it does not reach the shell as typed text.
+    if (probe_pending_ && raw_mode_) {
+        struct pollfd pfd{0, POLLIN, 0};
+        long long left;
+        while (probe_pending_ && (left = probe_deadline_ - now_ms()) > 0 && poll(&pfd, 1, static_cast<int>(left)) > 0) {
+            char buf[256];
+            ssize_t n = ::read(0, buf, sizeof buf);
+            if (n <= 0) break;
+            raw_.append(buf, static_cast<std::size_t>(n));
+            take_probe_reply();
+        }
+        probe_pending_ = false;
+    }
     if (raw_mode_ && have_termios_) tcsetattr(0, TCSAFLUSH, &saved_);
     raw_mode_ = false;
     g_raw = 0;
@@ -260,6 +277,14 @@ void LinuxDos::screen_start() {
         install(SIGWINCH, on_flag);
         install_fatal_handlers();
     }
+    ask_width();
+    g_screen = 1;
+    update_size(false);
+}
+
+void LinuxDos::ask_width() {
+    if (width_asked_) return;
+    width_asked_ = true;
     // How wide the terminal draws ambiguous-width characters: the setting,
     // else the terminal's answer to where the cursor stands after one ○.
     // The answer is taken, without waiting, before the first screen is
@@ -270,13 +295,15 @@ void LinuxDos::screen_start() {
     if (aw && (!std::strcmp(aw, "1") || !std::strcmp(aw, "2"))) {
         term_.set_ambiguous_wide(aw[0] == '2');
     } else if (tty_in_ && have_termios_ && same_terminal(0, 2)) {
+        {
+            HeldSignals held;
+            install_fatal_handlers();  // the terminal's settings change now
+        }
         raw_on();
         write_all(2, "\r\xe2\x97\x8b\x1b[6n\r\x1b[K");
         probe_pending_ = true;
         probe_deadline_ = now_ms() + 200;
     }
-    g_screen = 1;
-    update_size(false);
 }
 
 void LinuxDos::update_size(bool redraw) {
@@ -346,7 +373,10 @@ void LinuxDos::take_probe_reply() {
         // the terminal drew it two columns wide.
         if (col == 3 && !term_.ambiguous_wide()) {
             term_.set_ambiguous_wide(true);
-            if (!small_) repaint();
+            // What those characters moved is drawn again, else everything.
+            if (small_) screen_.lost();
+            else if (screen_.widened()) con_flush();
+            else repaint();
         }
         return;
     }

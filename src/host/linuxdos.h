@@ -58,6 +58,10 @@ public:
 
     // The terminal's own state back, as it was at the start.
     void restore_terminal();
+    // Asks the terminal how wide it draws ambiguous-width characters (unless
+    // VSK_AMBIWIDTH says), once: early, so that the answer is there when
+    // the first screen goes out. The screen's start asks if nobody did.
+    void ask_width();
     // How wide the terminal draws East Asian ambiguous-width characters,
     // 1 or 2 (VSK_AMBIWIDTH, else asked of the terminal at start-up).
     int ambiguous_width() const { return term_.ambiguous_wide() ? 2 : 1; }
@@ -96,7 +100,8 @@ private:
     // program was last given.
     void tell_size();
     bool probe_pending_ = false;  // the terminal's answer to the width question is awaited
-    bool probe_peeked_ = false;   // ... and was looked for before the first screen went out
+    bool probe_peeked_ = false;
+    bool width_asked_ = false;   // ... and was looked for before the first screen went out
     long long probe_deadline_ = 0;
 
     void raw_on(bool force = false);
