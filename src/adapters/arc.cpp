@@ -359,12 +359,18 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     return bad ? 1 : 0;
 }
 
-int store(const std::string& archive, const std::vector<Name>& names, bool move) {
+// Stores the files named (a: each one; update: only those new or newer
+// than their member) and, moving, removes each file once the archive
+// holds its bytes.
+int store(const std::string& archivearg, const std::vector<Name>& names, bool move, bool update = false) {
     if (names.empty()) fail("no file named to store");
     std::string arc = needarc();
+    std::string archive = archivearg;
+    struct stat st;
+    // As PKPAK did, a new archive named without an extension gets ".arc".
+    if (stat(archive.c_str(), &st) != 0 && basename_of(archive).find('.') == std::string::npos) archive += ".arc";
     ArchiveLock lock(archive);
     std::vector<Member> ms;
-    struct stat st;
     if (stat(archive.c_str(), &st) == 0 && !members(archive, ms)) return 1;
     WorkCopy copy(archive, "a.arc");
     std::string stagedir = dirname_of(copy.path()) + "/in";
@@ -379,15 +385,28 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move)
         // Under the stored bytes of the member it replaces, else in Shift_JIS.
         std::string base = basename_of(file);
         std::string raw;
+        const Member* old = nullptr;
         for (const Member& m : ms)
-            if (host::sjis_to_utf8(m.raw) == base) raw = m.raw;
+            if (host::sjis_to_utf8(m.raw) == base) {
+                raw = m.raw;
+                old = &m;
+            }
         if (raw.empty()) raw = sjisname(file, base);
         std::string why;
         if (!arcsafe(raw, why)) fail(shown(base) + ": " + why + ": nothing stored");
+        // The member's time is DOS time, in two-second steps.
+        if (update && old && fs.st_mtime <= dostime(old->date, old->time) + 1) {
+            print("%s: not stored (not newer)\n", shown(base).c_str());
+            continue;
+        }
         std::string staged = stagedir + "/" + raw;
         if (!copyfile(file, staged, fs.st_mode & 0777, &fs))
             fail("cannot read " + shown(file) + ": " + std::strerror(errno));
         items.push_back(Item{file, raw});
+    }
+    if (items.empty()) {
+        std::fflush(stdout);
+        return 0;
     }
     std::vector<std::string> argv{arc, "a", copy.path()};
     for (const Item& it : items) argv.push_back(it.raw);
@@ -469,18 +488,20 @@ int pak_main(int argc, char** argv) {
         }
         break;
     }
-    if (i >= argc) fail("usage: PAK d archive names | PAK -u \"/m /s\" archive file");
+    if (i >= argc) fail("usage: PAK a|u|m|d archive names | PAK -u \"/m /s\" archive file");
     std::string archive = argv[i++];
     std::vector<Name> names = namesof(argv, i, argc);
     char c = cmd.empty() ? 0 : static_cast<char>(cmd[0] | 0x20);
     if (c == 'd') return remove_members(archive, names);
     if (c == 'e' || c == 'x') return extract(archive, ".", Exists::Ask, names);
     if (c == 'l' || c == 'v') return list(archive);
-    bool update = switches.find("-u") != std::string::npos || switches.find("-U") != std::string::npos || c == 'u' ||
-                  c == 'a' || c == 'm';
-    bool move = switches.find("/m") != std::string::npos || switches.find("/M") != std::string::npos || c == 'm';
-    if (update) return store(archive, names, move);
-    fail("unknown command (d, e, l, -u \"/m /s\")");
+    // a adds (replacing members of the same name), u only what is new or
+    // newer, m moves; -u "/m /s" stores an edited member back.
+    if (c == 'a' || c == 'u' || c == 'm') return store(archive, names, c == 'm', c == 'u');
+    bool storeback = switches.find("-u") != std::string::npos || switches.find("-U") != std::string::npos;
+    bool move = switches.find("/m") != std::string::npos || switches.find("/M") != std::string::npos;
+    if (storeback) return store(archive, names, move);
+    fail("unknown command (a, u, m, d, e, l, -u \"/m /s\")");
 }
 
 }  // namespace adapt

@@ -16,6 +16,7 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -619,39 +620,119 @@ bool samefile(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-int store(const std::string& archive, const std::vector<Name>& names, bool move, bool update) {
-    if (names.empty()) fail("no file named to store");
+// What a PKZIP command line asks of a store: which files go in, how their
+// names are stored, and whether they are moved.
+struct StoreOpts {
+    enum Which { ADD, UPDATE, FRESHEN } which = ADD;  // -a every file; -u new or newer; -f newer members only
+    bool move = false;     // -m: the files stored are removed
+    bool recurse = false;  // -r: into directories; no names: the current directory's tree
+    bool paths = false;    // -p: the relative paths stored, not only the names
+    bool stored = false;   // -e0: without compression
+};
+
+// The stored name of a file: its path relative to the current directory
+// with -p, else its name alone; "/" separated. Empty, said, when the path
+// climbs out with "..".
+std::string storedname(const std::string& file, bool paths) {
+    std::string rel = file;
+    if (!rel.empty() && rel[0] == '/') {
+        std::string cwd = cwdprefix();
+        if (paths && rel.compare(0, cwd.size(), cwd) == 0) rel = rel.substr(cwd.size());
+        while (!rel.empty() && rel[0] == '/') rel.erase(0, 1);
+    }
+    if (!paths) return basename_of(rel);
+    std::string out;
+    for (const std::string& part : splitat(rel, "/")) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            say(shown(file) + ": a path with \"..\" cannot be stored");
+            return std::string();
+        }
+        out += (out.empty() ? "" : "/") + part;
+    }
+    return out;
+}
+
+int store(const std::string& archivearg, const std::vector<Name>& names, const StoreOpts& o) {
+    if (names.empty() && !o.recurse) fail("no file named to store");
+    onedrive(archivearg, "nothing stored");
+    std::string archive = archivearg;
+    struct stat st;
+    bool exists = stat(archive.c_str(), &st) == 0;
+    // As PKZIP did, a new archive named without an extension gets ".zip".
+    if (!exists && basename_of(archive).find('.') == std::string::npos) archive += ".zip";
     ArchiveLock lock(archive);
     std::vector<Record> recs;
     ZipLayout layout;
-    struct stat st;
-    bool exists = stat(archive.c_str(), &st) == 0;
+    exists = stat(archive.c_str(), &st) == 0;
     if (exists && !central(archive, recs, &layout)) fail("cannot read " + shown(archive) + ": not a ZIP archive");
-    // Each file goes in under its own name without its directory: in the
-    // place and under the stored bytes of the member it replaces (the
-    // first of that name), else as a new member at the end, named in
-    // UTF-8 and flagged so when the name is not ASCII. The stored name is
-    // never a path here: files are read where they are.
+    struct stat skip{};
+    if (exists) skip = st;
+    // The files: as named (a directory's tree with -r), or with -r and no
+    // names the current directory's tree. Hidden files are taken when
+    // named, as PKZIP took them only then.
+    std::vector<std::string> files;
+    bool missing = false;
+    if (names.empty()) walktree(".", "", false, skip, files);
+    for (const Name& n : names) {
+        std::string p = n.host();
+        struct stat ds;
+        if (stat(p.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode)) {
+            if (o.recurse) walktree(p, p, false, skip, files);
+            else say(shown(p) + ": a directory: not stored");
+            continue;
+        }
+        files.push_back(p);
+    }
+    // Each file goes in under its stored name: in the place and under the
+    // stored bytes of the member it replaces (the first of that name), else
+    // as a new member at the end, named in UTF-8 and flagged so when the
+    // name is not ASCII. The stored name is never a path here: files are
+    // read where they are.
     std::vector<Item> items;
     std::set<std::string> seen;
-    for (const Name& n : names) {
+    bool refused = false;
+    for (const std::string& f : files) {
         Item it;
-        it.file = storable(n, it.st);
-        std::string base = basename_of(it.file);
+        if (stat(f.c_str(), &it.st) != 0 || !S_ISREG(it.st.st_mode)) {
+            say(shown(f) + ": no such file: not stored");
+            missing = true;
+            continue;
+        }
+        if (exists && it.st.st_dev == st.st_dev && it.st.st_ino == st.st_ino) continue;  // the archive itself
+        it.file = f;
+        std::string want = storedname(f, o.paths);
+        if (want.empty()) {
+            refused = true;
+            continue;
+        }
         for (std::size_t k = 0; k < recs.size() && it.rec == SIZE_MAX; ++k)
-            if (recs[k].name == base) it.rec = k;
+            if (slashed(recs[k].name) == want) it.rec = k;
         if (it.rec != SIZE_MAX) {
             it.raw = recs[it.rec].raw;
             it.name = recs[it.rec].name;
         } else {
-            if (!validutf8(base)) fail(shown(it.file) + ": this name is not UTF-8 text: nothing stored");
-            it.raw = it.name = base;
+            if (!validutf8(want)) {
+                say(shown(f) + ": this name is not UTF-8 text");
+                refused = true;
+                continue;
+            }
+            it.raw = it.name = want;
         }
         if (!seen.insert(it.raw).second) continue;
-        if (update && it.rec != SIZE_MAX) {
-            it.store = newerthan(it.st.st_mtime, recs[it.rec]);
+        if (o.which == StoreOpts::FRESHEN && it.rec == SIZE_MAX) {
+            print("%s: not stored (not in the archive)\n", shown(it.name).c_str());
+            continue;
         }
+        if (o.which != StoreOpts::ADD && it.rec != SIZE_MAX) it.store = newerthan(it.st.st_mtime, recs[it.rec]);
         items.push_back(it);
+    }
+    if (refused) fail("nothing stored, " + shown(archive) + " not changed");
+    if (items.empty()) {
+        if (missing) fail("nothing stored");
+        print("no file to store\n");
+        std::fflush(stdout);
+        return 0;
     }
     auto addof = [&](const Item& it) {
         ZipSlot sl;
@@ -660,6 +741,7 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
         a.file = it.file;
         a.raw = it.raw;
         a.mtime = it.st.st_mtime;
+        a.stored = o.stored;
         if (it.rec != SIZE_MAX) {
             // It keeps what its record says of its name and its host.
             const Record& r = recs[it.rec];
@@ -697,13 +779,11 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
             slots.push_back(addof(it));
             any = true;
         }
-    if (!any) {
-        print("nothing newer to store\n");
-        std::fflush(stdout);
-        return 0;
+
+    if (any) {
+        WorkCopy copy(archive, "a.zip", false);
+        if (!zipwrite(exists ? archive : "", layout, slots, copy.path(), copy.mode()) || !copy.commit()) return 1;
     }
-    WorkCopy copy(archive, "a.zip", false);
-    if (!zipwrite(exists ? archive : "", layout, slots, copy.path(), copy.mode()) || !copy.commit()) return 1;
     std::vector<bool> in = held(archive, items);
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Item& it = items[i];
@@ -712,7 +792,7 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
         // Moving: a file goes once the archive holds its bytes, and only
         // when it is the file that was read.
         struct stat now;
-        if (!move || !in[i]) continue;
+        if (!o.move || !in[i]) continue;
         if (stat(it.file.c_str(), &now) != 0 || !samefile(now, it.st))
             say(shown(it.file) + ": changed while it was stored: not removed");
         else if (::unlink(it.file.c_str()) != 0)
@@ -768,12 +848,25 @@ int pkzip_main(int argc, char** argv) {
         }
         break;
     }
-    if (archive.empty()) fail("usage: PKZIP [-d | -mu | -a | -u] archive [names or @file]");
+    if (archive.empty()) fail("usage: PKZIP [-a | -u | -f | -m[u|f] | -d] [-r] [-p] [-e0] archive [names or @file]");
     std::vector<Name> names = namesof(argv, i, argc);
     if (opts == "d" || opts == "D") return remove_members(archive, names);
-    bool move = opts.find_first_of("mM") != std::string::npos;
-    bool update = opts.find_first_of("uU") != std::string::npos || opts.find_first_of("fF") != std::string::npos;
-    return store(archive, names, move, update);
+    // The switch letters of every group: a digit or letter after "e" is
+    // its compression (only -e0, none, changes anything here).
+    StoreOpts o;
+    for (std::size_t k = 0; k < opts.size(); ++k) {
+        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(opts[k])));
+        if (c == 'a') o.which = StoreOpts::ADD;
+        else if (c == 'u') o.which = StoreOpts::UPDATE;
+        else if (c == 'f') o.which = StoreOpts::FRESHEN;
+        else if (c == 'm') o.move = true;
+        else if (c == 'r') o.recurse = true;
+        else if (c == 'p') o.paths = true;
+        else if (c == 'e' && k + 1 < opts.size()) o.stored = opts[++k] == '0';
+        else if (c == 'd') fail("-d deletes, and takes no other switch");
+        else fail(std::string("-") + opts[k] + ": not a switch of PKZIP here (a, u, f, m, r, p, e0, d)");
+    }
+    return store(archive, names, o);
 }
 
 }  // namespace adapt

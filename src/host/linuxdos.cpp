@@ -777,6 +777,11 @@ bool LinuxDos::user_config(std::string& path) {
 }
 
 int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
+    // An end was asked for (SIGTERM or SIGHUP, noted while an earlier
+    // program ran): nothing more is started. The command under way takes
+    // its way of a program that could not run, and the program ends at its
+    // next key wait, through the break handler and its clean-up.
+    if (g_signal) return -1;
     flush_screen(true);
     screen_.hand_over();
     // Over the message of a small terminal the program gets a clear screen.

@@ -76,8 +76,9 @@ struct Browser {
             dirty = 1;
             return true;
         }
+        holdresp(freebuf + 1);
         arcextract(arcname, freebuf, key, s.archiver);
-        dos::services->remove(freebuf + 1);
+        dropresp(freebuf + 1);
         if (key == keytab[K_DELETE] && !rebuild()) return false;
         screen();
         return true;

@@ -217,6 +217,7 @@ int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
         if (takeworkdirmsg()) Getch();  // the reason stays until a key
         return 1;
     }
+    if (row->resp) holdresp(resp + 1);
     if (zip) {
         std::vector<dos::CmdLine> args;
         for (const char* sw : row->zip)
@@ -232,7 +233,7 @@ int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
                  row->resp ? namesarg(resp) : word("")},
                 true);
     }
-    if (row->resp) dos::services->remove(resp + 1);
+    if (row->resp) dropresp(resp + 1);
     hitanykey();
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "tools.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "../console/console.h"
 #include "../filelist/listview.h"
@@ -18,12 +20,32 @@ char editorword[dos::CFGWORD_MAX + 1] = "VZ ";
 
 static bool unwritable_said;  // the unwritable work directory was reported
 static bool msg_pending;      // that report is on the bottom line now
+static std::vector<std::string> held;  // response files of the command under way
 
 void reset_tools() {
     std::strcpy(pagerword, "LESS ");
     std::strcpy(editorword, "VZ ");
     unwritable_said = false;
     msg_pending = false;
+    held.clear();
+}
+
+void holdresp(const char* path) { held.push_back(path); }
+
+void dropresp(const char* path) {
+    dos::services->remove(path);
+    for (auto it = held.begin(); it != held.end(); ++it)
+        if (*it == path) {
+            held.erase(it);
+            break;
+        }
+}
+
+void cleanup_on_exit() {
+    std::vector<std::string> files;
+    files.swap(held);
+    for (const std::string& f : files) dos::services->remove(f.c_str());
+    members_cleanup();
 }
 
 bool workdir(char* buf) {

@@ -12,6 +12,7 @@
 #include "../filelist/sort.h"
 #include "startup.h"
 #include "../filelist/velsko.h"
+#include "../programs/tools.h"
 
 Settings settings;
 uint8_t fmrflag;
@@ -136,6 +137,9 @@ void quitproc() {
     cursoron();
     xsleave();
     gobtmline();
+    // Every way out: the files of a command broken off are removed or put
+    // back (only then is anything left to say here).
+    cleanup_on_exit();
     char dir[STARTDIR];
     std::memcpy(dir, startdir, sizeof dir);
     std::size_t n = std::strlen(dir);
