@@ -60,7 +60,7 @@ TEST_F(GetchTest, TranslatesKeyBytes) {
 // and as the Home and End codes where the platform gives them a meaning.
 TEST_F(GetchTest, HomeAndEndWhereThePlatformHasThem) {
     for (bool beyond : {false, true}) {
-        dos.beyond = beyond;
+        dos.reach_value.morecommands = beyond;
         dos.keys(std::string("\x00\x47", 2));
         EXPECT_EQ(Getch(), beyond ? KEY_HOME : 0x47) << beyond;
         dos.keys(std::string("\x00\x4F", 2));

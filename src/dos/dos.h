@@ -87,7 +87,16 @@ struct Reach {
     // whatever its extension; on DOS one ending in an archive extension is
     // first taken for an archive's name.
     bool wildpatterns = false;
+    // Packing into ZIP and ARC archives, and the Home and End keys: what
+    // the DOS program did not do.
+    bool morecommands = false;
+    // The longest command word of the configuration file (the pager, the
+    // editor, a user command), at most CFGWORD_MAX; 0 for DOS's 9.
+    std::size_t cfgword = 0;
 };
+
+// The longest configuration word any platform allows.
+constexpr std::size_t CFGWORD_MAX = 200;
 
 class Services {
 public:
@@ -193,13 +202,6 @@ public:
     // End the process with an exit code, after flushing the console.
     [[noreturn]] virtual void terminate(int code) = 0;
 
-    // True where the platform does more than the DOS program did: packing
-    // into ZIP and ARC archives, the Home and End keys.
-    virtual bool beyond_dos() { return false; }
-    // The longest command word of the configuration file (the pager, the
-    // editor, a user command) that the platform takes: DOS's 9 characters
-    // unless the platform allows more (at most CFGWORD_MAX).
-    virtual std::size_t cfg_word_limit() { return 9; }
     // The user's own configuration file in DOS form, when the platform has
     // one and it exists; it is read instead of the one beside the program.
     virtual bool user_config(std::string& path) {
@@ -207,9 +209,6 @@ public:
         return false;
     }
 };
-
-// The longest configuration word any platform allows.
-constexpr std::size_t CFGWORD_MAX = 200;
 
 // The services in use; set by the platform's entry point or by a test.
 extern Services* services;

@@ -442,6 +442,8 @@ dos::Reach LinuxDos::reach() {
     r.wholenames = true;
     r.keepplace = true;
     r.wildpatterns = true;
+    r.morecommands = true;  // the adapters pack into ZIP and ARC archives too
+    r.cfgword = dos::CFGWORD_MAX;
     return r;
 }
 

@@ -51,9 +51,6 @@ public:
     int run_command(const dos::CmdLine& cmd) override;
     void set_break_handler(void (*handler)()) override;
     [[noreturn]] void terminate(int code) override;
-    std::size_t cfg_word_limit() override { return dos::CFGWORD_MAX; }
-    // The adapters pack into ZIP and ARC archives too.
-    bool beyond_dos() override { return true; }
     // $XDG_CONFIG_HOME/velsko/vsk.cfg, else ~/.config/velsko/vsk.cfg, when
     // it is a file.
     bool user_config(std::string& path) override;

@@ -7,7 +7,7 @@
 static uint16_t extended(uint8_t scan) {
     // Home and End mean nothing on DOS; where the platform does more,
     // they go to the first and the last entry.
-    if ((scan == 0x47 || scan == 0x4F) && dos::services->beyond_dos()) return scan == 0x47 ? KEY_HOME : KEY_END;
+    if ((scan == 0x47 || scan == 0x4F) && dos::services->reach().morecommands) return scan == 0x47 ? KEY_HOME : KEY_END;
     switch (scan) {
     case 0x48: return KEY_UP;
     case 0x50: return KEY_DOWN;

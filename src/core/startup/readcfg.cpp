@@ -148,7 +148,8 @@ void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
     if (h < 0) return;
     // Colours keep their 9 characters; command words take what the
     // platform allows.
-    const std::size_t wordmax = std::min(dos::services->cfg_word_limit(), dos::CFGWORD_MAX);
+    const std::size_t cfgword = dos::services->reach().cfgword;
+    const std::size_t wordmax = cfgword > 9 ? std::min(cfgword, dos::CFGWORD_MAX) : 9;
     const bool longwords = wordmax > 9;
     const std::size_t fieldmax = longwords ? LONGFIELD : FIELD;
     Lines lines(h, longwords ? LONGLINEBUF : LINEBUF);
