@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -675,7 +676,7 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
     // name is not ASCII. The stored name is never a path here: files are
     // read where they are.
     std::vector<Item> items;
-    std::set<std::string> seen;
+    std::map<std::string, std::string> seen;  // stored name, the file going in under it
     bool refused = false;
     for (const std::string& f : files) {
         Item it;
@@ -704,7 +705,15 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
             }
             it.raw = it.name = want;
         }
-        if (!seen.insert(it.raw).second) continue;
+        auto first = seen.emplace(it.raw, it.file);
+        if (!first.second) {
+            // Another file under the same stored name (-r without -p): the
+            // first one goes in, this one stays where it is.
+            if (first.first->second != it.file)
+                print("%s: not stored (%s goes in under that name)\n", shown(it.file).c_str(),
+                      shown(first.first->second).c_str());
+            continue;
+        }
         if (o.which == StoreOpts::FRESHEN && it.rec == SIZE_MAX) {
             print("%s: not stored (not in the archive)\n", shown(it.name).c_str());
             continue;

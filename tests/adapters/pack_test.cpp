@@ -221,9 +221,14 @@ TEST_F(Pack, ZipTreeWithPathsAndStored) {
     EXPECT_EQ(unzipnames(at("tree.zip")),
               (std::vector<std::string>{"sub/b.c", "sub/c.c", "sub/深い/a.c", "top.txt"}));
     EXPECT_EQ(run({"unzip", "-p", at("tree.zip"), "sub/b.c"}, dir).out, "b2\n");
-    p = run({tool("PKZIP"), "-a", "-r", at("flat.zip"), "sub"}, dir);
+    file("sub/x/b.c", "another b\n");
+    p = run({tool("PKZIP"), "-m", "-r", at("flat.zip"), "sub"}, dir);
     ASSERT_EQ(p.code, 0) << p.err;
     EXPECT_EQ(unzipnames(at("flat.zip")), (std::vector<std::string>{"b.c", "c.c"}));
+    EXPECT_EQ(run({"unzip", "-p", at("flat.zip"), "b.c"}, dir).out, "b2\n");
+    EXPECT_NE(p.out.find("sub/x/b.c: not stored (sub/b.c goes in under that name)"), std::string::npos) << p.out;
+    EXPECT_EQ(slurp(at("sub/x/b.c")), "another b\n");  // not stored, so not moved
+    EXPECT_FALSE(exists(at("sub/b.c")));
 
     file("top.txt", big);
     p = run({tool("PKZIP"), "-u", "-e0", at("stored.zip"), at("top.txt")}, dir);
