@@ -773,12 +773,12 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
             slots.push_back(addof(it));
             any = true;
         }
-
     if (any) {
         WorkCopy copy(archive, "a.zip", false);
         if (!zipwrite(exists ? archive : "", layout, slots, copy.path(), copy.mode()) || !copy.commit()) return 1;
     }
-    std::vector<bool> in = held(archive, items);
+    // Only a move asks whether the archive holds a file not stored now.
+    std::vector<bool> in = o.move ? held(archive, items) : std::vector<bool>(items.size(), false);
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Item& it = items[i];
         if (it.store) in[i] = true;
@@ -793,7 +793,7 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
             say(shown(it.file) + ": cannot be removed: " + std::strerror(errno));
     }
     std::fflush(stdout);
-    return 0;
+    return missing ? 1 : 0;
 }
 
 }  // namespace

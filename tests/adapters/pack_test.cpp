@@ -247,6 +247,13 @@ TEST_F(Pack, ZipRefusesWhatItCannotStoreAndChangesNothing) {
     Proc p = run({tool("PKZIP"), "-a", at("t.zip"), "missing.txt"}, dir);
     EXPECT_EQ(p.code, 1);
     EXPECT_NE(p.err.find("missing.txt: no such file"), std::string::npos) << p.err;
+    EXPECT_EQ(slurp(at("t.zip")), before);
+    // Among others, a missing file is said and the status says it too.
+    file("b.txt", "b\n");
+    p = run({tool("PKZIP"), "-a", at("t2.zip"), "missing.txt", "b.txt"}, dir);
+    EXPECT_EQ(p.code, 1);
+    EXPECT_NE(p.err.find("missing.txt: no such file"), std::string::npos) << p.err;
+    EXPECT_EQ(unzipnames(at("t2.zip")), std::vector<std::string>{"b.txt"});
     p = run({tool("PKZIP"), "-a", "-p", at("t.zip"), "../w/a.txt"}, dir);
     EXPECT_EQ(p.code, 1);
     EXPECT_NE(p.err.find("\"..\" cannot be stored"), std::string::npos) << p.err;
