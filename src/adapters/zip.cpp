@@ -534,9 +534,9 @@ ssize_t readfull(int fd, char* p, std::size_t n) {
 // stored now (`store` false) are asked about.
 std::vector<bool> held(const std::string& archive, const std::vector<Item>& items) {
     std::vector<bool> in(items.size(), false);
-    std::set<std::string> left;
-    for (const Item& it : items)
-        if (!it.store) left.insert(it.raw);
+    std::map<std::string, std::size_t> left;  // stored name, its item
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!items[i].store) left.emplace(items[i].raw, i);
     if (left.empty()) return in;
     Members m(archive);
     if (!m.ok()) return in;
@@ -544,9 +544,10 @@ std::vector<bool> held(const std::string& archive, const std::vector<Item>& item
     struct archive_entry* e;
     const Record* rec;
     while (!left.empty() && m.next(e, rec) > 0) {
-        if (!left.erase(rec->raw)) continue;
-        std::size_t i = 0;
-        while (i < items.size() && (items[i].store || items[i].raw != rec->raw)) ++i;
+        auto at = left.find(rec->raw);
+        if (at == left.end()) continue;
+        std::size_t i = at->second;
+        left.erase(at);
         int fd = ::open(items[i].file.c_str(), O_RDONLY | O_CLOEXEC);
         bool same = fd >= 0;
         la_ssize_t k;
@@ -675,6 +676,10 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
     // as a new member at the end, named in UTF-8 and flagged so when the
     // name is not ASCII. The stored name is never a path here: files are
     // read where they are.
+    // The first member of each name, so that a tree against a large
+    // archive is matched in one pass.
+    std::map<std::string, std::size_t> firstof;
+    for (std::size_t k = 0; k < recs.size(); ++k) firstof.emplace(slashed(recs[k].name), k);
     std::vector<Item> items;
     std::map<std::string, std::string> seen;  // stored name, the file going in under it
     bool refused = false;
@@ -692,8 +697,8 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
             refused = true;
             continue;
         }
-        for (std::size_t k = 0; k < recs.size() && it.rec == SIZE_MAX; ++k)
-            if (slashed(recs[k].name) == want) it.rec = k;
+        auto byname = firstof.find(want);
+        if (byname != firstof.end()) it.rec = byname->second;
         if (it.rec != SIZE_MAX) {
             it.raw = recs[it.rec].raw;
             it.name = recs[it.rec].name;
@@ -756,10 +761,13 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
     };
     std::vector<ZipSlot> slots;
     bool any = false;
+    std::map<std::size_t, const Item*> replacing;  // member, the file stored in its place
+    for (const Item& it : items)
+        if (it.rec != SIZE_MAX && it.store) replacing.emplace(it.rec, &it);
     for (std::size_t k = 0; k < recs.size(); ++k) {
-        auto it = std::find_if(items.begin(), items.end(), [&](const Item& x) { return x.rec == k && x.store; });
-        if (it != items.end()) {
-            slots.push_back(addof(*it));
+        auto it = replacing.find(k);
+        if (it != replacing.end()) {
+            slots.push_back(addof(*it->second));
             any = true;
             continue;
         }
