@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -548,9 +549,9 @@ ssize_t readfull(int fd, char* p, std::size_t n) {
 // stored now (`store` false) are asked about.
 std::vector<bool> held(const std::string& archive, const std::vector<Item>& items) {
     std::vector<bool> in(items.size(), false);
-    std::set<std::string> left;
-    for (const Item& it : items)
-        if (!it.store) left.insert(it.raw);
+    std::map<std::string, std::size_t> left;  // stored name, its item
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!items[i].store) left.emplace(items[i].raw, i);
     if (left.empty()) return in;
     Members m(archive);
     if (!m.ok()) return in;
@@ -558,9 +559,10 @@ std::vector<bool> held(const std::string& archive, const std::vector<Item>& item
     struct archive_entry* e;
     const Record* rec;
     while (!left.empty() && m.next(e, rec) > 0) {
-        if (!left.erase(rec->raw)) continue;
-        std::size_t i = 0;
-        while (i < items.size() && (items[i].store || items[i].raw != rec->raw)) ++i;
+        auto at = left.find(rec->raw);
+        if (at == left.end()) continue;
+        std::size_t i = at->second;
+        left.erase(at);
         int fd = ::open(items[i].file.c_str(), O_RDONLY | O_CLOEXEC);
         bool same = fd >= 0;
         la_ssize_t k;
@@ -689,8 +691,12 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
     // as a new member at the end, named in UTF-8 and flagged so when the
     // name is not ASCII. The stored name is never a path here: files are
     // read where they are.
+    // The first member of each name, so that a tree against a large
+    // archive is matched in one pass.
+    std::map<std::string, std::size_t> firstof;
+    for (std::size_t k = 0; k < recs.size(); ++k) firstof.emplace(slashed(recs[k].name), k);
     std::vector<Item> items;
-    std::set<std::string> seen;
+    std::map<std::string, std::string> seen;  // stored name, the file going in under it
     bool refused = false;
     for (const std::string& f : files) {
         Item it;
@@ -706,8 +712,8 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
             refused = true;
             continue;
         }
-        for (std::size_t k = 0; k < recs.size() && it.rec == SIZE_MAX; ++k)
-            if (slashed(recs[k].name) == want) it.rec = k;
+        auto byname = firstof.find(want);
+        if (byname != firstof.end()) it.rec = byname->second;
         if (it.rec != SIZE_MAX) {
             it.raw = recs[it.rec].raw;
             it.name = recs[it.rec].name;
@@ -719,7 +725,15 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
             }
             it.raw = it.name = want;
         }
-        if (!seen.insert(it.raw).second) continue;
+        auto first = seen.emplace(it.raw, it.file);
+        if (!first.second) {
+            // Another file under the same stored name (-r without -p): the
+            // first one goes in, this one stays where it is.
+            if (first.first->second != it.file)
+                print("%s: not stored (%s goes in under that name)\n", shown(it.file).c_str(),
+                      shown(first.first->second).c_str());
+            continue;
+        }
         if (o.which == StoreOpts::FRESHEN && it.rec == SIZE_MAX) {
             print("%s: not stored (not in the archive)\n", shown(it.name).c_str());
             continue;
@@ -762,10 +776,13 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
     };
     std::vector<ZipSlot> slots;
     bool any = false;
+    std::map<std::size_t, const Item*> replacing;  // member, the file stored in its place
+    for (const Item& it : items)
+        if (it.rec != SIZE_MAX && it.store) replacing.emplace(it.rec, &it);
     for (std::size_t k = 0; k < recs.size(); ++k) {
-        auto it = std::find_if(items.begin(), items.end(), [&](const Item& x) { return x.rec == k && x.store; });
-        if (it != items.end()) {
-            slots.push_back(addof(*it));
+        auto it = replacing.find(k);
+        if (it != replacing.end()) {
+            slots.push_back(addof(*it->second));
             any = true;
             continue;
         }
@@ -779,12 +796,12 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
             slots.push_back(addof(it));
             any = true;
         }
-
     if (any) {
         WorkCopy copy(archive, "a.zip", false);
         if (!zipwrite(exists ? archive : "", layout, slots, copy.path(), copy.mode()) || !copy.commit()) return 1;
     }
-    std::vector<bool> in = held(archive, items);
+    // Only a move asks whether the archive holds a file not stored now.
+    std::vector<bool> in = o.move ? held(archive, items) : std::vector<bool>(items.size(), false);
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Item& it = items[i];
         if (it.store) in[i] = true;
@@ -799,7 +816,7 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
             say(shown(it.file) + ": cannot be removed: " + std::strerror(errno));
     }
     std::fflush(stdout);
-    return 0;
+    return missing ? 1 : 0;
 }
 
 }  // namespace

@@ -221,9 +221,14 @@ TEST_F(Pack, ZipTreeWithPathsAndStored) {
     EXPECT_EQ(unzipnames(at("tree.zip")),
               (std::vector<std::string>{"sub/b.c", "sub/c.c", "sub/深い/a.c", "top.txt"}));
     EXPECT_EQ(run({"unzip", "-p", at("tree.zip"), "sub/b.c"}, dir).out, "b2\n");
-    p = run({tool("PKZIP"), "-a", "-r", at("flat.zip"), "sub"}, dir);
+    file("sub/x/b.c", "another b\n");
+    p = run({tool("PKZIP"), "-m", "-r", at("flat.zip"), "sub"}, dir);
     ASSERT_EQ(p.code, 0) << p.err;
     EXPECT_EQ(unzipnames(at("flat.zip")), (std::vector<std::string>{"b.c", "c.c"}));
+    EXPECT_EQ(run({"unzip", "-p", at("flat.zip"), "b.c"}, dir).out, "b2\n");
+    EXPECT_NE(p.out.find("sub/x/b.c: not stored (sub/b.c goes in under that name)"), std::string::npos) << p.out;
+    EXPECT_EQ(slurp(at("sub/x/b.c")), "another b\n");  // not stored, so not moved
+    EXPECT_FALSE(exists(at("sub/b.c")));
 
     file("top.txt", big);
     p = run({tool("PKZIP"), "-u", "-e0", at("stored.zip"), at("top.txt")}, dir);
@@ -242,6 +247,13 @@ TEST_F(Pack, ZipRefusesWhatItCannotStoreAndChangesNothing) {
     Proc p = run({tool("PKZIP"), "-a", at("t.zip"), "missing.txt"}, dir);
     EXPECT_EQ(p.code, 1);
     EXPECT_NE(p.err.find("missing.txt: no such file"), std::string::npos) << p.err;
+    EXPECT_EQ(slurp(at("t.zip")), before);
+    // Among others, a missing file is said and the status says it too.
+    file("b.txt", "b\n");
+    p = run({tool("PKZIP"), "-a", at("t2.zip"), "missing.txt", "b.txt"}, dir);
+    EXPECT_EQ(p.code, 1);
+    EXPECT_NE(p.err.find("missing.txt: no such file"), std::string::npos) << p.err;
+    EXPECT_EQ(unzipnames(at("t2.zip")), std::vector<std::string>{"b.txt"});
     p = run({tool("PKZIP"), "-a", "-p", at("t.zip"), "../w/a.txt"}, dir);
     EXPECT_EQ(p.code, 1);
     EXPECT_NE(p.err.find("\"..\" cannot be stored"), std::string::npos) << p.err;
