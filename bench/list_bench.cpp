@@ -12,6 +12,15 @@
 //   cursor key     vsk only: time from a cursor key sent to the complete
 //                  redraw, the bytes the terminal received for it and the
 //                  number of write() calls the program made (/proc/PID/io)
+//   bytes per key  what the terminal receives: the first screen of a
+//                  directory of 10 files and of 1098, a page turn, a
+//                  cursor key, and for vsk the layout switch, marking all,
+//                  a sort and closing a panel; beside nnn's for the keys it
+//                  has, and the goals as ratios to nnn's
+//   time per key   for each of those keys, from the key sent to the last
+//                  byte of its answer, medians; with other builds of vsk
+//                  (LIST_BENCH_ALSO) the median ratio to vsk's, the builds
+//                  taking their turns key by key
 //
 // Every program runs by its absolute path, with TZ set and a HOME of its
 // own. The first screens are timed in rounds, each round running every
@@ -35,12 +44,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../tests/sim/vscreen.h"
 
 namespace {
+
+using Clock0 = std::chrono::steady_clock;
+Clock0::time_point last_byte;  // when the last byte arrived in any pump
 
 using Clock = std::chrono::steady_clock;
 
@@ -86,6 +99,7 @@ struct Child {
         ssize_t n = read(master, buf, sizeof buf);
         if (n <= 0) return 0;
         std::string s(buf, static_cast<std::size_t>(n));
+        last_byte = Clock0::now();
         raw += s;
         // A cursor-position query is answered as a terminal would, at once,
         // with the position reached by the bytes before it.
@@ -116,6 +130,14 @@ struct Child {
     }
     void send(const std::string& s) {
         if (write(master, s.data(), s.size()) != static_cast<ssize_t>(s.size())) std::abort();
+    }
+    // The CPU time the program has used, in microseconds (the scheduler's
+    // own count, /proc/PID/schedstat).
+    double cpu_us() {
+        std::ifstream st("/proc/" + std::to_string(pid) + "/schedstat");
+        double ns = 0;
+        st >> ns;
+        return ns / 1000;
     }
     long writes() {
         std::ifstream io("/proc/" + std::to_string(pid) + "/io");
@@ -181,6 +203,214 @@ struct Program {
     Stats first;
     int differed = 0;  // timed runs that wrote other bytes
 };
+
+int keyrounds(int keys) { return std::max(5, keys / 10); }
+
+// What one key costs in a running program: the bytes of its answer and the
+// time from the key to the answer's last byte. Waits until nothing more
+// comes; the answer to a lone ESC comes after vsk's wait for more of a
+// sequence, which is part of its time.
+struct Cost {
+    double bytes, ms, cpu_us;
+};
+
+Cost press(Child& c, const std::string& key) {
+    std::size_t b0 = c.raw.size();
+    double cpu0 = c.cpu_us();
+    Clock::time_point t0 = Clock::now();
+    last_byte = t0;
+    c.send(key);
+    while (c.pump(key == "\x1b" ? 150 : 60)) {
+    }
+    return {static_cast<double>(c.raw.size() - b0), std::chrono::duration<double, std::milli>(last_byte - t0).count(),
+            c.cpu_us() - cpu0};
+}
+
+struct KeyKind {
+    const char* label;
+    std::vector<std::string> keys;  // pressed in turn: each one measured
+    bool peers;                     // nnn has it too (same keys)
+};
+
+std::string key_costs(const std::vector<Program>& progs, const std::string& dir, const std::string& small,
+                      int rounds) {
+    char line[256];
+    std::string out;
+    // The programs measured: every build of vsk, and nnn.
+    std::vector<const Program*> ps;
+    const Program* nnn = nullptr;
+    for (const Program& p : progs) {
+        if (p.label == "nnn") nnn = &p;
+        else if (p.label == "mc" || p.label == "vifm") continue;
+        else ps.push_back(&p);
+    }
+    if (nnn) ps.push_back(nnn);
+    auto first_bytes = [](const Program& p, const std::string& d) {
+        std::vector<double> v;
+        for (int i = 0; i < 3; ++i) {
+            Child c(d, p.argv);
+            c.settle();
+            v.push_back(static_cast<double>(c.raw.size()));
+        }
+        std::sort(v.begin(), v.end());
+        return v[1];
+    };
+    const KeyKind kinds[] = {
+        {"page down / up", {"\x1b[6~", "\x1b[5~"}, true},
+        {"cursor down / up", {"\x1b[B", "\x1b[A"}, true},
+        {"F (layout, twice)", {"f", "f"}, false},
+        {"W (mark all, clear)", {"w", "w"}, false},
+        {"S then RET (sort)", {"s", "\r"}, false},
+        {"H then ESC (close)", {"h", "\x1b"}, false},
+    };
+    std::vector<std::vector<Stats>> bytes(ps.size()), ms(ps.size()), cpu(ps.size());
+    std::vector<std::vector<Stats>> ratio(ps.size()), cpu_ratio(ps.size());
+    std::vector<std::unique_ptr<Child>> kids;
+    for (const Program* p : ps) {
+        kids.emplace_back(new Child(dir, p->argv));
+        kids.back()->settle();
+    }
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        bytes[i].resize(std::size(kinds));
+        ms[i].resize(std::size(kinds));
+        cpu[i].resize(std::size(kinds));
+        ratio[i].resize(std::size(kinds));
+        cpu_ratio[i].resize(std::size(kinds));
+    }
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        for (int r = 0; r < rounds; ++r) {
+            for (const std::string& key : kinds[k].keys) {
+                std::vector<double> t(ps.size(), 0), u(ps.size(), 0);
+                // Each build in turn on the same key; the order alternates.
+                for (std::size_t j = 0; j < ps.size(); ++j) {
+                    std::size_t i = r % 2 ? ps.size() - 1 - j : j;
+                    if (ps[i] == nnn && !kinds[k].peers) continue;
+                    Cost c = press(*kids[i], key);
+                    bytes[i][k].add(c.bytes);
+                    ms[i][k].add(c.ms);
+                    cpu[i][k].add(c.cpu_us);
+                    t[i] = c.ms;
+                    u[i] = c.cpu_us;
+                }
+                for (std::size_t i = 1; i < ps.size(); ++i) {
+                    if (ps[i] == nnn) continue;
+                    if (t[0] > 0) ratio[i][k].add(t[i] / t[0]);
+                    if (u[0] > 0) cpu_ratio[i][k].add(u[i] / u[0]);
+                }
+            }
+        }
+    }
+    std::snprintf(line, sizeof line, "bytes the terminal receives, medians (%d rounds of each key)\n", rounds);
+    out += line;
+    out += "  key                    ";
+    for (const Program* p : ps) {
+        std::snprintf(line, sizeof line, " %10s", p->label.c_str());
+        out += line;
+    }
+    out += nnn ? "    vsk/nnn\n" : "\n";
+    double first_ratio[2] = {0, 0}, page_ratio = 0;
+    const std::string* dirs[] = {&small, &dir};
+    const char* first_labels[] = {"first screen, 10 files", "first screen, 1098 files"};
+    for (int d = 0; d < 2; ++d) {
+        std::snprintf(line, sizeof line, "  %-23s", first_labels[d]);
+        out += line;
+        std::vector<double> v;
+        for (const Program* p : ps) {
+            v.push_back(first_bytes(*p, *dirs[d]));
+            std::snprintf(line, sizeof line, " %10.0f", v.back());
+            out += line;
+        }
+        if (nnn) {
+            first_ratio[d] = v[0] / v.back();
+            std::snprintf(line, sizeof line, "  %9.2f", first_ratio[d]);
+            out += line;
+        }
+        out += "\n";
+    }
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        std::snprintf(line, sizeof line, "  %-23s", kinds[k].label);
+        out += line;
+        for (std::size_t i = 0; i < ps.size(); ++i) {
+            if (bytes[i][k].v.empty()) std::snprintf(line, sizeof line, " %10s", "-");
+            else std::snprintf(line, sizeof line, " %10.0f", bytes[i][k].pct(0.5));
+            out += line;
+        }
+        if (nnn && kinds[k].peers) {
+            double x = bytes[0][k].pct(0.5) / bytes.back()[k].pct(0.5);
+            if (k == 0) page_ratio = x;
+            std::snprintf(line, sizeof line, "  %9.2f", x);
+            out += line;
+        }
+        out += "\n";
+    }
+    out += "time per key, ms from the key to the last byte of its answer, medians\n";
+    out += "  key                    ";
+    for (const Program* p : ps) {
+        std::snprintf(line, sizeof line, " %10s", p->label.c_str());
+        out += line;
+    }
+    for (std::size_t i = 1; i < ps.size(); ++i) {
+        if (ps[i] == nnn) continue;
+        std::snprintf(line, sizeof line, "  %s/vsk", ps[i]->label.c_str());
+        out += line;
+    }
+    out += "\n";
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        std::snprintf(line, sizeof line, "  %-23s", kinds[k].label);
+        out += line;
+        for (std::size_t i = 0; i < ps.size(); ++i) {
+            if (ms[i][k].v.empty()) std::snprintf(line, sizeof line, " %10s", "-");
+            else std::snprintf(line, sizeof line, " %10.3f", ms[i][k].pct(0.5));
+            out += line;
+        }
+        for (std::size_t i = 1; i < ps.size(); ++i) {
+            if (ps[i] == nnn) continue;
+            std::snprintf(line, sizeof line, "  %9.2f", ratio[i][k].pct(0.5));
+            out += line;
+        }
+        out += "\n";
+    }
+    out += "CPU time per key, microseconds of the program's own (schedstat), medians\n";
+    out += "  key                    ";
+    for (const Program* p : ps) {
+        std::snprintf(line, sizeof line, " %10s", p->label.c_str());
+        out += line;
+    }
+    for (std::size_t i = 1; i < ps.size(); ++i) {
+        if (ps[i] == nnn) continue;
+        std::snprintf(line, sizeof line, "  %s/vsk", ps[i]->label.c_str());
+        out += line;
+    }
+    out += "\n";
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        std::snprintf(line, sizeof line, "  %-23s", kinds[k].label);
+        out += line;
+        for (std::size_t i = 0; i < ps.size(); ++i) {
+            if (cpu[i][k].v.empty()) std::snprintf(line, sizeof line, " %10s", "-");
+            else std::snprintf(line, sizeof line, " %10.1f", cpu[i][k].pct(0.5));
+            out += line;
+        }
+        for (std::size_t i = 1; i < ps.size(); ++i) {
+            if (ps[i] == nnn) continue;
+            std::snprintf(line, sizeof line, "  %9.2f", cpu_ratio[i][k].pct(0.5));
+            out += line;
+        }
+        out += "\n";
+    }
+    if (ps.size() > (nnn ? 2u : 1u))
+        out += "  (build/vsk: the median over the rounds of that build's figure / vsk's for the same key)\n";
+    if (nnn) {
+        std::snprintf(line, sizeof line, "goal: page turn at most 1.5 times nnn's bytes: %.2f times (%s)\n", page_ratio,
+                      page_ratio <= 1.5 ? "met" : "not met");
+        out += line;
+        for (int d = 0; d < 2; ++d) {
+            std::snprintf(line, sizeof line, "goal: %s at most 2 times nnn's bytes: %.2f times (%s)\n", first_labels[d],
+                          first_ratio[d], first_ratio[d] <= 2 ? "met" : "not met");
+            out += line;
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -315,6 +545,14 @@ int main(int argc, char** argv) {
         c.send("q");
         c.wait_exit();
     }
+    std::string small = top + "/small";
+    mkdir(small.c_str(), 0755);
+    for (int i = 1; i <= 10; ++i) {
+        char n[32];
+        std::snprintf(n, sizeof n, "/F%04d.TXT", i);
+        std::ofstream(small + n) << "0123456789";
+    }
+    std::string table = key_costs(progs, dir, small, keyrounds(keys));
     std::filesystem::remove_all(top);
 
     std::printf("directory list, 1098 files, 24 x 80 pseudo-terminal, %d rounds\n", rounds);
@@ -340,5 +578,6 @@ int main(int argc, char** argv) {
                 keytime.pct(0.9), keys);
     std::printf("               median %.0f bytes, %.0f write() calls, %.0f cursor positionings (max %.0f writes)\n",
                 keybytes.pct(0.5), keywrites.pct(0.5), keylocates.pct(0.5), keywrites.pct(1.0));
+    std::fputs(table.c_str(), stdout);
     return 0;
 }

@@ -249,3 +249,50 @@ TEST_F(Lzh, ListsAFileThroughTheServices) {
     EXPECT_EQ(kmls(&n, &total, "C:\\ARC\\NONE.LZH"), 0);
     EXPECT_EQ(n, 0);
 }
+
+// A path in UTF-8 from a Unix archiver, or one that reads as UTF-8 and is
+// no Shift_JIS text, is shown from its UTF-8 reading (as Shift_JIS) and
+// keeps its stored bytes for the archiver; a Shift_JIS path stays as it is.
+TEST_F(Lzh, Utf8PathsAreReadAsUtf8) {
+    const std::string u8 = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt";  // 日本語.txt
+    const std::string sj = "\x93\xFA\x96\x7B\x8C\xEA.txt";               // the same in Shift_JIS
+    struct Case {
+        const char* what;
+        std::string bytes, whole;
+        std::string text;  // empty: read as Shift_JIS
+    } cases[] = {
+        {"level 2 from Unix", lzh2({{0x01, u8}}, ""), u8, sj},
+        {"level 1 from DOS, no Shift_JIS text", lzh1(u8, ""), u8, sj},
+        {"level 1 Shift_JIS", lzh1(sj, ""), sj, ""},
+        {"level 2 from Unix, not UTF-8", lzh2({{0x01, sj}}, ""), sj, ""},
+        // Neither: each byte a private code, shown as "?".
+        {"neither Shift_JIS nor UTF-8", lzh1("\x80\xA0\xFD.txt", ""), "\x80\xA0\xFD.txt",
+         "\xF0\x40\xF0\x60\xF0\xBE.txt"},
+    };
+    for (const Case& c : cases) {
+        reset_core();
+        Listing l = list(LZH, c.bytes + '\0');
+        ASSERT_EQ(l.count, 1) << c.what;
+        EXPECT_EQ(filetable[0].whole, c.whole) << c.what;
+        EXPECT_EQ(filetable[0].text, c.text) << c.what;
+        if (c.whole == u8 || c.whole == sj) {
+            EXPECT_EQ(std::string(filetable[0].name), sj) << c.what;
+        }
+    }
+}
+
+// An OS-9/68k archiver counts a level-2 header 2 bytes short: its members
+// are listed all the same, each one where it is.
+TEST_F(Lzh, Os968kLevel2HeadersTwoBytesShort) {
+    auto os9 = [](const std::string& name, const std::string& data) {
+        std::string m = lzh2({{0x01, name}}, data);
+        m[23] = 'K';
+        unsigned h = static_cast<unsigned char>(m[0]) | static_cast<unsigned char>(m[1]) << 8;
+        h -= 2;
+        m[0] = static_cast<char>(h & 0xFF);
+        m[1] = static_cast<char>(h >> 8);
+        return m;
+    };
+    Listing l = list(LZH, os9("ONE.TXT", "abc") + os9("TWO.TXT", "de") + '\0');
+    EXPECT_EQ(l.rows, (std::vector<std::string>{"|ONE.TXT|3|20|ONE.TXT", "|TWO.TXT|2|20|TWO.TXT"}));
+}

@@ -276,7 +276,7 @@ TEST_F(Archivers, PackRows) {
 // switches their DOS versions took; ARC has no directories and no stored
 // method here, so T, B and Z are refused with a line saying so.
 TEST_F(Archivers, PackIntoZipAndArcWhereThePlatformCan) {
-    dos.beyond = true;
+    dos.reach_value.morecommands = true;
     entry(0, "A.C", "", "A.C", true);
     struct Row {
         char key;

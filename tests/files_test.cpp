@@ -385,9 +385,9 @@ TEST_F(Files, ATypedTildeNamesTheHomeDirectoryWhereThereIsOne) {
     } cases[] = {
         {nullptr, "~/x", "~/x"},  // no HOME (DOS): a name like any other
         {"C:\\HOME\\ME", "~", "C:\\HOME\\ME\\"},
-        {"C:\\HOME\\ME", "~/x", "C:\\HOME\\ME/x"},
+        {"C:\\HOME\\ME", "~/x/y", "C:\\HOME\\ME\\x\\y"},
         {"C:\\HOME\\ME\\", "~\\x\\y", "C:\\HOME\\ME\\x\\y"},
-        {"C:\\", "~/x", "C:/x"},
+        {"C:\\", "~/x", "C:\\x"},
         {"C:\\HOME\\ME", "~me/x", "~me/x"},  // another user's home is not looked up
         {"C:\\HOME\\ME", "x~", "x~"},
         {"C:\\HOME\\ME", "~x", "~x"},

@@ -56,6 +56,18 @@ TEST_F(GetchTest, TranslatesKeyBytes) {
     }
 }
 
+// Home and End read as their scan codes on DOS, where they mean nothing,
+// and as the Home and End codes where the platform gives them a meaning.
+TEST_F(GetchTest, HomeAndEndWhereThePlatformHasThem) {
+    for (bool beyond : {false, true}) {
+        dos.reach_value.morecommands = beyond;
+        dos.keys(std::string("\x00\x47", 2));
+        EXPECT_EQ(Getch(), beyond ? KEY_HOME : 0x47) << beyond;
+        dos.keys(std::string("\x00\x4F", 2));
+        EXPECT_EQ(Getch(), beyond ? KEY_END : 0x4F) << beyond;
+    }
+}
+
 TEST_F(GetchTest, TypedAheadKeysAreLost) {
     dos.flush_drops = true;
     dos.keys(std::string("\x00\x50" "abc", 5));

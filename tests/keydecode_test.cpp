@@ -49,16 +49,17 @@ TEST(KeyDecoder, CompleteInput) {
         {"\x1b[5~", S("\0\x49", 2)},
         {"\x1b[6~", S("\0\x51", 2)},
         {"\x1b[5;5~", S("\0\x49", 2)},
+        // Home and End, in their xterm, SS3 and VT forms.
+        {"\x1b[H", S("\0\x47", 2)},
+        {"\x1bOH", S("\0\x47", 2)},
+        {"\x1b[1~", S("\0\x47", 2)},
+        {"\x1b[7~", S("\0\x47", 2)},
+        {"\x1b[F", S("\0\x4f", 2)},
+        {"\x1bOF", S("\0\x4f", 2)},
+        {"\x1b[4~", S("\0\x4f", 2)},
+        {"\x1b[8~", S("\0\x4f", 2)},
         // Every other special key is dropped: as its DOS scan code it would
         // read as a letter (Delete 0x53 "S", Insert 0x52 "R", F5 0x3F "?").
-        {"\x1b[H", ""},       // Home
-        {"\x1bOH", ""},
-        {"\x1b[1~", ""},
-        {"\x1b[7~", ""},
-        {"\x1b[F", ""},       // End
-        {"\x1bOF", ""},
-        {"\x1b[4~", ""},
-        {"\x1b[8~", ""},
         {"\x1b[2~", ""},      // Insert
         {"\x1b[3~", ""},      // Delete
         {"\x1b[3;5~", ""},
@@ -177,4 +178,30 @@ TEST(KeyDecoder, PrivateCodesOfTypedTextComeBackAsTheCharacter) {
         EXPECT_EQ(d.keys.find('?'), std::string::npos);
         EXPECT_EQ(host::sjis_to_utf8(d.keys), s);
     }
+}
+
+// A key number too large for any key is dropped, however many digits it
+// has: it never wraps round to PgUp or PgDn.
+TEST(KeyDecoder, HugeKeyNumbersAreNoKey) {
+    for (const char* in : {"\x1b[4294967302~", "\x1b[4294967301~", "\x1b[99999999999999999999999999999996~"}) {
+        Decoded d = decode(in, true);
+        EXPECT_EQ(d.keys, "") << in + 1;
+        EXPECT_EQ(d.left, "") << in + 1;
+    }
+    EXPECT_EQ(decode("\x1b[6~", true).keys, S("\0\x51", 2));
+}
+
+// A NUL typed (Ctrl-Space) is dropped: passed on, it would make the next
+// key read as a scan code (NUL then "Q" as PgDn).
+TEST(KeyDecoder, ATypedNulIsNoKey) {
+    EXPECT_EQ(decode(S("\0Q", 2), true).keys, "Q");
+    EXPECT_EQ(decode(S("a\0\0H", 4), true).keys, "aH");
+}
+
+// A UTF-8 lead byte that no continuation byte follows is dropped alone,
+// and what follows it is typed as it is.
+TEST(KeyDecoder, ALeadByteWithoutItsContinuationIsDroppedAlone) {
+    EXPECT_EQ(decode(S("\xEC" "ab", 3), true).keys, "ab");
+    EXPECT_EQ(decode(S("\xEC\x00\x06", 3), true).keys, "\x06");
+    EXPECT_EQ(decode(S("\xE6\x97" "Q", 3), true).keys, "Q");
 }

@@ -267,6 +267,37 @@ TEST_F(ListViewTest, CursorMovesWithinThePage) {
     }
 }
 
+// Home and End: the first entry of the first page, the last entry of
+// the last page, in both layouts.
+TEST_F(ListViewTest, HomeAndEndGoToTheFirstAndTheLastEntry) {
+    fill(250);
+    struct Case {
+        uint8_t vertical;
+        uint16_t filesnum;
+        uint32_t page, to_page;
+        uint8_t to_row, to_col;
+    } cases[] = {
+        {0, 250, 1, 3, 6, 5},  // 110 a page: 30 on page 3, the last in row 6, column 5
+        {0, 7, 1, 1, 2, 2},
+        {0, 5, 1, 1, 1, 5},
+        {1, 250, 1, 12, 8, 1},  // 22 a page: 8 on page 12
+        {1, 3, 1, 1, 3, 1},
+        {0, 0, 1, 1, 1, 1},     // an empty list: the first cell
+    };
+    for (const Case& c : cases) {
+        ListView v = view(c.filesnum, c.vertical);
+        ASSERT_TRUE(turnpage(v, KEY_END));
+        EXPECT_EQ(v.page, c.to_page) << c.filesnum;
+        EXPECT_EQ(v.row, c.to_row) << c.filesnum;
+        EXPECT_EQ(v.column, c.to_col) << c.filesnum;
+        EXPECT_EQ(curentry(v) - &filetable[0], c.filesnum ? c.filesnum - 1 : 0) << c.filesnum;
+        ASSERT_TRUE(turnpage(v, KEY_HOME));
+        EXPECT_EQ(v.page, 1u);
+        EXPECT_EQ(v.row, 1);
+        EXPECT_EQ(v.column, 1);
+    }
+}
+
 TEST_F(ListViewTest, CursorMoveRedrawsTwoCells) {
     fill(111);
     ListView v = view(111);

@@ -391,6 +391,20 @@ TEST_F(Members, AWorkDirectoryThatCannotBeWrittenIsSaidUntilAKey) {
     EXPECT_NE(dos.screen.row_text(24).find("work directory C:\\NOPE\\ cannot be written"), std::string::npos);
 }
 
+// A TMP too long to name a file in says so, until a key, every time.
+TEST_F(Members, AWorkDirectoryTooLongIsSaidUntilAKey) {
+    dos.env["TMP"] = "C:\\" + std::string(3829, 'T');
+    FileEntry e = member("MAIN.C");
+    char buf[PATHBUF];
+    for (int i = 0; i < 2; ++i) {
+        dos.keys("k");
+        EXPECT_EQ(arcview("A.LZH", "", &e, buf, 0), 1);
+        EXPECT_EQ(dos.keys_left(), 0u);
+        EXPECT_TRUE(dos.runs.empty());
+        EXPECT_NE(dos.screen.row_text(24).find("work directory (TMP, TMPDIR) too long"), std::string::npos);
+    }
+}
+
 TEST_F(Members, TheWorkFileIsNamedFromTheWholeStoredPath) {
     struct Case {
         std::string whole;
@@ -493,6 +507,28 @@ TEST_F(Members, TmprenameNeverReplacesAndLeavesTheDirectory) {
     char cur[STARTDIR];
     getcurdir(0, cur);
     EXPECT_STREQ(cur, "C:\\");
+}
+
+// A way out at the key after a store-back that failed (the break, or a
+// signal acted on there): the file set aside gets its name back, the
+// edit is kept under a VSK name of its own, and the response file of the
+// extraction is gone too.
+TEST_F(Members, AWayOutAfterAFailedStoreBackPutsTheFileBackAndKeepsTheEdit) {
+    const std::string work = "C:\\TMP\\-MAIN.C";
+    dos.put(work, "mine");
+    archiver("line 1\n", false);
+    editor("line 2\n");
+    FileEntry e = member("-MAIN.C");  // extracted through a response file
+    char buf[PATHBUF];
+    dos.set_break_handler(cleanup_on_exit);
+    EXPECT_THROW(arcedit("A.LZH", &e, buf, 0), sim::SimExit);
+    std::vector<std::string> now = dos.names("TMP");
+    ASSERT_EQ(now.size(), 2u) << now.back();
+    EXPECT_EQ(now[0], "-MAIN.C");
+    EXPECT_EQ(dos.slurp(work), "mine");
+    EXPECT_EQ(now[1].substr(0, 3), "VSK");
+    EXPECT_EQ(dos.slurp("C:\\TMP\\" + now[1]), "line 1\nline 2\n");
+    EXPECT_NE(sim::u8(dos.out).find("the edited file is kept as C:\\TMP\\" + now[1]), std::string::npos);
 }
 
 }  // namespace

@@ -83,7 +83,9 @@ TEST_F(Config, LinesAndTheValuesTheyGive) {
         {"VSKUSER1=A\rB\n", 0, "VSKUSER1", "A\rB"},
         {"VSKUSER1=A\rB\r\n", 0, "VSKUSER1", "A\rB"},
         {"MARKCHAR=\r+\r\n", 0, "MARKCHAR", "\r"},
-        {"CURSORCOLOR=7\r\r\n", 0, "CURSORCOLOR", "7\r"},
+        {"CURSORCOLOR=7\r\r\n", 0, "CURSORCOLOR", "7;46"},       // a colour holds digits and ";" only
+        {"CURSORCOLOR=\x1b[2J\r\n", 0, "CURSORCOLOR", "7;46"},
+        {"CURSORCOLOR=7m\x1b]0\r\n", 0, "CURSORCOLOR", "7;46"},
         {"cursorcolor=7;44\r\n", 0, "CURSORCOLOR", "7;44"},
         {"CursorColor=7;44\r\n", 0, "CURSORCOLOR", "7;44"},
         {"CURSORCOLOR =7;44\r\n", 0, "CURSORCOLOR", "7;46"},       // blank before "="
@@ -99,7 +101,7 @@ TEST_F(Config, LinesAndTheValuesTheyGive) {
         {"PAGECOLOR=1;33;44;4\r\n", 0, "PAGECOLOR", "1;33;44;4"},   // 9 characters
         {"OTHERCOLOR=31\r\n", 0, "OTHERCOLOR", "31"},
         {"OTHERRVCOLOR=5\r\n", 0, "OTHERRVCOLOR", "5"},
-        {"VERSIONCOLOR=32#1\r\n", 0, "VERSIONCOLOR", "32#1"},        // "#" counts only for user commands
+        {"VERSIONCOLOR=32#1\r\n", 0, "VERSIONCOLOR", "7"},           // no comment mark in a colour: refused
         {"MARKCHAR=+-\r\n", 0, "MARKCHAR", "+"},
         {"MARKCHAR=\x81\x9b\r\n", 0, "MARKCHAR", "\x81"},
         {"BTMLINE=25   25-line screen\r\n", 0, "BTMLINE", "25"},

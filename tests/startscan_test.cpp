@@ -50,6 +50,24 @@ TEST_F(StartScan, AnEmptyStartSaysSoAndEndsWithOne) {
     EXPECT_EQ(dirof(0), "C:\\");
 }
 
+// Where the platform says so (the Linux host), a path whose last part
+// holds a wildcard is a pattern, also when it ends in an archive's
+// extension: the matching names are listed. (On DOS: the test of the
+// directory list's start on an archive.)
+TEST_F(StartScan, AWildcardEndingInAnArchiveExtensionIsAPattern) {
+    dos.reach_value.wildpatterns = true;
+    dos.make_file('C', "ARC/A.LZH", std::string(1, '\0'));
+    dos.make_file('C', "ARC/B.LZH", std::string(1, '\0'));
+    dos.make_file('C', "ARC/C.ZIP");
+    dos.make_file('C', "ARC/D.TXT");
+    for (const char* arg : {"C:\\ARC\\*.LZH", "C:\\ARC\\?.LZH"}) {
+        reset_files();
+        EXPECT_EQ(run({arg}), 0) << arg;
+        EXPECT_EQ(names(), "A.LZH B.LZH") << arg;
+        EXPECT_NE(dos.screen.row_text(1).find("2files."), std::string::npos) << dos.screen.row_text(1);
+    }
+}
+
 TEST_F(StartScan, ScansTheTargetAndGoesBackToTheStart) {
     dos.make_file('C', "DOS/FORMAT.COM", "12345");
     dos.make_file('C', "DOS/SYS.COM", "1");

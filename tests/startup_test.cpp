@@ -177,3 +177,14 @@ TEST_F(Startup, ArgumentsAreCutToTheBuffer) {
     vsk_main(2, argv);
     EXPECT_LT(std::strlen(pathbuf), static_cast<std::size_t>(PATHBUF));
 }
+
+// A path longer than the buffer is refused, never cut into a path that
+// names another directory; one that fits is taken whole.
+TEST_F(Startup, APathLongerThanTheBufferIsRefused) {
+    std::string longpath = "C:\\" + std::string(7500, 'y') + "\\";
+    char prog[] = "C:\\VSK.EXE";
+    char* argv[] = {prog, &longpath[0], nullptr};
+    EXPECT_EQ(vsk_main(2, argv), 1);
+    EXPECT_EQ(dos.stdout_, sim::sj("パスが長すぎますぅ。139バイトまでですぅ。\r\n"));
+    EXPECT_EQ(std::string(pathbuf), "");
+}

@@ -1,8 +1,6 @@
 // What the terminal is sent of the screen: only the changes, yet a real
 // terminal emulator (libvterm) shows after every flush what the mirror
 // holds and what a full redraw of the mirror shows on a fresh terminal.
-#include <vterm.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,79 +12,12 @@
 #include "../src/host/screenmirror.h"
 #include "../src/host/termout.h"
 #include "../src/host/termscreen.h"
+#include "emulator.h"
 #include "sim/fixture.h"
 
 using sim::sj;
 
 namespace {
-
-// A terminal emulator of rows x cols, UTF-8, fed terminal bytes.
-class Emulator {
-public:
-    Emulator(int rows, int cols) : rows_(rows), cols_(cols), vt_(vterm_new(rows, cols)) {
-        vterm_set_utf8(vt_, 1);
-        screen_ = vterm_obtain_screen(vt_);
-        callbacks_.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
-            if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(user)->visible_ = val->boolean;
-            return 1;
-        };
-        vterm_screen_set_callbacks(screen_, &callbacks_, this);
-        vterm_screen_reset(screen_, 1);
-    }
-    ~Emulator() { vterm_free(vt_); }
-    Emulator(const Emulator&) = delete;
-    Emulator& operator=(const Emulator&) = delete;
-
-    void feed(const std::string& bytes) {
-        if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
-    }
-
-    // How a cell looks: its character and the attributes that show on it;
-    // a blank shows only its background, unless reverse video, underline
-    // or strike-out make more of it show.
-    std::string look(int row, int col) const {
-        VTermScreenCell c;
-        vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
-        uint32_t ch = c.chars[0];
-        if (ch == static_cast<uint32_t>(-1)) return "the second column of a wide character";
-        bool blank = ch == 0 || ch == ' ';
-        char buf[96];
-        if (blank && !c.attrs.reverse && !c.attrs.underline && !c.attrs.strike) {
-            std::snprintf(buf, sizeof buf, "blank bg=%s w=%d", color(c.bg, false).c_str(), c.width);
-        } else {
-            std::snprintf(buf, sizeof buf, "U+%04X w=%d fg=%s bg=%s b%d u%d r%d k%d s%d", blank ? ' ' : ch, c.width,
-                          color(c.fg, true).c_str(), color(c.bg, false).c_str(), c.attrs.bold, c.attrs.underline,
-                          c.attrs.reverse, c.attrs.blink, c.attrs.strike);
-        }
-        return buf;
-    }
-    uint32_t ch(int row, int col) const {
-        VTermScreenCell c;
-        vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
-        return c.chars[0];
-    }
-    int cur_row() const { return pos().row + 1; }
-    int cur_col() const { return pos().col + 1; }
-    bool visible() const { return visible_; }
-
-private:
-    int rows_, cols_;
-    VTerm* vt_;
-    VTermScreen* screen_;
-    VTermScreenCallbacks callbacks_{};
-    bool visible_ = true;
-
-    VTermPos pos() const {
-        VTermPos p;
-        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
-        return p;
-    }
-    static std::string color(const VTermColor& c, bool fg) {
-        if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return "default";
-        if (VTERM_COLOR_IS_INDEXED(&c)) return std::to_string(c.indexed.idx);
-        return std::to_string(c.rgb.red) + "," + std::to_string(c.rgb.green) + "," + std::to_string(c.rgb.blue);
-    }
-};
 
 // The attribute parameters a look of the mirror's cell has on libvterm.
 struct MirrorAttr {
@@ -125,8 +56,8 @@ std::string full_redraw(const host::ScreenMirror& m) {
 // full redraw shows, cell by cell, the cursor where the mirror has it
 // (while it is visible) and as visible; the ASCII characters and the
 // attributes of the cells as the mirror has them.
-void expect_shows_mirror(const Emulator& term, const host::ScreenMirror& m, const std::string& what) {
-    Emulator fresh(m.rows(), m.cols());
+void expect_shows_mirror(const test::Emulator& term, const host::ScreenMirror& m, const std::string& what) {
+    test::Emulator fresh(m.rows(), m.cols());
     fresh.feed(full_redraw(m));
     int bad = 0;
     for (int r = 1; r <= m.rows() && bad < 5; ++r) {
@@ -165,7 +96,7 @@ struct Pipe {
     host::ScreenMirror mirror;
     host::TermOut term;
     host::TermScreen screen{mirror, term};
-    Emulator emu{24, 80};
+    test::Emulator emu{24, 80};
     std::size_t sent = 0;
 
     void put(const std::string& program) {
@@ -367,6 +298,39 @@ TEST(TermScreen, APageTurnSendsOnlyWhatChanged) {
     p.put(page(111, 116));
     p.flush();
     EXPECT_EQ(p.sent, before);
+}
+
+}  // namespace
+
+namespace {
+
+// A terminal that answers late that it draws ambiguous-width characters
+// two columns wide: only what they moved is drawn again, at the new width.
+TEST(TermScreen, ALateWideAnswerRedrawsWhatAmbiguousCharactersMoved) {
+    Pipe p;
+    // A list screen: no ambiguous-width character at all.
+    p.put("\x1b[>5h\x1b[2J\x1b[1;1H\x1b[7m Velsko \x1b[0m\x1b[2;2HF0001.TXT\x1b[24;1H" + sj("AU圧縮 EX解凍"));
+    p.flush();
+    p.term.set_ambiguous_wide(true);
+    ASSERT_TRUE(p.screen.widened());
+    std::size_t before = p.sent;
+    p.flush();
+    EXPECT_EQ(p.sent, before);
+    // A frame piece on row 5 (and its row having run over into row 6).
+    p.put("\x1b[5;3Hab\x84\xA1" "cd\x1b[6;1Hnext\x1b[7;1Hkept");
+    p.flush();
+    ASSERT_TRUE(p.screen.widened());
+    std::string out;
+    p.screen.flush(out, false);
+    EXPECT_NE(out.find("\x1b[5;5H"), std::string::npos) << testing::PrintToString(out);
+    EXPECT_NE(out.find("\xe2\x94\x8c"), std::string::npos) << testing::PrintToString(out);  // the piece, two columns
+    EXPECT_NE(out.find("next"), std::string::npos) << testing::PrintToString(out);
+    EXPECT_EQ(out.find("kept"), std::string::npos) << testing::PrintToString(out);
+    EXPECT_EQ(out.find("ab"), std::string::npos) << testing::PrintToString(out);
+    // One on the bottom row: the whole screen again.
+    p.put("\x1b[24;70H\x84\xA1");
+    p.flush();
+    EXPECT_FALSE(p.screen.widened());
 }
 
 }  // namespace

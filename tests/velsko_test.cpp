@@ -288,6 +288,33 @@ TEST_F(Velsko, NothingLeftToListEndsTheLoop) {
     EXPECT_EQ(dos.keys_left(), 1u);
 }
 
+// The shown directory removed from outside: the next rebuild moves to its
+// nearest existing parent and says so on the bottom line; the list goes on.
+TEST_F(Velsko, ADirectoryThatGoesAway) {
+    dos.make_file('C', "A/KEEP.TXT");
+    dos.make_file('C', "A/B/C/IN.TXT");
+    chgdir("C:\\A\\B\\C");
+    settings.showdir = 1;
+    std::strcpy(pathbuf, "*.*");
+    uint32_t n = 0;
+    uint64_t total = 0;
+    ASSERT_EQ(path2f(&n, &total, pathbuf, &settings), 0);
+    std::filesystem::remove_all(dos.root('C') + "/A/B");
+    UserCmds userpr{};
+    dos.keys("V");
+    try {
+        velsko(n, total, pathbuf, userpr, &settings);
+    } catch (const sim::SimExit& e) {
+        EXPECT_EQ(e.code, 4);  // the keys ran out: the list was still there
+    }
+    EXPECT_NE(title().find(" C:\\A\\*.*  1files."), std::string::npos) << title();
+    EXPECT_EQ(cell(1, 1), "KEEP.TXT    ");
+    EXPECT_EQ(dos.screen.row_text(24).find("ディレクトリがなくなりました。ここに移りました"), 0u)
+        << dos.screen.row_text(24);
+    EXPECT_EQ(run("Gq"), 0);
+    EXPECT_EQ(dos.screen.text(24, 1, 13), "AU圧縮 EX解凍");
+}
+
 TEST_F(Velsko, StartUpRunsTheListAndEndsWithZero) {
     dos.make_file('C', "A.C");
     std::string prog = "C:\\VSK.EXE";
@@ -340,6 +367,39 @@ TEST_F(Velsko, ReturnEntersADirectory) {
     EXPECT_EQ(run("\x0c\x0c \x0c\rq"), 0);
     EXPECT_NE(title().find(" C:\\*.*  2files."), std::string::npos) << title();
     EXPECT_EQ(title().find("("), std::string::npos);
+}
+
+// Where the platform keeps the place (the Linux host), a list built again
+// keeps the cursor on its entry, or on the nearest place when the entry is
+// gone; going up through ".." puts it on the directory left. On DOS the
+// cursor starts again on the first entry (the tests above).
+TEST_F(Velsko, ThePlaceIsKeptWhereThePlatformKeepsIt) {
+    dos.reach_value.keepplace = true;
+    files(150);  // F001 .. F150 and SUB, sorted by name: two pages of 110
+    dos.make_dir('C', "SUB");
+    dos.make_file('C', "SUB/IN.TXT");
+    kindofsort = 1;
+    settings.showdir = 1;
+    // Page 2, its third entry (F113), then F: one per row, on that
+    // entry's page (6 of 22 rows each) and row.
+    EXPECT_EQ(run("C\x0c\x0c" "F"), -4);
+    EXPECT_NE(title().find("<page 6/7>"), std::string::npos) << title();
+    EXPECT_EQ(dos.screen.text(4, 1, 20), " -rw---a F113.TXT   ");
+    EXPECT_EQ(dos.screen.at(4, 2).attr, sim::sgr("7;46")) << dos.screen.row_text(4);
+    settings.vertical = 0;
+    // V hides the directories: the cursor was on SUB, the last entry; it
+    // goes to the nearest place, the new last entry.
+    EXPECT_EQ(run("C\x13V"), -4);
+    EXPECT_NE(title().find("<page 2/2>"), std::string::npos) << title();
+    EXPECT_TRUE(highlighted(8, 5)) << cell(8, 5);
+    EXPECT_EQ(cell(8, 5), "F150.TXT    ");
+    settings.showdir = 1;
+    // Into SUB and up again through "..": the cursor on SUB.
+    EXPECT_EQ(run("C\x13\r\x0c\r"), -4);
+    EXPECT_NE(title().find(" C:\\*.*  151files."), std::string::npos) << title();
+    EXPECT_NE(title().find("<page 2/2>"), std::string::npos) << title();
+    EXPECT_TRUE(highlighted(9, 1)) << cell(9, 1);
+    EXPECT_EQ(cell(9, 1), "SUB\\        ");
 }
 
 TEST_F(Velsko, RedrawAndTheKeyLine) {
@@ -473,6 +533,21 @@ TEST_F(VelskoArchives, ReturnOnAnArchiveBrowsesIt) {
     // Q in the browser ends the list at once.
     EXPECT_EQ(run("\x0c\rq"), 0);
     EXPECT_EQ(dos.keys_left(), 0u);
+}
+
+// Where the platform keeps the place: after E and after leaving an
+// archive the cursor is on that archive.
+TEST_F(VelskoArchives, ThePlaceIsKeptAfterExtractingAndLeavingAnArchive) {
+    dos.reach_value.keepplace = true;
+    dos.make_file('C', "A.TXT", "x");
+    dos.make_file('C', "B.TXT", "x");
+    dos.make_file('C', "SRC.ZIP", arcbytes::zip({{"ONE.TXT", "1"}}));
+    EXPECT_EQ(run("\x0c\x0c" "EC:\\OUT\rk"), -4);
+    EXPECT_EQ(dos.seen.size(), 1u);
+    EXPECT_EQ(dos.screen.at(2, 34).attr, sim::sgr("7;46")) << dos.screen.row_text(2);
+    EXPECT_EQ(run("\x0c\x0c\rl"), -4);
+    EXPECT_NE(title().find("C:\\*.*  3files."), std::string::npos) << title();
+    EXPECT_EQ(dos.screen.at(2, 34).attr, sim::sgr("7;46")) << dos.screen.row_text(2);
 }
 
 TEST_F(VelskoArchives, ReturnOnACutNameOpensTheRightArchive) {

@@ -10,12 +10,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -175,7 +177,8 @@ bool decode(const std::string& arc, const std::string& nomarch, const std::strin
     struct Unlimit {
         ~Unlimit() { childlimits(Limits{}); }
     } unlimit;
-    if (!arc.empty() && same == 1) {
+    std::string why;
+    if (!arc.empty() && same == 1 && arcsafe(m.raw, why)) {
         std::string tmpl = tmpdir() + "/vsk-arc-XXXXXX";
         std::vector<char> t(tmpl.begin(), tmpl.end());
         t.push_back(0);
@@ -216,15 +219,57 @@ int extract(const std::string& archive, const std::string& outdir, Exists policy
     }
     Output out(outdir, policy);
     std::string abs = absolute(archive);
+    // One arc run for the members taken, into a private empty directory:
+    // with their names when arc takes each of them safely; the whole
+    // archive when one of them has a name arc cannot be given (a trail
+    // byte 0x5C, not 8.3) and every name in it is one arc writes as it
+    // stands there (no "/", no name twice: arc asks, and then spins, on a
+    // file it has written already). Each member is still checked against
+    // its size and CRC; what this run does not give is decoded alone.
+    std::string pre;
+    if (!arc.empty()) {
+        std::vector<std::string> batch;
+        bool needall = false, allok = true;
+        uint64_t most = 1, total = 0;
+        std::map<std::string, unsigned> seen;
+        for (const Member& m : ms) {
+            if (m.raw.empty() || m.raw == "." || m.raw == ".." || m.raw.find('/') != std::string::npos ||
+                seen[m.raw]++)
+                allok = false;
+        }
+        for (std::size_t i = 0; i < ms.size(); ++i) {
+            if (!take[i]) continue;
+            const Member& m = ms[i];
+            if (seen[m.raw] != 1) continue;
+            std::string why;
+            if (arcsafe(m.raw, why)) batch.push_back(m.raw);
+            else needall = true;
+            most = std::max<uint64_t>(most, m.size);
+            total += m.size;
+        }
+        if (needall && !allok) needall = false;
+        if (needall || batch.size() > 1) {
+            std::string tmpl = tmpdir() + "/vsk-arc-XXXXXX";
+            std::vector<char> t(tmpl.begin(), tmpl.end());
+            t.push_back(0);
+            if (mkdtemp(t.data())) {
+                pre = t.data();
+                std::vector<std::string> argv{arc, "x", abs};
+                if (!needall) argv.insert(argv.end(), batch.begin(), batch.end());
+                childlimits(Limits{most, 60 + total / (1 << 20)});
+                runquiet(argv, pre, {"LC_ALL=C"}, true);
+                childlimits(Limits{});
+            }
+        }
+    }
     for (std::size_t i = 0; i < ms.size(); ++i) {
         if (!take[i]) continue;
         const Member& m = ms[i];
         std::string name = shown(host::sjis_to_utf8(m.raw));
-        std::string why;
         bool dropped = false;
         std::vector<std::string> parts = safeparts(m.raw, true, dropped);
-        if (parts.empty() || !arcsafe(m.raw, why)) {
-            say(name + ": " + (parts.empty() ? std::string("no file name") : why) + ": not extracted");
+        if (parts.empty()) {
+            say(name + ": no file name: not extracted");
             bad = true;
             continue;
         }
@@ -235,10 +280,21 @@ int extract(const std::string& archive, const std::string& outdir, Exists policy
             if (out.failed()) bad = true;
             continue;
         }
-        bool good = decode(arc, nomarch, abs, ms, i, fd);
-        if (!good) say(name + ": damaged or not decoded: not extracted");
+        bool good = false;
+        if (!pre.empty()) {
+            struct stat st;
+            std::string f = pre + "/" + m.raw;
+            good = lstat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode) && copyinto(f, fd, m.size) && checked(fd, m);
+            if (!good && (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0)) good = false;
+        }
+        if (!good) good = decode(arc, nomarch, abs, ms, i, fd);
+        std::string why;
+        if (!good)
+            say(name + ": " + (arcsafe(m.raw, why) ? std::string("damaged or not decoded") : "not decoded: its name " + why) +
+                ": not extracted");
         if (!out.finish(parts, good)) bad = true;
     }
+    if (!pre.empty()) removetree(pre);
     std::fflush(stdout);
     return bad ? 1 : 0;
 }
@@ -303,12 +359,18 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     return bad ? 1 : 0;
 }
 
-int store(const std::string& archive, const std::vector<Name>& names, bool move) {
+// Stores the files named (a: each one; update: only those new or newer
+// than their member) and, moving, removes each file once the archive
+// holds its bytes.
+int store(const std::string& archivearg, const std::vector<Name>& names, bool move, bool update = false) {
     if (names.empty()) fail("no file named to store");
     std::string arc = needarc();
+    std::string archive = archivearg;
+    struct stat st;
+    // As PKPAK did, a new archive named without an extension gets ".arc".
+    if (stat(archive.c_str(), &st) != 0 && basename_of(archive).find('.') == std::string::npos) archive += ".arc";
     ArchiveLock lock(archive);
     std::vector<Member> ms;
-    struct stat st;
     if (stat(archive.c_str(), &st) == 0 && !members(archive, ms)) return 1;
     WorkCopy copy(archive, "a.arc");
     std::string stagedir = dirname_of(copy.path()) + "/in";
@@ -323,15 +385,28 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move)
         // Under the stored bytes of the member it replaces, else in Shift_JIS.
         std::string base = basename_of(file);
         std::string raw;
+        const Member* old = nullptr;
         for (const Member& m : ms)
-            if (host::sjis_to_utf8(m.raw) == base) raw = m.raw;
+            if (host::sjis_to_utf8(m.raw) == base) {
+                raw = m.raw;
+                old = &m;
+            }
         if (raw.empty()) raw = sjisname(file, base);
         std::string why;
         if (!arcsafe(raw, why)) fail(shown(base) + ": " + why + ": nothing stored");
+        // The member's time is DOS time, in two-second steps.
+        if (update && old && fs.st_mtime <= dostime(old->date, old->time) + 1) {
+            print("%s: not stored (not newer)\n", shown(base).c_str());
+            continue;
+        }
         std::string staged = stagedir + "/" + raw;
         if (!copyfile(file, staged, fs.st_mode & 0777, &fs))
             fail("cannot read " + shown(file) + ": " + std::strerror(errno));
         items.push_back(Item{file, raw});
+    }
+    if (items.empty()) {
+        std::fflush(stdout);
+        return 0;
     }
     std::vector<std::string> argv{arc, "a", copy.path()};
     for (const Item& it : items) argv.push_back(it.raw);
@@ -413,18 +488,20 @@ int pak_main(int argc, char** argv) {
         }
         break;
     }
-    if (i >= argc) fail("usage: PAK d archive names | PAK -u \"/m /s\" archive file");
+    if (i >= argc) fail("usage: PAK a|u|m|d archive names | PAK -u \"/m /s\" archive file");
     std::string archive = argv[i++];
     std::vector<Name> names = namesof(argv, i, argc);
     char c = cmd.empty() ? 0 : static_cast<char>(cmd[0] | 0x20);
     if (c == 'd') return remove_members(archive, names);
     if (c == 'e' || c == 'x') return extract(archive, ".", Exists::Ask, names);
     if (c == 'l' || c == 'v') return list(archive);
-    bool update = switches.find("-u") != std::string::npos || switches.find("-U") != std::string::npos || c == 'u' ||
-                  c == 'a' || c == 'm';
-    bool move = switches.find("/m") != std::string::npos || switches.find("/M") != std::string::npos || c == 'm';
-    if (update) return store(archive, names, move);
-    fail("unknown command (d, e, l, -u \"/m /s\")");
+    // a adds (replacing members of the same name), u only what is new or
+    // newer, m moves; -u "/m /s" stores an edited member back.
+    if (c == 'a' || c == 'u' || c == 'm') return store(archive, names, c == 'm', c == 'u');
+    bool storeback = switches.find("-u") != std::string::npos || switches.find("-U") != std::string::npos;
+    bool move = switches.find("/m") != std::string::npos || switches.find("/M") != std::string::npos;
+    if (storeback) return store(archive, names, move);
+    fail("unknown command (a, u, m, d, e, l, -u \"/m /s\")");
 }
 
 }  // namespace adapt

@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -260,6 +261,30 @@ void sweepdead(const std::string& dir, const std::string& prefix) {
 void dropworkcopy() {
     if (!g_workdir.empty()) removetree(g_workdir);
     g_workdir.clear();
+}
+
+void walktree(const std::string& dir, const std::string& rel, bool hidden, const struct stat& skip,
+              std::vector<std::string>& out) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    std::vector<std::string> names;
+    while (struct dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..") continue;
+        if (!hidden && n[0] == '.') continue;
+        if (n.compare(0, 10, ".vsk-work-") == 0) continue;
+        names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        std::string p = dir + "/" + n;
+        std::string r = rel.empty() ? n : rel + "/" + n;
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) walktree(p, r, hidden, skip, out);
+        else if (S_ISREG(st.st_mode) && !(st.st_dev == skip.st_dev && st.st_ino == skip.st_ino)) out.push_back(r);
+    }
 }
 
 }  // namespace adapt

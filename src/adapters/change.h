@@ -50,6 +50,14 @@ private:
 // a symbolic link leads to it.
 std::string archivepath(const std::string& archive);
 
+// The regular files below `dir`, as paths that begin with `rel` ("" for
+// none), sorted by name in each directory: symbolic links are not
+// followed, names beginning with "." are taken only when `hidden`, a work
+// directory of the adapters never, and neither is the file `skip` (the
+// archive being written).
+void walktree(const std::string& dir, const std::string& rel, bool hidden, const struct stat& skip,
+              std::vector<std::string>& out);
+
 // Removes a directory and everything in it.
 void removetree(const std::string& dir);
 

@@ -29,6 +29,7 @@ extern "C" {
 #include <vector>
 
 #include "../core/archive/archive.h"
+#include "../core/archive/arcmember.h"
 #include "../core/archive/bytesrc.h"
 #include "../core/archive/lzhwalk.h"
 #include "../core/cp932.h"
@@ -179,6 +180,7 @@ std::string backslashed(const std::string& s) {
 struct Wanted {
     std::string key;      // exact stored path (response files)
     std::string loose;    // "\\"-separated Shift_JIS form (command line)
+    std::string hosttext; // the command-line name as host text
     std::string display;
     bool found = false;
 };
@@ -191,7 +193,8 @@ std::vector<Wanted> wanted(const std::vector<Name>& names) {
             x.key = n.text;
             x.display = host::sjis_to_utf8(n.text);
         } else {
-            x.loose = backslashed(host::utf8_to_sjis(offcwd(n.text), true));
+            x.hosttext = offcwd(n.text);
+            x.loose = backslashed(host::utf8_to_sjis(x.hosttext, true));
             x.display = n.text;
         }
         w.push_back(x);
@@ -199,17 +202,18 @@ std::vector<Wanted> wanted(const std::vector<Name>& names) {
     return w;
 }
 
-bool matches(const Wanted& w, const std::string& whole) {
+// `u8`: the path read as UTF-8, when it reads so.
+bool matches(const Wanted& w, const std::string& whole, const std::string& u8) {
     if (!w.key.empty()) return w.key == whole;
-    return backslashed(whole) == w.loose;
+    return backslashed(whole) == w.loose || (!u8.empty() && backslashed(u8) == backslashed(w.hosttext));
 }
 
 // Which members a command takes: all when no names were given.
-bool taken(std::vector<Wanted>& w, const std::string& whole) {
+bool taken(std::vector<Wanted>& w, const std::string& whole, const std::string& u8 = std::string()) {
     if (w.empty()) return true;
     bool any = false;
     for (Wanted& x : w)
-        if (matches(x, whole)) x.found = any = true;
+        if (matches(x, whole, u8)) x.found = any = true;
     return any;
 }
 
@@ -344,11 +348,17 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
     Output out(outdir, policy);
     bool bad = false;
     for (const LzhHeader& h : hs) {
-        if (!taken(w, h.whole)) continue;
+        if (!taken(w, h.whole, lzhname_kind(h) == LZH_UTF8 ? h.whole : std::string())) continue;
         bool dropped = false;
-        std::vector<std::string> parts = safeparts(h.whole, true, dropped);
-        for (std::string& p : parts) p = host::sjis_to_utf8(p);
-        std::string name = shown(host::sjis_to_utf8(h.whole));
+        // A UTF-8 path keeps its bytes, a Shift_JIS one is decoded, and
+        // one that reads as neither keeps its bytes too (split as
+        // Shift_JIS, the reading it failed).
+        LzhNameKind kind = lzhname_kind(h);
+        std::vector<std::string> parts = safeparts(h.whole, kind != LZH_UTF8, dropped);
+        if (kind == LZH_SJIS)
+            for (std::string& p : parts) p = host::sjis_to_utf8(p);
+        std::string name = shown(kind == LZH_SJIS ? host::sjis_to_utf8(h.whole) : h.whole);
+        if (kind == LZH_RAW) say(name + ": the name is neither Shift_JIS nor UTF-8: written under its stored bytes");
         bool isdir = std::strcmp(h.method, LHA_COMPRESS_TYPE_DIR) == 0;
         if (isdir && h.whole.find('|') != std::string::npos) {
             say(name + ": a symbolic link: not extracted");
@@ -460,13 +470,19 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     std::vector<Wanted> w = wanted(names);
     ArchiveLock lock(archive);
     std::vector<Piece> pieces;
+    std::vector<std::string> deleted;
     uint64_t at = 0;
     unsigned kept = 0, gone = 0;
+    // Said once the archive is without them, never before.
+    auto saydeleted = [&]() {
+        for (const std::string& d : deleted) print("deleted %s\n", shown(host::sjis_to_utf8(d)).c_str());
+        std::fflush(stdout);
+    };
     bool ok = walk(archive, [&](Member& m, LHAReader*) {
         if (taken(w, m.whole)) {
             if (m.start > at) pieces.push_back(Piece{archive, at, m.start});
             at = m.end;
-            print("deleted %s\n", shown(host::sjis_to_utf8(m.whole)).c_str());
+            deleted.push_back(m.whole);
             ++gone;
         } else {
             ++kept;
@@ -482,11 +498,12 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     if (!kept) {
         // No member is left: the archive goes, as LHA did it.
         if (!copy.removearchive()) return 1;
+        saydeleted();
         say("no member is left: " + shown(archive) + " removed");
         return missing ? 1 : 0;
     }
     if (!writepieces(pieces, copy.path(), copy.mode()) || !copy.commit()) return 1;
-    std::fflush(stdout);
+    saydeleted();
     return missing ? 1 : 0;
 }
 
@@ -526,37 +543,117 @@ bool jlhaform(const std::string& u8, std::string& out, std::string& sj) {
     return true;
 }
 
+// The Shift_JIS form of a name that CP932 holds whole, character by
+// character (the NEC and IBM rows included, which jlha cannot store);
+// false for a character it lacks, and for "\\".
+bool cp932form(const std::string& u8, std::string& sj) {
+    sj.clear();
+    std::size_t len = 0;
+    for (std::size_t i = 0; i < u8.size(); i += len) {
+        utf8_next(u8.data(), u8.size(), i, len);
+        if (!len) return false;
+        std::string ch = u8.substr(i, len);
+        std::string b = host::utf8_to_sjis(ch, false);
+        if ((b == "?" && ch != "?") || b == "\\" || host::sjis_to_utf8(b) != ch) return false;
+        sj += b;
+    }
+    return !sj.empty();
+}
+
+// Copies an LZH archive from `from` to `to` (a new file) with the members
+// stored under the placeholder paths of `names` put under their real
+// Shift_JIS paths: the name field of the header rewritten, its length,
+// checksum and header CRC made anew. Levels 0 and 1 only (what jlha is
+// asked to write). False when any of them cannot be renamed so.
+bool renamemembers(const std::string& from, const std::string& to, const std::map<std::string, std::string>& names,
+                   mode_t mode) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    std::size_t done = 0;
+    uint64_t at = 0;
+    std::vector<char> buf(1 << 16);
+    auto copy = [&](uint64_t a, uint64_t b) {
+        while (ok && a < b) {
+            std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(buf.size(), b - a));
+            ssize_t r = pread(in, buf.data(), want, static_cast<off_t>(a));
+            if (r <= 0 || !writeall(out, buf.data(), static_cast<std::size_t>(r))) ok = false;
+            a += r > 0 ? static_cast<uint64_t>(r) : 0;
+        }
+    };
+    FdSource src(in);
+    lzh_walk(src, [&](const LzhHeader& h) {
+        copy(at, h.start);
+        auto it = names.find(h.whole);
+        if (it == names.end()) {
+            copy(h.start, h.data + h.packed);
+        } else {
+            std::string hb(static_cast<std::size_t>(h.data - h.start), '\0');
+            std::size_t base = hb.size() >= 22 ? 0 : 1;
+            if (h.level > 1 || base || pread(in, &hb[0], hb.size(), static_cast<off_t>(h.start)) != static_cast<ssize_t>(hb.size())) {
+                ok = false;
+                return false;
+            }
+            base = static_cast<unsigned char>(hb[0]) + 2u;
+            std::size_t nlen = static_cast<unsigned char>(hb[21]);
+            const std::string& real = it->second;
+            std::size_t cut = real.rfind('\\');
+            std::string name = h.level == 0 || cut == std::string::npos ? real : real.substr(cut + 1);
+            if (22 + nlen > base || base > hb.size()) {
+                ok = false;
+                return false;
+            }
+            std::string nb = hb.substr(0, 21) + static_cast<char>(name.size()) + name + hb.substr(22 + nlen, base - 22 - nlen);
+            if (nb.size() - 2 > 255) {
+                ok = false;
+                return false;
+            }
+            nb[0] = static_cast<char>(nb.size() - 2);
+            unsigned sum = 0;
+            for (std::size_t k = 2; k < nb.size(); ++k) sum += static_cast<unsigned char>(nb[k]);
+            nb[1] = static_cast<char>(sum & 0xFF);
+            std::string header = nb + hb.substr(base);
+            // The header CRC (extended header 0x00) covers it all, taken
+            // with the CRC itself as 0.
+            std::size_t p = nb.size();
+            std::size_t n = le16(reinterpret_cast<const unsigned char*>(header.data()) + p - 2);
+            while (n >= 3 && p + n <= header.size()) {
+                if (header[p] == 0 && n >= 5) {
+                    header[p + 1] = header[p + 2] = 0;
+                    uint16_t c = crc16(0, reinterpret_cast<const unsigned char*>(header.data()), header.size());
+                    header[p + 1] = static_cast<char>(c & 0xFF);
+                    header[p + 2] = static_cast<char>(c >> 8);
+                }
+                p += n;
+                n = le16(reinterpret_cast<const unsigned char*>(header.data()) + p - 2);
+            }
+            if (!writeall(out, header.data(), header.size())) ok = false;
+            copy(h.data, h.data + h.packed);
+            ++done;
+        }
+        at = h.data + h.packed;
+        return ok;
+    });
+    struct stat st;
+    if (ok && fstat(in, &st) == 0) copy(at, static_cast<uint64_t>(st.st_size));
+    ::close(in);
+    if (::close(out) != 0) ok = false;
+    return ok && done == names.size();
+}
+
 struct Source {
     std::string path;    // the host file, as it may be opened from here
     std::string stored;  // the path it is stored under, host text, "/" separated
     std::string sj;      // that, Shift_JIS with "\\" separators: the member's whole path
     std::string jl;      // that, as jlha is given it
+    bool placeholder = false;  // jlha gets a placeholder name, put right afterwards
     struct stat st;
 };
-
-void walktree(const std::string& dir, const std::string& rel, bool hidden, const struct stat& skip,
-              std::vector<std::string>& out) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) return;
-    std::vector<std::string> names;
-    while (struct dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
-        if (!hidden && n[0] == '.') continue;
-        if (n.compare(0, 10, ".vsk-work-") == 0) continue;
-        names.push_back(n);
-    }
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    for (const std::string& n : names) {
-        std::string p = dir + "/" + n;
-        std::string r = rel.empty() ? n : rel + "/" + n;
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) walktree(p, r, hidden, skip, out);
-        else if (S_ISREG(st.st_mode) && !(st.st_dev == skip.st_dev && st.st_ino == skip.st_ino)) out.push_back(r);
-    }
-}
 
 // Whether the file holds the bytes of the first member stored as `whole`,
 // both read as they are compared: a length and CRC-16 that match are not
@@ -707,7 +804,9 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         s.stored = withpaths ? rel : basename_of(rel);
         std::string jl, sj;
         bool okname = true;
-        for (const std::string& part : splitat(s.stored, "/")) {
+        std::vector<std::string> pieces = splitat(s.stored, "/");
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            const std::string& part = pieces[k];
             if (part.empty() || part == "." || part == "..") {
                 say(shown(f) + ": a path with \"..\" cannot be stored: nothing packed");
                 okname = false;
@@ -715,6 +814,14 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
             }
             // A name that is Shift_JIS bytes on disk is stored as those bytes.
             std::string u8 = host::sjis_hostname(part) ? host::sjis_to_utf8(part) : part;
+            // A file name that CP932 holds and jlha cannot store (the NEC
+            // and IBM rows) goes in under a placeholder, renamed after.
+            if (k + 1 == pieces.size() && !jlhaform(u8, jl, sj) && cp932form(u8, sj) && (u8 == part || sj == part)) {
+                s.placeholder = true;
+                s.jl += s.jl.empty() ? "" : "/";
+                s.sj += (s.sj.empty() ? "" : "\\") + sj;
+                continue;
+            }
             if (!jlhaform(u8, jl, sj) || (u8 != part && sj != part)) {
                 say(shown(f) + ": Shift_JIS cannot hold this name: nothing packed");
                 okname = false;
@@ -807,12 +914,38 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     std::string fresh = dirname_of(work.path()) + "/new.lzh";
     mkdir(stagedir.c_str(), 0700);
     std::vector<std::string> argv{jlha, std::string("a") + (lharc ? "0" : "1") + (store ? "z" : "") + "y", fresh};
+    // Placeholders: an ASCII name no other file staged has.
+    std::map<std::string, std::string> renamed;
+    {
+        std::set<std::string> taken;
+        for (const Source& s : todo)
+            if (!s.placeholder) taken.insert(s.jl);
+        unsigned k = 0;
+        for (Source& s : todo) {
+            if (!s.placeholder) continue;
+            std::string dirpart = s.jl, name;
+            do {
+                char b[16];
+                std::snprintf(b, sizeof b, "VSKN%04u", k++);
+                name = dirpart + b;
+            } while (taken.count(name));
+            taken.insert(name);
+            s.jl = name;
+            renamed[backslashed(name)] = s.sj;
+        }
+    }
     for (const Source& s : todo) {
         if (!stage(s.path, stagedir + "/" + s.jl, s.st)) fail("cannot read " + shown(s.path) + ": " + std::strerror(errno));
         argv.push_back(s.jl);
     }
     int rc = runquiet(argv, stagedir, {"LC_ALL=C.UTF-8"});
     if (rc != 0) fail("jlha's lha failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
+    if (!renamed.empty()) {
+        std::string named = dirname_of(work.path()) + "/named.lzh";
+        if (!renamemembers(fresh, named, renamed, 0600))
+            fail("a name could not be written into the new members: " + shown(archive) + " not changed");
+        fresh = named;
+    }
 
     // Every file must be in it, with its bytes.
     struct Made {

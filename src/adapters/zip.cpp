@@ -16,11 +16,13 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -243,6 +245,13 @@ bool unmatched(const std::vector<Wanted>& w) {
 
 // ---- Reading with libarchive ----
 
+// libarchive's word on the last failure; it has none for some (an archive
+// cut inside a signature).
+std::string errtext(struct archive* a) {
+    const char* e = archive_error_string(a);
+    return e && *e ? e : "damaged or cut short";
+}
+
 // The members as libarchive reads them, each with its central directory
 // record. libarchive gives a name without the UTF-8 flag as its stored
 // bytes (no header charset is set) and a flagged one when it is valid
@@ -259,7 +268,7 @@ public:
         a_ = archive_read_new();
         archive_read_support_format_zip(a_);
         if (archive_read_open_filename(a_, path.c_str(), 1 << 16) != ARCHIVE_OK) {
-            say("cannot open " + shown(path) + ": " + archive_error_string(a_));
+            say("cannot open " + shown(path) + ": " + errtext(a_));
             archive_read_free(a_);
             a_ = nullptr;
         }
@@ -280,7 +289,7 @@ public:
         int r = archive_read_next_header(a_, &e);
         if (r == ARCHIVE_EOF) return 0;
         if (r < ARCHIVE_WARN) {
-            say(shown(path_) + ": " + archive_error_string(a_));
+            say(shown(path_) + ": " + errtext(a_));
             return -1;
         }
         const char* p = archive_entry_pathname(e);
@@ -303,11 +312,16 @@ public:
 
 private:
     // The first record not yet taken with these stored bytes, from the
-    // one after the last taken on.
+    // one after the last taken on; else one whose name reads so (libarchive
+    // names a member by its Info-ZIP Unicode Path where it has one).
     const Record* byname(const std::string& raw) {
         for (std::size_t k = 0; k < order_.size(); ++k) {
             std::size_t i = (cursor_ + k) % order_.size();
             if (!used_[i] && order_[i]->raw == raw) return take(i);
+        }
+        for (std::size_t k = 0; k < order_.size(); ++k) {
+            std::size_t i = (cursor_ + k) % order_.size();
+            if (!used_[i] && order_[i]->name == raw) return take(i);
         }
         return nullptr;
     }
@@ -389,7 +403,10 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
         uint64_t declared = rec->known ? rec->size
                             : archive_entry_size_is_set(e) ? static_cast<uint64_t>(archive_entry_size(e))
                                                            : UINT64_MAX;
-        int fd = out.begin(parts, archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : NOTIME,
+        // A member that records no time (DOS date 0) keeps the time it is
+        // written at.
+        bool notime = !archive_entry_mtime_is_set(e) || archive_entry_mtime(e) <= 0 || (rec->known && !rec->date);
+        int fd = out.begin(parts, notime ? NOTIME : archive_entry_mtime(e),
                            declared == UINT64_MAX ? 0 : declared);
         if (fd < 0) {
             if (out.failed()) bad = true;
@@ -402,7 +419,7 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
             la_ssize_t n = archive_read_data(a, buf.data(), buf.size());
             if (n == 0) break;
             if (n < 0) {
-                say(shown(name) + ": " + archive_error_string(a) + ": not extracted");
+                say(shown(name) + ": " + errtext(a) + ": not extracted");
                 good = false;
                 break;
             }
@@ -532,9 +549,9 @@ ssize_t readfull(int fd, char* p, std::size_t n) {
 // stored now (`store` false) are asked about.
 std::vector<bool> held(const std::string& archive, const std::vector<Item>& items) {
     std::vector<bool> in(items.size(), false);
-    std::set<std::string> left;
-    for (const Item& it : items)
-        if (!it.store) left.insert(it.raw);
+    std::map<std::string, std::size_t> left;  // stored name, its item
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!items[i].store) left.emplace(items[i].raw, i);
     if (left.empty()) return in;
     Members m(archive);
     if (!m.ok()) return in;
@@ -542,9 +559,10 @@ std::vector<bool> held(const std::string& archive, const std::vector<Item>& item
     struct archive_entry* e;
     const Record* rec;
     while (!left.empty() && m.next(e, rec) > 0) {
-        if (!left.erase(rec->raw)) continue;
-        std::size_t i = 0;
-        while (i < items.size() && (items[i].store || items[i].raw != rec->raw)) ++i;
+        auto at = left.find(rec->raw);
+        if (at == left.end()) continue;
+        std::size_t i = at->second;
+        left.erase(at);
         int fd = ::open(items[i].file.c_str(), O_RDONLY | O_CLOEXEC);
         bool same = fd >= 0;
         la_ssize_t k;
@@ -604,28 +622,99 @@ bool samefile(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// What a PKZIP command line asks of a store: which files go in, how their
+// names are stored, and whether they are moved.
+struct StoreOpts {
+    enum Which { ADD, UPDATE, FRESHEN } which = ADD;  // -a every file; -u new or newer; -f newer members only
+    bool move = false;     // -m: the files stored are removed
+    bool recurse = false;  // -r: into directories; no names: the current directory's tree
+    bool paths = false;    // -p: the relative paths stored, not only the names
+    bool stored = false;   // -e0: without compression
+};
+
+// The stored name of a file: its path relative to the current directory
+// with -p, else its name alone; "/" separated. Empty, said, when the path
+// climbs out with "..".
+std::string storedname(const std::string& file, bool paths) {
+    std::string rel = file;
+    if (!rel.empty() && rel[0] == '/') {
+        std::string cwd = cwdprefix();
+        if (paths && rel.compare(0, cwd.size(), cwd) == 0) rel = rel.substr(cwd.size());
+        while (!rel.empty() && rel[0] == '/') rel.erase(0, 1);
+    }
+    if (!paths) return basename_of(rel);
+    std::string out;
+    for (const std::string& part : splitat(rel, "/")) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            say(shown(file) + ": a path with \"..\" cannot be stored");
+            return std::string();
+        }
+        out += (out.empty() ? "" : "/") + part;
+    }
+    return out;
+}
+
 // `storeas`: the store-back of one edited file under a member's stored
 // path (see takestoreas), or null.
-int store(const std::string& archive, const std::vector<Name>& names, bool move, bool update,
+int store(const std::string& archivearg, const std::vector<Name>& names, const StoreOpts& o,
           const std::string* storeas = nullptr) {
-    if (names.empty()) fail("no file named to store");
+    if (names.empty() && !o.recurse) fail("no file named to store");
+    onedrive(archivearg, "nothing stored");
+    std::string archive = archivearg;
+    struct stat st;
+    bool exists = stat(archive.c_str(), &st) == 0;
+    // As PKZIP did, a new archive named without an extension gets ".zip".
+    if (!exists && basename_of(archive).find('.') == std::string::npos) archive += ".zip";
     ArchiveLock lock(archive);
     std::vector<Record> recs;
     ZipLayout layout;
-    struct stat st;
-    bool exists = stat(archive.c_str(), &st) == 0;
+    exists = stat(archive.c_str(), &st) == 0;
     if (exists && !central(archive, recs, &layout)) fail("cannot read " + shown(archive) + ": not a ZIP archive");
-    // Each file goes in under its own name without its directory: in the
-    // place and under the stored bytes of the member it replaces (the
-    // first of that name), else as a new member at the end, named in
-    // UTF-8 and flagged so when the name is not ASCII. The stored name is
-    // never a path here: files are read where they are.
-    std::vector<Item> items;
-    std::set<std::string> seen;
+    struct stat skip{};
+    if (exists) skip = st;
+    // The files: as named (a directory's tree with -r), or with -r and no
+    // names the current directory's tree. Hidden files are taken when
+    // named, as PKZIP took them only then.
+    std::vector<std::string> files;
+    bool missing = false;
+    if (names.empty()) walktree(".", "", false, skip, files);
     for (const Name& n : names) {
+        std::string p = n.host();
+        struct stat ds;
+        if (stat(p.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode)) {
+            if (o.recurse) walktree(p, p, false, skip, files);
+            else say(shown(p) + ": a directory: not stored");
+            continue;
+        }
+        files.push_back(p);
+    }
+    // Each file goes in under its stored name: in the place and under the
+    // stored bytes of the member it replaces (the first of that name), else
+    // as a new member at the end, named in UTF-8 and flagged so when the
+    // name is not ASCII. The stored name is never a path here: files are
+    // read where they are.
+    // The first member of each name, so that a tree against a large
+    // archive is matched in one pass.
+    std::map<std::string, std::size_t> firstof;
+    for (std::size_t k = 0; k < recs.size(); ++k) firstof.emplace(slashed(recs[k].name), k);
+    std::vector<Item> items;
+    std::map<std::string, std::string> seen;  // stored name, the file going in under it
+    bool refused = false;
+    for (const std::string& f : files) {
         Item it;
-        it.file = storable(n, it.st);
-        std::string base = basename_of(it.file);
+        if (stat(f.c_str(), &it.st) != 0 || !S_ISREG(it.st.st_mode)) {
+            say(shown(f) + ": no such file: not stored");
+            missing = true;
+            continue;
+        }
+        if (exists && it.st.st_dev == st.st_dev && it.st.st_ino == st.st_ino) continue;  // the archive itself
+        it.file = f;
+        std::string want = storedname(f, o.paths);
+        if (want.empty()) {
+            refused = true;
+            continue;
+        }
         // Stored back: in the place of exactly that member, however the
         // times stand.
         if (storeas) {
@@ -633,28 +722,49 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
                 if (matches(Wanted{*storeas, true}, recs[k])) it.rec = k;
             if (it.rec == SIZE_MAX)
                 fail(shown(host::sjis_to_utf8(*storeas)) + ": no such member to replace: not stored");
+        } else if (auto byname = firstof.find(want); byname != firstof.end()) {
+            it.rec = byname->second;
         }
-        for (std::size_t k = 0; k < recs.size() && it.rec == SIZE_MAX; ++k)
-            if (recs[k].name == base) it.rec = k;
         if (it.rec != SIZE_MAX) {
             it.raw = recs[it.rec].raw;
             it.name = recs[it.rec].name;
         } else {
             // A name that is Shift_JIS bytes on disk is stored as those
             // bytes, not flagged UTF-8 (readers take them for CP932).
-            if (host::sjis_hostname(base)) {
-                it.raw = base;
-                it.name = host::sjis_to_utf8(base);
+            if (host::sjis_hostname(want)) {
+                it.raw = want;
+                it.name = host::sjis_to_utf8(want);
+            } else if (!validutf8(want)) {
+                say(shown(f) + ": this name is not UTF-8 text");
+                refused = true;
+                continue;
             } else {
-                if (!validutf8(base)) fail(shown(it.file) + ": this name is not UTF-8 text: nothing stored");
-                it.raw = it.name = base;
+                it.raw = it.name = want;
             }
         }
-        if (!seen.insert(it.raw).second) continue;
-        if (update && it.rec != SIZE_MAX && !storeas) {
-            it.store = newerthan(it.st.st_mtime, recs[it.rec]);
+        auto first = seen.emplace(it.raw, it.file);
+        if (!first.second) {
+            // Another file under the same stored name (-r without -p): the
+            // first one goes in, this one stays where it is.
+            if (first.first->second != it.file)
+                print("%s: not stored (%s goes in under that name)\n", shown(it.file).c_str(),
+                      shown(first.first->second).c_str());
+            continue;
         }
+        if (o.which == StoreOpts::FRESHEN && it.rec == SIZE_MAX) {
+            print("%s: not stored (not in the archive)\n", shown(it.name).c_str());
+            continue;
+        }
+        if (o.which != StoreOpts::ADD && it.rec != SIZE_MAX && !storeas)
+            it.store = newerthan(it.st.st_mtime, recs[it.rec]);
         items.push_back(it);
+    }
+    if (refused) fail("nothing stored, " + shown(archive) + " not changed");
+    if (items.empty()) {
+        if (missing) fail("nothing stored");
+        print("no file to store\n");
+        std::fflush(stdout);
+        return 0;
     }
     auto addof = [&](const Item& it) {
         ZipSlot sl;
@@ -663,6 +773,7 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
         a.file = it.file;
         a.raw = it.raw;
         a.mtime = it.st.st_mtime;
+        a.stored = o.stored;
         if (it.rec != SIZE_MAX) {
             // It keeps what its record says of its name and its host.
             const Record& r = recs[it.rec];
@@ -683,10 +794,13 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
     };
     std::vector<ZipSlot> slots;
     bool any = false;
+    std::map<std::size_t, const Item*> replacing;  // member, the file stored in its place
+    for (const Item& it : items)
+        if (it.rec != SIZE_MAX && it.store) replacing.emplace(it.rec, &it);
     for (std::size_t k = 0; k < recs.size(); ++k) {
-        auto it = std::find_if(items.begin(), items.end(), [&](const Item& x) { return x.rec == k && x.store; });
-        if (it != items.end()) {
-            slots.push_back(addof(*it));
+        auto it = replacing.find(k);
+        if (it != replacing.end()) {
+            slots.push_back(addof(*it->second));
             any = true;
             continue;
         }
@@ -700,14 +814,12 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
             slots.push_back(addof(it));
             any = true;
         }
-    if (!any) {
-        print("nothing newer to store\n");
-        std::fflush(stdout);
-        return 0;
+    if (any) {
+        WorkCopy copy(archive, "a.zip", false);
+        if (!zipwrite(exists ? archive : "", layout, slots, copy.path(), copy.mode()) || !copy.commit()) return 1;
     }
-    WorkCopy copy(archive, "a.zip", false);
-    if (!zipwrite(exists ? archive : "", layout, slots, copy.path(), copy.mode()) || !copy.commit()) return 1;
-    std::vector<bool> in = held(archive, items);
+    // Only a move asks whether the archive holds a file not stored now.
+    std::vector<bool> in = o.move ? held(archive, items) : std::vector<bool>(items.size(), false);
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Item& it = items[i];
         if (it.store) in[i] = true;
@@ -715,14 +827,14 @@ int store(const std::string& archive, const std::vector<Name>& names, bool move,
         // Moving: a file goes once the archive holds its bytes, and only
         // when it is the file that was read.
         struct stat now;
-        if (!move || !in[i]) continue;
+        if (!o.move || !in[i]) continue;
         if (stat(it.file.c_str(), &now) != 0 || !samefile(now, it.st))
             say(shown(it.file) + ": changed while it was stored: not removed");
         else if (::unlink(it.file.c_str()) != 0)
             say(shown(it.file) + ": cannot be removed: " + std::strerror(errno));
     }
     std::fflush(stdout);
-    return 0;
+    return missing ? 1 : 0;
 }
 
 }  // namespace
@@ -773,13 +885,26 @@ int pkzip_main(int argc, char** argv) {
         }
         break;
     }
-    if (archive.empty()) fail("usage: PKZIP [-d | -mu | -a | -u] archive [names or @file]");
+    if (archive.empty()) fail("usage: PKZIP [-a | -u | -f | -m[u|f] | -d] [-r] [-p] [-e0] archive [names or @file]");
     std::vector<Name> names = namesof(argv, i, argc);
     if (opts == "d" || opts == "D") return remove_members(archive, names);
-    bool move = opts.find_first_of("mM") != std::string::npos;
-    bool update = opts.find_first_of("uU") != std::string::npos || opts.find_first_of("fF") != std::string::npos;
+    // The switch letters of every group: a digit or letter after "e" is
+    // its compression (only -e0, none, changes anything here).
+    StoreOpts o;
+    for (std::size_t k = 0; k < opts.size(); ++k) {
+        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(opts[k])));
+        if (c == 'a') o.which = StoreOpts::ADD;
+        else if (c == 'u') o.which = StoreOpts::UPDATE;
+        else if (c == 'f') o.which = StoreOpts::FRESHEN;
+        else if (c == 'm') o.move = true;
+        else if (c == 'r') o.recurse = true;
+        else if (c == 'p') o.paths = true;
+        else if (c == 'e' && k + 1 < opts.size()) o.stored = opts[++k] == '0';
+        else if (c == 'd') fail("-d deletes, and takes no other switch");
+        else fail(std::string("-") + opts[k] + ": not a switch of PKZIP here (a, u, f, m, r, p, e0, d)");
+    }
     if (back && names.size() != 1) fail("-as= stores back one file: nothing stored");
-    return store(archive, names, move, update, back ? &storeas : nullptr);
+    return store(archive, names, o, back ? &storeas : nullptr);
 }
 
 }  // namespace adapt

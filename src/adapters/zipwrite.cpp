@@ -72,7 +72,9 @@ struct Writer {
         if (fd < 0) return fail(shown(a.file) + ": cannot be read: " + std::strerror(errno));
         struct stat st;
         fstat(fd, &st);
-        bool stored = st.st_size == 0;
+        // An empty file, or one asked to go in without compression, is
+        // stored (method 0): its bytes as they are.
+        bool stored = st.st_size == 0 || a.stored;
         uint16_t method = stored ? 0 : 8;
         uint32_t dos = zipdostime(a.mtime);
         uint64_t start = at;
@@ -81,7 +83,8 @@ struct Writer {
             return fail("the archive would pass 4 GiB, more than it holds without ZIP64 records");
         }
         std::string lh = "PK\3\4";
-        put16(lh, 20), put16(lh, a.flags), put16(lh, method), put16(lh, dos & 0xFFFF), put16(lh, dos >> 16);
+        put16(lh, 20), put16(lh, a.flags), put16(lh, method), put16(lh, dos & 0xFFFF);
+        put16(lh, dos >> 16);
         put32(lh, 0), put32(lh, 0), put32(lh, 0);
         put16(lh, static_cast<uint32_t>(a.raw.size())), put16(lh, static_cast<uint32_t>(a.extra.size()));
         lh += a.raw + a.extra;
@@ -98,7 +101,7 @@ struct Writer {
         uLong crc = crc32(0, nullptr, 0);
         uint64_t size = 0, packed = 0;
         bool ok = true;
-        for (bool last = stored; ok && !last;) {
+        for (bool last = false; ok && !last;) {
             ssize_t r = ::read(fd, ibuf.data(), ibuf.size());
             if (r < 0 && errno == EINTR) continue;
             if (r < 0) {
@@ -108,6 +111,11 @@ struct Writer {
             last = r == 0;
             crc = crc32(crc, ibuf.data(), static_cast<uInt>(r));
             size += static_cast<uint64_t>(r);
+            if (stored) {
+                packed += static_cast<uint64_t>(r);
+                if (r && !put(ibuf.data(), static_cast<std::size_t>(r))) ok = false;
+                continue;
+            }
             z.next_in = ibuf.data();
             z.avail_in = static_cast<uInt>(r);
             do {

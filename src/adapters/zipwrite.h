@@ -21,6 +21,7 @@ struct ZipAdd {
     uint32_t eattr = 0;
     std::string extra;  // the extra field, the same in both headers
     time_t mtime = 0;
+    bool stored = false;  // its bytes as they are (method 0), not deflated
 };
 
 // One member of the archive written, in order: a kept one (its central

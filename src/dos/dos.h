@@ -77,7 +77,26 @@ struct Reach {
     uint32_t entries = 0;
     // Sizes and totals are 64-bit; else they stop at 0xFFFFFFFF.
     bool bigsizes = false;
+    // Lists show whole names and stored paths as far as their room allows;
+    // else the 12-byte name and 20-byte directory fields of DOS.
+    bool wholenames = false;
+    // A list built again keeps the cursor on its entry; else it starts
+    // again on page 1, as on DOS.
+    bool keepplace = false;
+    // A command-line path whose last part holds a wildcard is a pattern,
+    // whatever its extension; on DOS one ending in an archive extension is
+    // first taken for an archive's name.
+    bool wildpatterns = false;
+    // Packing into ZIP and ARC archives, and the Home and End keys: what
+    // the DOS program did not do.
+    bool morecommands = false;
+    // The longest command word of the configuration file (the pager, the
+    // editor, a user command), at most CFGWORD_MAX; 0 for DOS's 9.
+    std::size_t cfgword = 0;
 };
+
+// The longest configuration word any platform allows.
+constexpr std::size_t CFGWORD_MAX = 200;
 
 class Services {
 public:
@@ -85,6 +104,14 @@ public:
 
     // What the platform allows beyond the DOS limits.
     virtual Reach reach() { return Reach{}; }
+    // The size of the terminal the screen is drawn on, rows and columns;
+    // false where the screen is DOS's 80 columns and BTMLINE rows. A change
+    // of it while a key is awaited arrives as the extended key 0x00 0xFF.
+    virtual bool screen_size(int& rows, int& cols) {
+        (void)rows;
+        (void)cols;
+        return false;
+    }
 
     // IOCTL 4400h: device information word of a handle (0 stdin, 1 stdout,
     // 2 stderr).
@@ -175,13 +202,6 @@ public:
     // End the process with an exit code, after flushing the console.
     [[noreturn]] virtual void terminate(int code) = 0;
 
-    // True where the platform does more than the DOS program did: packing
-    // into ZIP and ARC archives, the Home and End keys.
-    virtual bool beyond_dos() { return false; }
-    // The longest command word of the configuration file (the pager, the
-    // editor, a user command) that the platform takes: DOS's 9 characters
-    // unless the platform allows more (at most CFGWORD_MAX).
-    virtual std::size_t cfg_word_limit() { return 9; }
     // The user's own configuration file in DOS form, when the platform has
     // one and it exists; it is read instead of the one beside the program.
     virtual bool user_config(std::string& path) {
@@ -189,9 +209,6 @@ public:
         return false;
     }
 };
-
-// The longest configuration word any platform allows.
-constexpr std::size_t CFGWORD_MAX = 200;
 
 // The services in use; set by the platform's entry point or by a test.
 extern Services* services;

@@ -7,22 +7,29 @@ namespace host {
 namespace {
 
 // The DOS scan codes of the keys the program gives a meaning, sent as
-// CSI n ~ (PgUp, PgDn); 0 for the rest, which are dropped.
+// CSI n ~ (Home, End, PgUp, PgDn); 0 for the rest, which are dropped.
 int tilde_scan(int n) {
     switch (n) {
+    case 1:
+    case 7: return 0x47;  // Home
+    case 4:
+    case 8: return 0x4F;  // End
     case 5: return 0x49;  // PgUp
     case 6: return 0x51;  // PgDn
     default: return 0;
     }
 }
 
-// The same for the keys sent as CSI letter or SS3 letter (the arrows).
+// The same for the keys sent as CSI letter or SS3 letter (the arrows,
+// Home and End).
 int letter_scan(char c) {
     switch (c) {
     case 'A': return 0x48;  // up
     case 'B': return 0x50;  // down
     case 'C': return 0x4D;  // right
     case 'D': return 0x4B;  // left
+    case 'H': return 0x47;  // Home
+    case 'F': return 0x4F;  // End
     default: return 0;
     }
 }
@@ -74,10 +81,12 @@ KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& key
                 std::string params = raw.substr(i + 2, j - i - 2);
                 int scan = 0;
                 if (f == '~') {
+                    // A number past any key's is no key: it stops growing
+                    // there, never wrapping round to a key's number.
                     int n = 0;
                     for (char p : params) {
                         if (p == ';') break;
-                        if (p >= '0' && p <= '9') n = n * 10 + (p - '0');
+                        if (p >= '0' && p <= '9') n = n < 10000 ? n * 10 + (p - '0') : 10000;
                     }
                     scan = tilde_scan(n);
                 } else {
@@ -99,6 +108,11 @@ KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& key
             ++i;
             continue;
         }
+        if (c == 0) {
+            // A NUL (Ctrl-Space) would lead the next key as a scan code.
+            ++i;
+            continue;
+        }
         if (c < 0x80) {
             keys.push_back(c);
             ++i;
@@ -107,6 +121,16 @@ KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& key
         int n = utf8_len(c);
         if (n < 2) {
             ++i;  // not UTF-8: dropped
+            continue;
+        }
+        // A lead byte without its continuation bytes is dropped alone:
+        // the keys after it are keys of their own.
+        std::size_t have = 1;
+        while (have < static_cast<std::size_t>(n) && i + have < raw.size() &&
+               (static_cast<uint8_t>(raw[i + have]) & 0xC0) == 0x80)
+            ++have;
+        if (have < static_cast<std::size_t>(n) && i + have < raw.size()) {
+            ++i;
             continue;
         }
         if (i + n > raw.size()) {

@@ -109,6 +109,9 @@ struct HeldSignals {
 };
 
 void install_fatal_handlers() {
+    static bool done = false;
+    if (done) return;
+    done = true;
     // A stack of its own, so that a stack overflow still restores the terminal.
     static char altstack[64 * 1024];
     stack_t ss{};
@@ -234,6 +237,20 @@ LinuxDos::~LinuxDos() {
 
 void LinuxDos::restore_terminal() {
     if (!outbuf_.empty() || screen_.unsent()) con_flush();
+    // An answer to the width question still on its way is waited for (up
+    // to its time), so that it does not reach the shell as typed text.
+    if (probe_pending_ && raw_mode_) {
+        struct pollfd pfd{0, POLLIN, 0};
+        long long left;
+        while (probe_pending_ && (left = probe_deadline_ - now_ms()) > 0 && poll(&pfd, 1, static_cast<int>(left)) > 0) {
+            char buf[256];
+            ssize_t n = ::read(0, buf, sizeof buf);
+            if (n <= 0) break;
+            raw_.append(buf, static_cast<std::size_t>(n));
+            take_probe_reply();
+        }
+        probe_pending_ = false;
+    }
     if (raw_mode_ && have_termios_) tcsetattr(0, TCSAFLUSH, &saved_);
     raw_mode_ = false;
     g_raw = 0;
@@ -260,6 +277,14 @@ void LinuxDos::screen_start() {
         install(SIGWINCH, on_flag);
         install_fatal_handlers();
     }
+    ask_width();
+    g_screen = 1;
+    update_size(false);
+}
+
+void LinuxDos::ask_width() {
+    if (width_asked_) return;
+    width_asked_ = true;
     // How wide the terminal draws ambiguous-width characters: the setting,
     // else the terminal's answer to where the cursor stands after one ○.
     // The answer is taken, without waiting, before the first screen is
@@ -270,13 +295,15 @@ void LinuxDos::screen_start() {
     if (aw && (!std::strcmp(aw, "1") || !std::strcmp(aw, "2"))) {
         term_.set_ambiguous_wide(aw[0] == '2');
     } else if (tty_in_ && have_termios_ && same_terminal(0, 2)) {
+        {
+            HeldSignals held;
+            install_fatal_handlers();  // the terminal's settings change now
+        }
         raw_on();
         write_all(2, "\r\xe2\x97\x8b\x1b[6n\r\x1b[K");
         probe_pending_ = true;
         probe_deadline_ = now_ms() + 200;
     }
-    g_screen = 1;
-    update_size(false);
 }
 
 void LinuxDos::update_size(bool redraw) {
@@ -306,6 +333,7 @@ void LinuxDos::show_small() {
     write_all(2, "\x1b[0m\x1b[?25l\x1b[2J\x1b[H" + m);
     screen_.lost();
     small_shown_ = true;
+    shown_need_ = mirror_.need_rows();
 }
 
 void LinuxDos::repaint() {
@@ -345,7 +373,10 @@ void LinuxDos::take_probe_reply() {
         // the terminal drew it two columns wide.
         if (col == 3 && !term_.ambiguous_wide()) {
             term_.set_ambiguous_wide(true);
-            if (!small_) repaint();
+            // What those characters moved is drawn again, else everything.
+            if (small_) screen_.lost();
+            else if (screen_.widened()) con_flush();
+            else repaint();
         }
         return;
     }
@@ -386,13 +417,33 @@ void LinuxDos::handle_signals() {
     if (g_winch) {
         g_winch = 0;
         if (started_) update_size(true);
+        tell_size();
     }
+}
+
+void LinuxDos::tell_size() {
+    if (!told_rows_ || (term_rows_ == told_rows_ && term_cols_ == told_cols_)) return;
+    keys_.push_back(0x00);
+    keys_.push_back(0xFF);
+}
+
+bool LinuxDos::screen_size(int& rows, int& cols) {
+    struct winsize ws{};
+    if (ioctl(2, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+    rows = told_rows_ = ws.ws_row;
+    cols = told_cols_ = ws.ws_col;
+    return true;
 }
 
 dos::Reach LinuxDos::reach() {
     dos::Reach r;
     r.entries = ENTRIES;
     r.bigsizes = true;
+    r.wholenames = true;
+    r.keepplace = true;
+    r.wildpatterns = true;
+    r.morecommands = true;  // the adapters pack into ZIP and ARC archives too
+    r.cfgword = dos::CFGWORD_MAX;
     return r;
 }
 
@@ -412,9 +463,12 @@ void LinuxDos::con_flush() { flush_screen(false); }
 void LinuxDos::flush_screen(bool place) {
     // A program screen with more rows than the terminal has is too small too.
     if (started_ && !small_ && mirror_.need_rows() > term_rows_) update_size(false);
+    // A program that drew itself again to the terminal's new size may fit
+    // it now, or need other rows than the message says.
+    if (started_ && small_ && (term_cols_ >= 80 && term_rows_ >= mirror_.need_rows())) update_size(false);
     if (small_) {
         outbuf_.clear();
-        if (!small_shown_) show_small();
+        if (!small_shown_ || shown_need_ != mirror_.need_rows()) show_small();
         return;
     }
     screen_.flush(outbuf_, place);
@@ -447,6 +501,8 @@ void LinuxDos::fill(int timeout_ms) {
     };
     for (;;) {
         handle_signals();
+        // A resize noticed there is a key of its own.
+        if (!keys_.empty() && !eof_) return;
         if (eof_) {
             while (!raw_.empty()) {
                 dec_.decode(raw_, keys_, true, ev);
@@ -723,6 +779,11 @@ bool LinuxDos::user_config(std::string& path) {
 }
 
 int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
+    // An end was asked for (SIGTERM or SIGHUP, noted while an earlier
+    // program ran): nothing more is started. The command under way takes
+    // its way of a program that could not run, and the program ends at its
+    // next key wait, through the break handler and its clean-up.
+    if (g_signal) return -1;
     flush_screen(true);
     screen_.hand_over();
     // Over the message of a small terminal the program gets a clear screen.
@@ -804,6 +865,7 @@ int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
         if (g_winch) {
             g_winch = 0;
             update_size(false);
+            tell_size();
         }
     }
     if (pid < 0) return -1;
@@ -835,6 +897,10 @@ int LinuxDos::run_command(const dos::CmdLine& cmd) {
         const char* sh = ::getenv("SHELL");
         return run_argv({sh && *sh ? sh : "/bin/sh"}, false);
     }
+    // A pager or editor word whose adapter is missing is said as an
+    // archiver's is, not left to the shell's "not found" under the list.
+    std::string first = line.substr(0, line.find(' '));
+    if (adapter_word(first) && find_program(first).empty()) return run_argv({first}, true);
     const char* comspec = ::getenv("COMSPEC");
     std::string shell = comspec && *comspec ? comspec : "/bin/sh";
     return run_argv({shell, "-c", line}, shell.find('/') == std::string::npos);

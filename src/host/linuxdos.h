@@ -30,8 +30,12 @@ public:
     ~LinuxDos() override;
 
     // Linux lifts the DOS limits: a list holds up to a million entries,
-    // sizes are 64-bit.
+    // sizes are 64-bit, names are shown whole as far as the terminal's
+    // width allows.
     dos::Reach reach() override;
+    // The terminal's size; a change of it is told to the program as the
+    // extended key 0x00 0xFF at its next key wait.
+    bool screen_size(int& rows, int& cols) override;
     static constexpr uint32_t ENTRIES = 1000000;
 
     uint16_t devinfo(int handle) override;
@@ -47,13 +51,16 @@ public:
     int run_command(const dos::CmdLine& cmd) override;
     void set_break_handler(void (*handler)()) override;
     [[noreturn]] void terminate(int code) override;
-    std::size_t cfg_word_limit() override { return dos::CFGWORD_MAX; }
     // $XDG_CONFIG_HOME/velsko/vsk.cfg, else ~/.config/velsko/vsk.cfg, when
     // it is a file.
     bool user_config(std::string& path) override;
 
     // The terminal's own state back, as it was at the start.
     void restore_terminal();
+    // Asks the terminal how wide it draws ambiguous-width characters (unless
+    // VSK_AMBIWIDTH says), once: early, so that the answer is there when
+    // the first screen goes out. The screen's start asks if nobody did.
+    void ask_width();
     // How wide the terminal draws East Asian ambiguous-width characters,
     // 1 or 2 (VSK_AMBIWIDTH, else asked of the terminal at start-up).
     int ambiguous_width() const { return term_.ambiguous_wide() ? 2 : 1; }
@@ -85,9 +92,15 @@ private:
     bool started_ = false;      // the screen is in use (the first console output came)
     bool small_ = false;        // the terminal is too small: the message stands instead
     bool small_shown_ = false;  // ... and it is on the terminal now
+    int shown_need_ = 0;        // ... saying the program needs this many rows
     int term_rows_ = 24, term_cols_ = 80;
+    int told_rows_ = 0, told_cols_ = 0;  // the size screen_size() last gave the program
+    // Queues the resize key when the terminal's size is not the one the
+    // program was last given.
+    void tell_size();
     bool probe_pending_ = false;  // the terminal's answer to the width question is awaited
-    bool probe_peeked_ = false;   // ... and was looked for before the first screen went out
+    bool probe_peeked_ = false;
+    bool width_asked_ = false;   // ... and was looked for before the first screen went out
     long long probe_deadline_ = 0;
 
     void raw_on(bool force = false);

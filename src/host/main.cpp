@@ -34,6 +34,7 @@ static std::string adapter_dir(const std::string& dir) {
 int main(int argc, char** argv) {
     static host::LinuxDos dos_on_linux;
     dos::services = &dos_on_linux;
+    dos_on_linux.ask_width();
 
     // The program's own path, in DOS form, with ".EXE" when its name has no
     // extension, so that its configuration file is vsk.cfg beside it.

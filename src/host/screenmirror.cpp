@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "../core/cp932.h"
 #include "../core/sjis.h"
@@ -247,6 +248,9 @@ void ScreenMirror::csi(const std::string& params, char final) {
             row_ = col_ = 1;
             wrap_ = false;
             ++clears_;
+            // What the screen needs is counted again from the clear: a
+            // program that draws fewer rows after a resize needs fewer.
+            need_ = 24;
         }
         return;
     }
@@ -406,36 +410,57 @@ void ScreenMirror::sgr_change(uint16_t to, View& v, std::string& out) const {
     v.attr_known = true;
 }
 
-void ScreenMirror::move(int row, int col, View& v, std::string& out) const {
-    if (v.row == row && v.col == col && !v.wrap) return;
-    std::string best = "\x1b[";
-    if (row > 1 || col > 1) best += num(row);
-    if (col > 1) best += ";" + num(col);
-    best += "H";
-    auto consider = [&best](std::string s) {
-        if (s.size() < best.size()) best.swap(s);
+std::size_t ScreenMirror::move(int row, int col, View& v, std::string* out) const {
+    if (v.row == row && v.col == col && !v.wrap) return 0;
+    auto digits = [](int n) -> std::size_t { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4; };
+    auto forward_len = [&digits](int n) -> std::size_t { return n <= 0 ? 0 : n == 1 ? 3 : 3 + digits(n); };
+    // The cursor position sequence, or a shorter way there.
+    enum { CUP, FORWARD, BACK, BACKSPACES, RETURN } how = CUP;
+    std::size_t best = 3 + (row > 1 || col > 1 ? digits(row) : 0) + (col > 1 ? 1 + digits(col) : 0);
+    auto consider = [&](decltype(how) h, std::size_t len) {
+        if (len < best) {
+            best = len;
+            how = h;
+        }
     };
     if (v.row == row && v.col && !v.wrap) {
-        if (col > v.col) consider(forward(col - v.col));
-        else if (v.col - col <= 3) consider(std::string(static_cast<std::size_t>(v.col - col), '\b'));
-        else consider("\x1b[" + num(v.col - col) + "D");
+        if (col > v.col) consider(FORWARD, forward_len(col - v.col));
+        else if (v.col - col <= 3) consider(BACKSPACES, static_cast<std::size_t>(v.col - col));
+        else consider(BACK, 3 + digits(v.col - col));
     }
     // A carriage return (also out of a pending wrap), or line feeds that
     // return as well where the terminal's output processing makes them so.
-    if (v.row && row >= v.row && row - v.row <= 4) {
-        std::string lf(static_cast<std::size_t>(row - v.row), '\n');
-        consider((v.newline_returns && row > v.row ? lf : "\r" + lf) + forward(col - 1));
+    int lines = row - v.row;
+    bool cr = !(v.newline_returns && lines > 0);
+    if (v.row && lines >= 0 && lines <= 4)
+        consider(RETURN, (cr ? 1 : 0) + static_cast<std::size_t>(lines) + forward_len(col - 1));
+    if (out) {
+        switch (how) {
+        case CUP:
+            *out += "\x1b[";
+            if (row > 1 || col > 1) *out += num(row);
+            if (col > 1) *out += ";" + num(col);
+            *out += 'H';
+            break;
+        case FORWARD: *out += forward(col - v.col); break;
+        case BACKSPACES: out->append(static_cast<std::size_t>(v.col - col), '\b'); break;
+        case BACK: *out += "\x1b[" + num(v.col - col) + "D"; break;
+        case RETURN:
+            if (cr) *out += '\r';
+            out->append(static_cast<std::size_t>(lines), '\n');
+            *out += forward(col - 1);
+            break;
+        }
+        v.row = row;
+        v.col = col;
+        v.wrap = false;
     }
-    out += best;
-    v.row = row;
-    v.col = col;
-    v.wrap = false;
+    return best;
 }
 
 void ScreenMirror::draw_cells(int row, int from, int to, View& v, std::string& out) const {
     for (int c = from; c <= to; ++c) {
         const Cell& x = cell(row, c);
-        v.grid[static_cast<std::size_t>((row - 1) * cols_ + (c - 1))] = x;
         bool first_half = c > 1 && cell(row, c - 1).code > 0xFF && cell(row, c - 1).code != CONT;
         // The second half of a pair is written with its first.
         if (x.code == CONT && first_half && c > from) continue;
@@ -463,37 +488,33 @@ void ScreenMirror::draw_cells(int row, int from, int to, View& v, std::string& o
 }
 
 void ScreenMirror::reach(int row, int col, View& v, std::string& out) const {
-    std::string best;
-    View moved = v;
-    move(row, col, moved, best);
+    std::size_t best = move(row, col, v, nullptr);
     // Or the cells before it written again, where that takes fewer bytes:
     // plain characters in the attributes in use, from the cursor on this
     // row or from the start of a row a line feed or two away.
-    std::string other;
-    View from = v;
+    int start = v.col;
+    std::size_t pre = 0;
     if (!(v.row == row && !v.wrap && v.col < col)) {
         if (!v.row || row <= v.row || row - v.row > 4) {
-            out += best;
-            v = std::move(moved);
+            move(row, col, v, &out);
             return;
         }
-        move(row, 1, from, other);
+        pre = move(row, 1, v, nullptr);
+        start = 1;
     }
-    bool plain = from.attr_known;
-    for (int g = from.col; g < col && plain; ++g) {
+    bool plain = v.attr_known && pre + static_cast<std::size_t>(col - start) < best;
+    for (int g = start; g < col && plain; ++g) {
         const Cell& x = cell(row, g);
         plain = x.code >= 0x20 && x.code < 0x7F &&
-                (x.attr == from.attr || (x.code == ' ' && blank_look_[x.attr] == blank_look_[from.attr]));
-        other += static_cast<char>(x.code);
+                (x.attr == v.attr || (x.code == ' ' && blank_look_[x.attr] == blank_look_[v.attr]));
     }
-    if (plain && other.size() < best.size()) {
-        out += other;
-        from.col = col;
-        v = std::move(from);
-    } else {
-        out += best;
-        v = std::move(moved);
+    if (!plain) {
+        move(row, col, v, &out);
+        return;
     }
+    if (start == 1) move(row, 1, v, &out);
+    for (int g = start; g < col; ++g) out += static_cast<char>(cell(row, g).code);
+    v.col = col;
 }
 
 void ScreenMirror::draw_row(int row, const std::vector<bool>& changed, int from, int to, View& v,
@@ -520,6 +541,31 @@ void ScreenMirror::view_cleared(View& v) const {
     v.wrap = false;
 }
 
+bool ScreenMirror::forget_ambiguous(View& v) const {
+    if (v.grid.size() != grid_.size()) return false;
+    auto ambiguous = [](uint16_t code) {
+        if (code == CONT) return false;
+        if (code <= 0xFF) return is_line_code(static_cast<uint8_t>(code)) || (code >= 0x80 && is_ambiguous(screen_char(code)));
+        // A run of private codes may spell one, and pads it by its width.
+        return is_private(code) || is_ambiguous(screen_char(code));
+    };
+    std::vector<int> from(static_cast<std::size_t>(rows_ + 2), 0);
+    for (int r = 1; r <= rows_; ++r) {
+        for (int c = 1; c <= cols_ && !from[static_cast<std::size_t>(r)]; ++c)
+            if (ambiguous(v.grid[static_cast<std::size_t>((r - 1) * cols_ + (c - 1))].code)) from[static_cast<std::size_t>(r)] = c;
+        if (from[static_cast<std::size_t>(r)] && r == rows_) return false;
+    }
+    const Cell unknown{0xFFFE, 0};  // never a code of the mirror's
+    for (int r = rows_; r >= 1; --r) {
+        int c = from[static_cast<std::size_t>(r)];
+        if (!c) continue;
+        std::fill(v.grid.begin() + (r - 1) * cols_ + (c - 1), v.grid.begin() + r * cols_, unknown);
+        std::fill(v.grid.begin() + r * cols_, v.grid.begin() + (r + 1) * cols_, unknown);
+        v.row = v.col = 0;
+    }
+    return true;
+}
+
 std::string ScreenMirror::draw_changes(View& v, bool place) {
     std::string out;
     if (v.rows != rows_ || v.cols != cols_ || v.grid.size() != grid_.size()) {
@@ -540,18 +586,31 @@ std::string ScreenMirror::draw_changes(View& v, bool place) {
         out += "\x1b[?25l";
         v.visible = 0;
     }
-    auto shown = [&v, this](int r, int c) -> const Cell& {
-        return v.grid[static_cast<std::size_t>((r - 1) * cols_ + (c - 1))];
+    // The row functions work on the cursor and the attributes alone (the
+    // view is copied for the trials); the cells shown are brought up to
+    // date a row at a time.
+    std::vector<Cell> grid = std::move(v.grid);
+    v.grid.clear();
+    auto shown = [&grid, this](int r, int c) -> const Cell& {
+        return grid[static_cast<std::size_t>((r - 1) * cols_ + (c - 1))];
     };
     std::vector<bool> changed(static_cast<std::size_t>(cols_ + 2));
     for (int r = 1; r <= rows_; ++r) {
+        // A row the same to the byte needs no closer look.
+        const std::size_t at = static_cast<std::size_t>((r - 1) * cols_);
+        if (!std::memcmp(&grid_[at], &grid[at], static_cast<std::size_t>(cols_) * sizeof(Cell))) continue;
         bool any = false;
         for (int c = 1; c <= cols_; ++c) {
             bool d = !looks_same(cell(r, c), shown(r, c));
             changed[static_cast<std::size_t>(c)] = d;
             any = any || d;
         }
-        if (!any) continue;
+        if (!any) {
+            // Blanks that only look the same: kept as the mirror has them,
+            // so that the row compares equal next time.
+            std::copy(grid_.begin() + (r - 1) * cols_, grid_.begin() + r * cols_, grid.begin() + (r - 1) * cols_);
+            continue;
+        }
         // A changed cell takes the rest of what the terminal draws as one
         // with it, on the screen shown and on the new one: both halves of a
         // double-byte character, and every code of a run of private codes.
@@ -577,14 +636,13 @@ std::string ScreenMirror::draw_changes(View& v, bool place) {
         int first = tail;
         while (first <= cols_ && !changed[static_cast<std::size_t>(first)]) ++first;
         if (first <= cols_) {
+            draw_row(r, changed, 1, first - 1, v, out);
             View a = v, b = v;
             std::string wa, wb;
-            draw_row(r, changed, 1, cols_, a, wa);
-            draw_row(r, changed, 1, first - 1, b, wb);
-            move(r, first, b, wb);
+            draw_row(r, changed, first, cols_, a, wa);
+            move(r, first, b, &wb);
             if (!b.attr_known || blank_look_[b.attr] != 0) sgr_change(0, b, wb);
             wb += "\x1b[K";
-            for (int c = first; c <= cols_; ++c) b.grid[static_cast<std::size_t>((r - 1) * cols_ + (c - 1))] = Cell{};
             if (wb.size() < wa.size()) {
                 out += wb;
                 v = std::move(b);
@@ -595,8 +653,11 @@ std::string ScreenMirror::draw_changes(View& v, bool place) {
         } else {
             draw_row(r, changed, 1, cols_, v, out);
         }
+        // Every cell of the row now looks as the mirror's.
+        std::copy(grid_.begin() + (r - 1) * cols_, grid_.begin() + r * cols_, grid.begin() + (r - 1) * cols_);
     }
-    if (visible_ || place) move(row_, col_, v, out);
+    v.grid = std::move(grid);
+    if (visible_ || place) move(row_, col_, v, &out);
     if (place) sgr_change(attr_, v, out);
     if (visible_ && v.visible != 1) {
         out += "\x1b[?25h";

@@ -81,6 +81,12 @@ public:
     // The view of a terminal that has just been cleared as the mirror was,
     // drawing with the same attributes.
     void view_cleared(View& v) const;
+    // The terminal turns out to draw ambiguous-width characters two columns
+    // wide, not one as they were sent: every row that shows one is taken as
+    // unknown from that character on, and the row below it too (the row may
+    // have run over into it). False when that would take the bottom row:
+    // the whole screen has to be drawn again.
+    bool forget_ambiguous(View& v) const;
     // Counters of the screen clears and of the cursor visibility changes
     // met so far.
     unsigned clears() const { return clears_; }
@@ -142,7 +148,8 @@ private:
     uint16_t erase_attr();
     bool looks_same(const Cell& a, const Cell& b) const;
     void sgr_change(uint16_t to, View& v, std::string& out) const;
-    void move(int row, int col, View& v, std::string& out) const;
+    // The bytes of the shortest way to a cell; made (and v moved) when out is given.
+    std::size_t move(int row, int col, View& v, std::string* out) const;
     void reach(int row, int col, View& v, std::string& out) const;
     void draw_cells(int row, int from, int to, View& v, std::string& out) const;
     void draw_row(int row, const std::vector<bool>& changed, int from, int to, View& v, std::string& out) const;

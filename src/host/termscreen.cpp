@@ -74,6 +74,12 @@ void TermScreen::lost() {
     view_.row = view_.col = 0;
 }
 
+bool TermScreen::widened() {
+    if (direct_ || !m_.forget_ambiguous(view_)) return false;
+    unsent_ = true;
+    return true;
+}
+
 void TermScreen::hand_over() {
     direct_ = true;
     pen_known_ = false;

@@ -33,6 +33,10 @@ public:
     // The terminal no longer shows what was sent (a message stands over
     // it, or the shell had it): the next flush draws the whole screen.
     void lost();
+    // The terminal draws ambiguous-width characters two columns wide, not
+    // as they were sent: the next flush draws again what they moved.
+    // False when only drawing the whole screen again will do.
+    bool widened();
     // An outside program is about to write to the terminal.
     void hand_over();
     // The terminal's output processing turns a line feed into CR LF.

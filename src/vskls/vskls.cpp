@@ -146,7 +146,10 @@ char* two(char* o, unsigned v, char after) {
 
 // One member: dir, name, size, date and time, attribute, whole path.
 bool putline(Out& out, const FileEntry& e) {
-    char* o = out.room(4 * (sizeof e.dir + sizeof e.name + e.whole.size()) + 64);
+    // A name read as UTF-8 is written as that text: its Shift_JIS form,
+    // not its stored bytes read as Shift_JIS.
+    const std::string& whole = e.text.empty() ? e.whole : e.text;
+    char* o = out.room(4 * (sizeof e.dir + sizeof e.name + whole.size()) + 64);
     if (!o) return false;
     o = text(o, e.dir);
     *o++ = '\t';
@@ -166,7 +169,7 @@ bool putline(Out& out, const FileEntry& e) {
     *o++ = "0123456789abcdef"[e.attr >> 4];
     *o++ = "0123456789abcdef"[e.attr & 15];
     *o++ = '\t';
-    o = text(o, e.whole.c_str());
+    o = text(o, whole.c_str());
     *o++ = '\n';
     out.done(o);
     return true;

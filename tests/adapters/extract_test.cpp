@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,9 +67,11 @@ struct ZipMember {
     uint16_t madeby = 10;     // host byte << 8 | version
     uint16_t flags = 0;
     std::string cextra;       // the central record's extra field
+    std::string lextra;       // the local header's
     uint32_t external = 0x20;
     int64_t size = -1;        // declared sizes; -1: the data's own
     int64_t csize = -1;       // the central record's original size alone (Zip64 past 32 bits)
+    uint16_t method = 0, date = 0x5921;
 };
 
 // A ZIP of stored members. `overlap` makes every central record point at
@@ -80,10 +83,10 @@ std::string zipof(const std::vector<ZipMember>& members, bool overlap = false) {
         uint32_t n = m.size < 0 ? static_cast<uint32_t>(m.data.size()) : static_cast<uint32_t>(m.size);
         if (!overlap || local.empty()) {
             local += "PK\3\4";
-            le(local, 10, 2), le(local, m.flags, 2), le(local, 0, 2), le(local, 0, 2), le(local, 0x5921, 2);
+            le(local, 10, 2), le(local, m.flags, 2), le(local, m.method, 2), le(local, 0, 2), le(local, m.date, 2);
             le(local, crc, 4), le(local, n, 4), le(local, n, 4);
-            le(local, m.name.size(), 2), le(local, 0, 2);
-            local += m.name + m.data;
+            le(local, m.name.size(), 2), le(local, m.lextra.size(), 2);
+            local += m.name + m.lextra + m.data;
         }
         std::string cextra = m.cextra;
         uint64_t csize = m.csize < 0 ? n : static_cast<uint64_t>(m.csize);
@@ -92,8 +95,8 @@ std::string zipof(const std::vector<ZipMember>& members, bool overlap = false) {
             csize = 0xFFFFFFFFu;
         }
         central += "PK\1\2";
-        le(central, m.madeby, 2), le(central, 10, 2), le(central, m.flags, 2), le(central, 0, 2), le(central, 0, 2);
-        le(central, 0x5921, 2), le(central, crc, 4), le(central, n, 4), le(central, csize, 4);
+        le(central, m.madeby, 2), le(central, 10, 2), le(central, m.flags, 2), le(central, m.method, 2), le(central, 0, 2);
+        le(central, m.date, 2), le(central, crc, 4), le(central, n, 4), le(central, csize, 4);
         le(central, m.name.size(), 2), le(central, cextra.size(), 2), le(central, 0, 2);
         le(central, 0, 2), le(central, 0, 2), le(central, m.external, 4), le(central, off, 4);
         central += m.name + cextra;
@@ -284,6 +287,263 @@ TEST_F(Extract, AZipIsWrittenOnlyAsFarAsItsHeadersAllow) {
         EXPECT_FALSE(exists(out + "/" + c.name));
         EXPECT_EQ(exists(out + "/ok.txt"), c.okwritten);
     }
+}
+
+// UTF-8 to CP932 through iconv.
+std::string sjis(const std::string& u8) {
+    std::string in = "/tmp/vsk-sj-" + std::to_string(getpid());
+    spit(in, u8);
+    std::string cmd = "iconv -f UTF-8 -t CP932 " + in + " > " + in + ".out";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+    std::string r = slurp(in + ".out");
+    unlink(in.c_str());
+    unlink((in + ".out").c_str());
+    return r;
+}
+
+// An Info-ZIP Unicode Path extra field naming `stored` as `u8`.
+std::string unicodepath(const std::string& stored, const std::string& u8) {
+    std::string x;
+    le(x, 0x7075, 2), le(x, 5 + u8.size(), 2);
+    x += '\x01';
+    le(x, crc32(stored), 4);
+    return x + u8;
+}
+
+// A member with a Unicode Path is written under that name, and is found
+// by its stored bytes (as the program's response file gives them) or by
+// that name.
+TEST_F(Extract, ZipUnicodePathMembersAreWrittenAndFoundUnderThatName) {
+    const std::string u8 = "ソフト/表.txt", raw = sjis("ソフト\\表.txt");
+    ZipMember m(raw, "soft");
+    m.cextra = m.lextra = unicodepath(raw, u8);
+    spit(at("u.zip"), zipof({m, ZipMember("plain.txt", "p")}));
+    Proc p = run({tool("PKUNZIP"), "-o", at("u.zip"), "-d", at("tree/"), " "}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("tree/" + u8)), "soft");
+    spit(top + "/r", raw + "\r\n");
+    p = run({tool("PKUNZIP"), "-o", at("u.zip"), at("flat/"), "@" + top + "/r"}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("flat/表.txt")), "soft");
+    p = run({tool("PKUNZIP"), "-o", at("u.zip"), at("byname/"), u8}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("byname/表.txt")), "soft");
+}
+
+// LZH names: UTF-8 from a Unix archiver, or UTF-8 that is no Shift_JIS
+// text, are written as UTF-8; Shift_JIS is decoded; a name that is
+// neither keeps its bytes (and is said so), never "?".
+TEST_F(Extract, LzhNamesAreWrittenAsTheyRead) {
+    const std::string jp = "日本語.txt", odd = "\x80\xA0\xFD.txt";
+    Lzh2 unix(jp, "u");
+    Lzh2 sj(sjis("表示.txt"), "s");
+    sj.os = 'M';
+    Lzh2 raw(odd, "r");
+    raw.os = 'M';
+    spit(at("n.lzh"), lzh2(unix) + lzh0("sub\\" + jp, "d") + lzh2(sj) + lzh2(raw) + '\0');
+    Proc p = run({tool("LHA"), "x", "-m1", at("n.lzh"), at("o/"), " "}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("o/" + jp)), "u");
+    EXPECT_EQ(slurp(at("o/sub/" + jp)), "d");
+    EXPECT_EQ(slurp(at("o/表示.txt")), "s");
+    EXPECT_EQ(slurp(at("o/" + odd)), "r");
+    EXPECT_NE(p.err.find("neither Shift_JIS nor UTF-8"), std::string::npos) << p.err;
+    // A UTF-8 member named on the command line by its host name.
+    p = run({tool("LHA"), "e", "-m1", at("n.lzh"), at("one/"), jp}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("one/" + jp)), "u");
+}
+
+// Exit statuses and messages say what happened: a file that holds no
+// members, members skipped for a file in their way, a listing of members
+// that grew or use newer methods, members without a time, an archive cut
+// inside a signature.
+TEST_F(Extract, ResultsSayWhatHappened) {
+    spit(at("passwd"), "root:x:0:0:root:/root:/bin/bash\n");
+    Proc p = run({tool("LHA"), "x", at("passwd"), at("made/"), " "}, dir);
+    EXPECT_EQ(p.code, 1);
+    EXPECT_NE(p.err.find("no members found"), std::string::npos) << p.err;
+    EXPECT_FALSE(exists(at("made")));
+
+    spit(at("d.lzh"), lzh0("sub\\a.txt", "a") + lzh0("b.txt", "b") + '\0');
+    mkdir(at("o").c_str(), 0755);
+    spit(at("o/sub"), "a file in the way");
+    p = run({tool("LHA"), "x", "-m1", at("d.lzh"), at("o/"), " "}, dir);
+    EXPECT_EQ(p.code, 1) << p.err;
+    EXPECT_NE(p.err.find("sub/a.txt: skipped"), std::string::npos) << p.err;
+    EXPECT_EQ(slurp(at("o/b.txt")), "b");
+
+    ZipMember grew("grew.txt", std::string(100, 'g'));
+    grew.csize = 10;
+    ZipMember bz("bz.txt", "x");
+    bz.method = 12;
+    ZipMember ppmd("ppmd.txt", "x");
+    ppmd.method = 98;
+    spit(at("v.zip"), zipof({grew, bz, ppmd}));
+    p = run({tool("PKUNZIP"), "-v", at("v.zip")}, dir);
+    EXPECT_EQ(p.code, 0);
+    EXPECT_EQ(p.out.find("4294967"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("-99%"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("BZip2"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("PPMd"), std::string::npos) << p.out;
+
+    ZipMember notime("notime.txt", "t");
+    notime.date = 0;
+    Lzh2 l2("notime2.txt", "t");
+    l2.stamp = 0;
+    spit(at("t.zip"), zipof({notime}));
+    spit(at("t.lzh"), lzh2(l2) + '\0');
+    time_t before = time(nullptr) - 5;
+    EXPECT_EQ(run({tool("PKUNZIP"), "-o", at("t.zip"), at("t/"), " "}, dir).code, 0);
+    EXPECT_EQ(run({tool("LHA"), "e", "-m1", at("t.lzh"), at("t/"), " "}, dir).code, 0);
+    for (const char* f : {"t/notime.txt", "t/notime2.txt"}) {
+        struct stat st;
+        ASSERT_EQ(stat(at(f).c_str(), &st), 0) << f;
+        EXPECT_GE(st.st_mtime, before) << f;
+    }
+
+    std::string whole = zipof({ZipMember("a.txt", "a"), ZipMember("b.txt", "b")});
+    std::size_t second = whole.find("PK\3\4", 4);
+    spit(at("cut.zip"), whole.substr(0, second + 3));
+    p = run({tool("PKUNZIP"), "-o", at("cut.zip"), at("c/"), " "}, dir);
+    EXPECT_EQ(p.code, 1) << p.err;
+    EXPECT_NE(p.err.find("PKUNZIP: "), std::string::npos) << p.err;
+}
+
+// Where an archive records Unix permissions, the owner's execute bit
+// follows them; set-id, sticky and world-writable bits never do.
+TEST_F(Extract, TheOwnersExecuteBitFollowsRecordedPermissions) {
+    Lzh2 script("run.sh", "#!/bin/sh\n");
+    script.unixmode = 0106777;  // setuid, rwx for all
+    Lzh2 text("text.txt", "t");
+    text.unixmode = 0100644;
+    Lzh2 dos("dos.bat", "d");  // records none
+    dos.os = 'M';
+    spit(at("p.lzh"), lzh2(script) + lzh2(text) + lzh2(dos) + '\0');
+    ZipMember zrun("zrun.sh", "#!/bin/sh\n");
+    zrun.madeby = 3 << 8 | 30;
+    zrun.external = 0107777u << 16;
+    ZipMember ztext("ztext.txt", "t");
+    ztext.madeby = 3 << 8 | 30;
+    ztext.external = 0100644u << 16;
+    ZipMember zdos("zdos.exe", "MZ");  // from DOS: attributes, no mode
+    zdos.external = 0x20 | 0100u << 16;
+    spit(at("p.zip"), zipof({zrun, ztext, zdos}));
+    mode_t old = umask(022);
+    EXPECT_EQ(run({tool("LHA"), "e", "-m1", at("p.lzh"), at("o/"), " "}, dir).code, 0);
+    EXPECT_EQ(run({tool("PKUNZIP"), "-o", at("p.zip"), at("o/"), " "}, dir).code, 0);
+    umask(old);
+    struct Want {
+        const char* name;
+        mode_t mode;
+    } wants[] = {{"run.sh", 0744}, {"text.txt", 0644}, {"dos.bat", 0644},
+                 {"zrun.sh", 0744}, {"ztext.txt", 0644}, {"zdos.exe", 0644}};
+    for (const Want& w : wants) {
+        struct stat st;
+        ASSERT_EQ(stat(at(std::string("o/") + w.name).c_str(), &st), 0) << w.name;
+        EXPECT_EQ(st.st_mode & 07777, w.mode) << w.name;
+    }
+}
+
+// ARC members are extracted in one arc run where their names allow it,
+// each still checked; names arc cannot be given (a trail byte 0x5C, not
+// 8.3) come from a run over the whole archive, and are no longer refused.
+TEST_F(Extract, ArcMembersComeFromOneRunAndOddNamesAreServed) {
+    for (const char* n : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) spit(at(n), std::string(n) + " data\n");
+    Proc made = run({"arc", "a", "t.arc", "A.TXT", "B.TXT", "C.TXT", "D.TXT"}, dir, {"LC_ALL=C"});
+    ASSERT_EQ(made.code, 0) << made.err;
+    for (const char* n : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) unlink(at(n).c_str());
+    // arc counted on its way in: an empty file for each run (the runs may
+    // write no file longer than the largest member).
+    std::string bin = top + "/bin", log = top + "/runs";
+    mkdir(bin.c_str(), 0755);
+    mkdir(log.c_str(), 0755);
+    spit(bin + "/arc", "#!/bin/sh\n: > " + log + "/$$\nexec /usr/bin/arc \"$@\"\n");
+    chmod((bin + "/arc").c_str(), 0755);
+    std::string path = "PATH=" + bin + ":/usr/bin:/bin";
+    Proc p = run({tool("PKUNPAK"), at("t.arc"), at("one/")}, dir, {path});
+    EXPECT_EQ(p.code, 0) << p.err;
+    for (const char* n : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"})
+        EXPECT_EQ(slurp(at(std::string("one/") + n)), std::string(n) + " data\n");
+    std::string cmd = "test $(ls " + log + " | wc -l) -eq 1";
+    EXPECT_EQ(system(cmd.c_str()), 0) << "arc ran more than once";
+
+    // The names made odd in the headers: not 8.3, a trail byte 0x5C.
+    std::string a = slurp(at("t.arc"));
+    const std::string odd[] = {"LONGNAME01.T", sjis("表") + ".TXT"};
+    std::size_t i = 0;
+    for (const std::string& n : odd) {
+        std::string field = n + std::string(13 - n.size(), '\0');
+        a.replace(i + 2, 13, field);
+        uint32_t packed = 0;
+        for (int k = 0; k < 4; ++k) packed |= static_cast<uint32_t>(static_cast<unsigned char>(a[i + 15 + k])) << (8 * k);
+        i += 29 + packed;
+    }
+    spit(at("odd.arc"), a);
+    p = run({tool("PKUNPAK"), at("odd.arc"), at("two/")}, dir, {path});
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("two/LONGNAME01.T")), "A.TXT data\n");
+    EXPECT_EQ(slurp(at("two/表.TXT")), "B.TXT data\n");
+    EXPECT_EQ(slurp(at("two/C.TXT")), "C.TXT data\n");
+}
+
+// A MacLHA member is a MacBinary file: its CRC covers the whole of it,
+// and the file written is its data fork.
+TEST_F(Extract, MacBinaryMembersAreCheckedWholeAndWrittenAsTheirDataFork) {
+    const std::string fork = "the data fork\n";
+    std::string mb(128, '\0');
+    mb[1] = 8;
+    mb.replace(2, 8, "read.txt");
+    mb.replace(65, 8, "TEXTttxt");
+    for (int k = 0; k < 4; ++k) mb[83 + k] = static_cast<char>(fork.size() >> (8 * (3 - k)) & 0xFF);
+    Lzh2 mac("read.txt", mb + fork);
+    mac.os = 'm';
+    spit(at("mac.lzh"), lzh2(mac) + '\0');
+    Proc p = run({tool("LHA"), "e", "-m1", at("mac.lzh"), at("o/"), " "}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("o/read.txt")), fork);
+}
+
+// Names of the NEC and IBM rows of CP932 (①, 髙), which jlha cannot
+// store, go in under their CP932 bytes all the same, at the top and in a
+// directory, and read back as liblhasa and the lister read them.
+TEST_F(Extract, LhaPacksNamesOfTheNecAndIbmRows) {
+    const std::string maru = "①.txt", taka = "髙橋.txt";
+    spit(at(maru), "maru\n");
+    mkdir(at("d").c_str(), 0755);
+    spit(at("d/" + taka), "taka\n");
+    spit(at("VSKN0000"), "a name like the placeholder\n");
+    Proc a = run({tool("LHA"), "a", "-x1", at("N.LZH"), maru, "d/" + taka, "VSKN0000"}, dir);
+    ASSERT_EQ(a.code, 0) << a.err;
+    std::string lzh = slurp(at("N.LZH"));
+    EXPECT_NE(lzh.find(sjis(maru)), std::string::npos);
+    EXPECT_NE(lzh.find(sjis(taka)), std::string::npos);
+    Proc l = run({tool("LHA"), "l", at("N.LZH")}, dir);
+    EXPECT_NE(l.out.find(maru), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("d\\" + taka), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("3 members"), std::string::npos) << l.out;
+    Proc x = run({tool("LHA"), "x", "-m1", at("N.LZH"), at("o/"), " "}, dir);
+    EXPECT_EQ(x.code, 0) << x.err;
+    EXPECT_EQ(slurp(at("o/" + maru)), "maru\n");
+    EXPECT_EQ(slurp(at("o/d/" + taka)), "taka\n");
+    EXPECT_EQ(slurp(at("o/VSKN0000")), "a name like the placeholder\n");
+}
+
+// LHA d says a member is deleted only once the archive is without it: a
+// rewrite that fails (here no file may grow past 4 KiB) says that alone.
+TEST_F(Extract, LhaDeleteSaysDeletedOnlyOnceItIs) {
+    std::string big(20000, 'b');
+    spit(at("d.lzh"), lzh0("A.TXT", "a") + lzh0("BIG.TXT", big) + lzh0("C.TXT", "c") + '\0');
+    std::string before = slurp(at("d.lzh"));
+    std::string cmd = "ulimit -f 8; trap '' XFSZ; exec '" + tool("LHA") + "' d '" + at("d.lzh") + "' A.TXT";
+    Proc p = run({"/bin/sh", "-c", cmd}, dir);
+    EXPECT_EQ(p.code, 1) << p.err;
+    EXPECT_EQ(p.out.find("deleted"), std::string::npos) << p.out;
+    EXPECT_NE(p.err.find("cannot write"), std::string::npos) << p.err;
+    EXPECT_EQ(slurp(at("d.lzh")), before);
+    p = run({tool("LHA"), "d", at("d.lzh"), "A.TXT"}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(p.out, "deleted A.TXT\n");
 }
 
 }  // namespace

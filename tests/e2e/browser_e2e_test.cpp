@@ -357,6 +357,62 @@ TEST(BrowserE2E, PackMarkedFilesAndRecursive) {
     EXPECT_EQ(v.quit(), 0);
 }
 
+// @ picks the archiver the packing keys use (LHA, LHarc, PKPAK, PKZIP,
+// PAK in turn): the key line's last cell names it.
+bool pick(Vsk& v, const std::string& name) {
+    for (int i = 0; i < 5; ++i) {
+        if (v.screen().row_text(24).find(name) != std::string::npos) return true;
+        v.send("@");
+        v.run.pump(150);
+    }
+    return v.screen().row_text(24).find(name) != std::string::npos;
+}
+
+TEST(BrowserE2E, PackIntoZipAndArcWithTheirOwnSwitches) {
+    NEED_ADAPTERS();
+    if (!have("/usr/bin/unzip") || !have("/usr/bin/bsdtar") || !have("/usr/bin/arc")) GTEST_SKIP() << "no unzip, bsdtar or arc";
+    Place p;
+    stage(p);
+    p.file("stage/A.TXT", "ascii\n");
+    Vsk v(p, "stage", {"/N"});
+    ASSERT_TRUE(v.text("README.TXT")) << v.dump();
+    ASSERT_TRUE(pick(v, "PKZIP")) << v.dump();
+    ASSERT_TRUE(v.mark({"README.TXT", u8"日本語.txt"}, 2)) << v.dump();
+    // A: the marked files, through a response file that is gone afterwards.
+    ASSERT_TRUE(v.command("A", PACKNAME, p.top + "/arc/NEW.ZIP")) << v.dump();
+    EXPECT_NE(v.run.raw.find("PKZIP -a " + p.top + "/arc/NEW.ZIP @"), std::string::npos);
+    std::string l = p.sh("LC_ALL=C.UTF-8 unzip -l arc/NEW.ZIP");
+    EXPECT_NE(l.find("README.TXT"), std::string::npos) << l;
+    EXPECT_NE(l.find(u8"日本語.txt"), std::string::npos) << l;
+    EXPECT_EQ(l.find("A.TXT"), std::string::npos) << l;
+    EXPECT_EQ(p.sh("LC_ALL=C.UTF-8 bsdtar -tf arc/NEW.ZIP | sort"), "README.TXT\n" + std::string(u8"日本語.txt\n"));
+    EXPECT_EQ(p.count("tmp"), 0u);
+    EXPECT_TRUE(p.exists("stage/README.TXT"));
+    // T: the current directory's tree with its paths, the files moved.
+    ASSERT_TRUE(v.command("T", PACKNAME, p.top + "/arc/TREE.ZIP")) << v.dump();
+    EXPECT_NE(v.run.raw.find("PKZIP -mu -rp " + p.top + "/arc/TREE.ZIP"), std::string::npos);
+    EXPECT_EQ(p.sh("LC_ALL=C.UTF-8 bsdtar -tf arc/TREE.ZIP | sort"),
+              "A.TXT\nREADME.TXT\nsrc/main.c\nsrc/util.c\n" + std::string(u8"日本語.txt\n"));
+    EXPECT_EQ(p.sh("unzip -p arc/TREE.ZIP src/main.c"), FILES[1].second);
+    EXPECT_FALSE(p.exists("stage/src/main.c"));
+    EXPECT_FALSE(p.exists("stage/README.TXT"));
+
+    EXPECT_EQ(v.quit(), 0);
+
+    // PAK: A makes an ARC that arc lists.
+    p.file("stage/B.TXT", "bee\n");
+    Vsk w(p, "stage", {"/N"});
+    ASSERT_TRUE(w.text("B.TXT")) << w.dump();
+    ASSERT_TRUE(pick(w, "PAK")) << w.dump();
+    ASSERT_TRUE(w.mark({"B.TXT"}, 2)) << w.dump();
+    ASSERT_TRUE(w.command("A", PACKNAME, p.top + "/arc/NEW.ARC")) << w.dump();
+    EXPECT_NE(w.run.raw.find("PAK a " + p.top + "/arc/NEW.ARC @"), std::string::npos);
+    l = p.sh("LC_ALL=C arc l arc/NEW.ARC");
+    EXPECT_NE(l.find("B.TXT"), std::string::npos) << l;
+    EXPECT_EQ(p.count("tmp"), 0u);
+    EXPECT_EQ(w.quit(), 0);
+}
+
 TEST(BrowserE2E, ZipExtractAndDelete) {
     NEED_ADAPTERS();
     if (!have("/usr/bin/zip")) GTEST_SKIP() << "no zip";
@@ -527,6 +583,15 @@ TEST(BrowserE2E, AMissingAdapterIsNamedAndNothingElseRuns) {
         EXPECT_FALSE(p.exists("out/main.c")) << arc;
         EXPECT_EQ(v.quit(), 0);
     }
+    // The pager word too: RET on a text file says LESS is missing, until a key.
+    Vsk v(p, "stage", {}, {}, p.top + "/bin/vsk");
+    ASSERT_TRUE(v.text("README.TXT")) << v.dump();
+    v.send("\r");
+    ASSERT_TRUE(v.text("LESS is missing: its adapter belongs in " + p.top + "/bin/adapters")) << v.dump();
+    EXPECT_TRUE(v.text("please hit any key")) << v.dump();
+    v.send("k");
+    ASSERT_TRUE(v.text("<page")) << v.dump();
+    EXPECT_EQ(v.quit(), 0);
 }
 
 // "~" at a prompt and in L is the home directory, not a directory named "~".

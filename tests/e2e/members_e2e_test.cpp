@@ -66,8 +66,10 @@ struct Scene {
     std::string app = t.path + "/app";
     Scene() {
         for (const std::string& d : {cwd, tmp, out, bin, app}) std::filesystem::create_directories(d);
-        // The pager: its arguments, then the file's bytes.
-        script("pager", "printf '%s\\n' \"$@\" > " + out + "/pagerarg\ncat -- \"$1\" > " + out + "/pagerbytes\n");
+        // The pager: its arguments, then the file's bytes (the file appears
+        // whole, so that a test waiting for it never reads it half written).
+        script("pager", "printf '%s\\n' \"$@\" > " + out + "/pagerarg\ncat -- \"$1\" > " + out +
+                            "/pagerbytes.part && mv " + out + "/pagerbytes.part " + out + "/pagerbytes\n");
         // The editor: appends a line the first time, changes nothing after.
         script("editor", "if [ -e " + out + "/edited ]; then touch " + out + "/again; exit 0; fi\n"
                          "echo 'edited line' >> \"$1\"\ntouch " + out + "/edited\n");
@@ -372,6 +374,93 @@ TEST(MembersE2E, AMemberNamedLikeItsArchiveInTheArchivesDirectoryIsRefusedWithIt
     EXPECT_EQ(run.wait_exit(), 0);
     EXPECT_EQ(names(s.cwd), std::vector<std::string>{"SELF.ZIP"});
     EXPECT_TRUE(slurp(s.cwd + "/SELF.ZIP") == before);
+}
+
+}  // namespace
+
+namespace {
+
+// An archiver word that waits, before it does its work, until the test
+// lets it go: `cmd` is the command word it waits on ("" for any).
+void slowtool(Scene& s, const std::string& word, const std::string& cmd) {
+    std::string test = cmd.empty() ? "true" : "[ \"$1\" = " + cmd + " ]";
+    s.script(word, "if " + test + "; then touch " + s.out + "/running\n"
+                   "  while [ ! -e " + s.out + "/go ]; do sleep 0.05; done\nfi\nexec " + adapters() + "/" + word +
+                       " \"$@\"\n");
+}
+
+std::vector<std::string> slowpath(Scene& s) {
+    return s.env({"PATH=" + s.bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")});
+}
+
+// The terminal closed (SIGHUP to the whole group) while T stores the edit
+// back: the archiver dies, the archive stays as it was, the user's own
+// file gets its name back and the edit is kept under a VSK name. SIGTERM
+// to Velsko alone: the archiver finishes, the edit is stored, and Velsko
+// ends after it, every file back in place.
+TEST(MembersE2E, HangupOrTermDuringAStoreBackPutsTheUsersFileBackAndKeepsTheEdit) {
+    NEED_TOOLS();
+    for (int sig : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        Scene s;
+        s.file("src/A.TXT", "first\n");
+        s.file("src/B.TXT", "second\n");
+        s.archive("lzh", "E.LZH", {"A.TXT", "B.TXT"});
+        std::string before = slurp(s.cwd + "/E.LZH");
+        s.file("tmp/A.TXT", "mine");
+        slowtool(s, "LHA", "m");
+        PtyRun run({s.app + "/vsk", "E.LZH"}, s.cwd, slowpath(s));
+        ASSERT_TRUE(run.wait_text("B.TXT")) << run.screen.dump();
+        run.send("t");
+        ASSERT_TRUE(wait_file(run, s.out + "/running")) << run.screen.dump();
+        if (sig == SIGHUP) ::kill(-run.pid(), SIGHUP);
+        else run.kill(SIGTERM);
+        run.pump(300);
+        std::ofstream(s.out + "/go") << "";
+        EXPECT_EQ(run.wait_exit(10000), 4);
+        std::vector<std::string> left = names(s.tmp);
+        EXPECT_EQ(slurp(s.tmp + "/A.TXT"), "mine");
+        if (sig == SIGHUP) {
+            EXPECT_EQ(slurp(s.cwd + "/E.LZH"), before);
+            ASSERT_EQ(left.size(), 2u);
+            EXPECT_EQ(left[1].substr(0, 3), "VSK");
+            EXPECT_EQ(slurp(s.tmp + "/" + left[1]), "first\nedited line\n");
+        } else {
+            EXPECT_EQ(left, std::vector<std::string>{"A.TXT"});
+            EXPECT_EQ(s.extracted("lzh", "E.LZH", "A.TXT"), "first\nedited line\n");
+        }
+        EXPECT_EQ(run.stty(), run.settings_before());
+    }
+}
+
+// SIGHUP or SIGTERM while E extracts: the response file goes with the
+// program, and nothing is started after the signal.
+TEST(MembersE2E, HangupOrTermDuringAnExtractionLeavesNoResponseFile) {
+    NEED_TOOLS();
+    for (bool group : {true, false}) {
+        for (int sig : {SIGHUP, SIGTERM}) {
+            SCOPED_TRACE(std::to_string(sig) + (group ? " to the group" : " to Velsko"));
+            Scene s;
+            s.file("src/A.TXT", "first\n");
+            s.file("src/B.TXT", "second\n");
+            s.archive("zip", "E.ZIP", {"A.TXT", "B.TXT"});
+            slowtool(s, "PKUNZIP", "");
+            PtyRun run({s.app + "/vsk", "E.ZIP"}, s.cwd, slowpath(s));
+            ASSERT_TRUE(run.wait_text("B.TXT")) << run.screen.dump();
+            run.send("e");
+            run.pump(300);
+            run.send(s.out + "/x\r");
+            ASSERT_TRUE(wait_file(run, s.out + "/running")) << run.screen.dump();
+            EXPECT_EQ(names(s.tmp), std::vector<std::string>{"Velsko.0"});
+            if (group) ::kill(-run.pid(), sig);
+            else run.kill(sig);
+            run.pump(300);
+            std::ofstream(s.out + "/go") << "";
+            EXPECT_EQ(run.wait_exit(10000), 4);
+            EXPECT_TRUE(names(s.tmp).empty());
+            EXPECT_EQ(run.stty(), run.settings_before());
+        }
+    }
 }
 
 }  // namespace

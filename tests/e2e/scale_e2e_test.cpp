@@ -43,10 +43,11 @@ std::string respfile(const std::string& tmp) {
 
 struct Vsk {
     PtyRun run;
-    Vsk(const std::string& dir, const std::vector<std::string>& args, const std::string& tmp)
-        : run(argv(args), dir, {"TMP=" + tmp, "TZ=UTC"}) {}
-    static std::vector<std::string> argv(const std::vector<std::string>& args) {
-        std::vector<std::string> v{VSK_BIN};
+    Vsk(const std::string& dir, const std::vector<std::string>& args, const std::string& tmp, int rows = 24,
+        int cols = 80, const std::string& exe = VSK_BIN)
+        : run(argv(args, exe), dir, {"TMP=" + tmp, "TZ=UTC"}, rows, cols) {}
+    static std::vector<std::string> argv(const std::vector<std::string>& args, const std::string& exe) {
+        std::vector<std::string> v{exe};
         v.insert(v.end(), args.begin(), args.end());
         return v;
     }
@@ -174,6 +175,168 @@ TEST(ScaleE2E, SizesPast32Bits) {
     EXPECT_TRUE(l.text("5518709120(2)")) << l.run.screen.dump();
     l.key("q");
     EXPECT_EQ(l.run.wait_exit(10000), 0);
+}
+
+// The list takes the terminal's size: the key line on its last row, the
+// five columns sharing its width, whole names in the room that gives; a
+// resize lays the list out again. At 80 columns DOS names stand where
+// they always stood.
+TEST(ScaleE2E, TheWholeTerminalAndWholeNames) {
+    TempDir d;
+    std::filesystem::create_directories(d.path + "/tmp");
+    std::filesystem::create_directories(d.path + "/names");
+    d.file("names/My Notes with a long name.txt", "x");
+    d.file("names/SHORT.TXT", "x");
+    Vsk r(d.path + "/names", {}, d.path + "/tmp", 40, 120);
+    ASSERT_TRUE(r.text("2files.")) << r.run.screen.dump();
+    // Cells of 120 / 5 = 24 columns: names of up to 20 whole.
+    EXPECT_EQ(r.run.screen.text(2, 2, 20), "My Notes with a lon~") << r.run.screen.dump();
+    EXPECT_EQ(r.run.screen.text(2, 26, 9), "SHORT.TXT") << r.run.screen.dump();
+    EXPECT_EQ(r.run.screen.row_text(40).find(u8"AU圧縮"), 0u) << r.run.screen.dump();
+    // One per row: the whole name, the size and date after it.
+    r.key("F");
+    ASSERT_TRUE(r.text("My Notes with a long name.txt")) << r.run.screen.dump();
+    EXPECT_EQ(r.run.screen.text(2, 10, 29), "My Notes with a long name.txt") << r.run.screen.dump();
+    // 100 x 24: cells of 20 columns, the key line on row 24.
+    r.key("F");
+    r.run.resize(24, 100);
+    ASSERT_TRUE(r.run.wait_for([](const sim::VScreen& s) { return s.row_text(24).find(u8"AU圧縮") == 0; }))
+        << r.run.screen.dump();
+    EXPECT_EQ(r.run.screen.text(2, 2, 16), "My Notes with a~") << r.run.screen.dump();
+    EXPECT_EQ(r.run.screen.text(2, 22, 9), "SHORT.TXT") << r.run.screen.dump();
+    // 80 x 24: DOS's 12 columns.
+    r.run.resize(24, 80);
+    ASSERT_TRUE(r.run.wait_for([](const sim::VScreen& s) { return s.text(2, 2, 12) == "My Notes wi~"; }))
+        << r.run.screen.dump();
+    EXPECT_EQ(r.run.screen.text(2, 18, 9), "SHORT.TXT") << r.run.screen.dump();
+    r.key("q");
+    EXPECT_EQ(r.run.wait_exit(10000), 0);
+
+    // Two members whose stored paths differ deep down look different.
+    d.file("deep.zip", arcbytes::zip({{"Documents/Projects/2023/Report/final.txt", "a"},
+                                      {"Documents/Projects/2024/Report/final.txt", "b"}}));
+    Vsk z(d.path, {"/L", "deep.zip"}, d.path + "/tmp");
+    ASSERT_TRUE(z.text("2files.")) << z.run.screen.dump();
+    EXPECT_NE(z.run.screen.row_text(2).find("~/Projects/2023/Report/final.txt"), std::string::npos)
+        << z.run.screen.dump();
+    EXPECT_NE(z.run.screen.row_text(3).find("~/Projects/2024/Report/final.txt"), std::string::npos)
+        << z.run.screen.dump();
+    z.run.resize(24, 120);
+    ASSERT_TRUE(z.text("Documents/Projects/2024/Report/final.txt")) << z.run.screen.dump();
+    z.key("q");
+    EXPECT_EQ(z.run.wait_exit(10000), 0);
+}
+
+// BTMLINE still sets the key line's row: a terminal of fewer rows shows
+// the one-line message, one of as many the list.
+TEST(ScaleE2E, BtmlineWinsOverTheTerminal) {
+    TempDir d;
+    std::filesystem::create_directories(d.path + "/tmp");
+    std::filesystem::create_directories(d.path + "/bin");
+    const std::string exe = d.path + "/bin/vsk";
+    std::filesystem::copy_file(VSK_BIN, exe);
+    d.file("bin/vsk.cfg", "BTMLINE=40\n");
+    d.file("A.TXT", "x");
+    Vsk r(d.path, {}, d.path + "/tmp", 24, 80, exe);
+    ASSERT_TRUE(r.text("Velsko needs at least 80x40")) << r.run.screen.dump();
+    r.run.resize(40, 100);
+    ASSERT_TRUE(r.run.wait_for([](const sim::VScreen& s) { return s.row_text(40).find(u8"AU圧縮") == 0; }))
+        << r.run.screen.dump();
+    r.run.resize(50, 100);
+    r.run.pump(300);
+    ASSERT_TRUE(r.run.wait_for([](const sim::VScreen& s) { return s.row_text(40).find(u8"AU圧縮") == 0; }))
+        << r.run.screen.dump();
+    r.key("q");
+    EXPECT_EQ(r.run.wait_exit(10000), 0);
+}
+
+// The place is kept: after leaving an archive, after E on it, after F,
+// and after going up through "..\\".
+TEST(ScaleE2E, ThePlaceIsKept) {
+    if (access(VSK_BUILD_DIR "/adapters/PKUNZIP", X_OK) != 0) GTEST_SKIP() << "no adapters";
+    TempDir d;
+    std::filesystem::create_directories(d.path + "/tmp");
+    std::filesystem::create_directories(d.path + "/list/sub");
+    for (const char* n : {"list/a.txt", "list/b.txt", "list/sub/in.txt"}) d.file(n, "x");
+    d.file("list/c.zip", arcbytes::zip({{"one.txt", "1"}}));
+    // With directories: .\ ..\ a.txt b.txt c.zip / sub\ (by name).
+    Vsk r(d.path + "/list", {"/V", "/N"}, d.path + "/tmp");
+    auto at = [&r](int row, int col) {
+        return r.run.wait_for(
+            [=](const sim::VScreen& s) { return s.at(row + 1, (col - 1) * 16 + 2).attr == sim::sgr("7;46"); });
+    };
+    ASSERT_TRUE(r.text("6files.")) << r.run.screen.dump();
+    for (int i = 0; i < 4; ++i) r.key("\x1b[C");
+    ASSERT_TRUE(at(1, 5)) << r.run.screen.dump();
+    r.key("\r");
+    ASSERT_TRUE(r.text("c.zip  <page")) << r.run.screen.dump();
+    r.key("l");
+    ASSERT_TRUE(r.text("6files.")) << r.run.screen.dump();
+    EXPECT_TRUE(at(1, 5)) << r.run.screen.dump();
+    r.key("e");
+    ASSERT_TRUE(r.text(u8"出力先")) << r.run.screen.dump();
+    r.key(d.path + "/out\r");
+    ASSERT_TRUE(r.text("please hit any key")) << r.run.screen.dump();
+    r.key("k");
+    ASSERT_TRUE(r.text("6files.")) << r.run.screen.dump();
+    EXPECT_TRUE(at(1, 5)) << r.run.screen.dump();
+    // F and F again: one per row on row 5, then back on its cell.
+    r.key("f");
+    ASSERT_TRUE(r.run.wait_for(
+        [](const sim::VScreen& s) { return s.at(6, 2).attr == sim::sgr("7;46") && s.text(6, 10, 5) == "c.zip"; }))
+        << r.run.screen.dump();
+    r.key("f");
+    EXPECT_TRUE(at(1, 5)) << r.run.screen.dump();
+    // Into sub\ and up through ..\: the cursor on sub\.
+    r.key("\x1b[C");
+    ASSERT_TRUE(at(2, 1)) << r.run.screen.dump();
+    r.key("\r");
+    ASSERT_TRUE(r.text("in.txt")) << r.run.screen.dump();
+    r.key("\x1b[C");
+    ASSERT_TRUE(at(1, 2)) << r.run.screen.dump();
+    r.key("\r");
+    ASSERT_TRUE(r.text("6files.")) << r.run.screen.dump();
+    EXPECT_TRUE(at(2, 1)) << r.run.screen.dump();
+    r.key("q");
+    EXPECT_EQ(r.run.wait_exit(10000), 0);
+}
+
+// The shown directory removed from outside: V moves to the nearest
+// existing parent, says so, and Velsko goes on.
+TEST(ScaleE2E, ADirectoryThatGoesAway) {
+    TempDir d;
+    std::filesystem::create_directories(d.path + "/tmp");
+    std::filesystem::create_directories(d.path + "/top/gone/deeper");
+    d.file("top/kept.txt", "x");
+    Vsk r(d.path + "/top/gone/deeper", {}, d.path + "/tmp");
+    ASSERT_TRUE(r.text("deeper")) << r.run.screen.dump();
+    std::filesystem::remove_all(d.path + "/top/gone");
+    r.key("v");
+    ASSERT_TRUE(r.text(u8"ディレクトリがなくなりました")) << r.run.screen.dump();
+    EXPECT_TRUE(r.text("kept.txt")) << r.run.screen.dump();
+    EXPECT_NE(r.run.screen.row_text(1).find("top\\*.*"), std::string::npos) << r.run.screen.dump();
+    r.key("l");
+    ASSERT_TRUE(r.text("WildCard")) << r.run.screen.dump();
+    r.key("\r");
+    r.key("q");
+    EXPECT_EQ(r.run.wait_exit(10000), 0);
+}
+
+// A pattern on the command line, also one ending in an archive extension.
+TEST(ScaleE2E, PatternsWithAnArchiveExtension) {
+    TempDir d;
+    std::filesystem::create_directories(d.path + "/tmp");
+    for (const char* n : {"arc/a.lzh", "arc/b.lzh", "arc/c.zip", "arc/d.txt"}) d.file(n, std::string(1, '\0'));
+    Vsk r(d.path + "/arc", {"*.lzh"}, d.path + "/tmp");
+    ASSERT_TRUE(r.text("2files.")) << r.run.screen.dump();
+    EXPECT_NE(r.run.screen.row_text(1).find("*.lzh"), std::string::npos) << r.run.screen.dump();
+    r.key("q");
+    EXPECT_EQ(r.run.wait_exit(10000), 0);
+    Vsk z(d.path, {d.path + "/arc/*.zip"}, d.path + "/tmp");
+    ASSERT_TRUE(z.text("1files.")) << z.run.screen.dump();
+    EXPECT_TRUE(z.text("c.zip")) << z.run.screen.dump();
+    z.key("q");
+    EXPECT_EQ(z.run.wait_exit(10000), 0);
 }
 
 }  // namespace

@@ -32,12 +32,11 @@ TEST(SpecialFilesE2E, AFifoNamedLikeAnArchiveNeverBlocks) {
         return run.wait_for([col](const sim::VScreen& s) { return cursor_at(s, 1, col); }, 3000);
     };
     // RET on the archives: the listers read nothing, and the directory is
-    // listed again at once. E on the .EXE: the self-extracting test reads
-    // nothing, nothing runs.
+    // listed again at once, the cursor on the archive. E on the .EXE: the
+    // self-extracting test reads nothing, nothing runs.
     EXPECT_TRUE(key("\r", 1)) << run.screen.dump();
     EXPECT_TRUE(key("\x1b[C", 2)) << run.screen.dump();
-    EXPECT_TRUE(key("\r", 1)) << run.screen.dump();
-    EXPECT_TRUE(key("\x1b[C", 2)) << run.screen.dump();
+    EXPECT_TRUE(key("\r", 2)) << run.screen.dump();
     EXPECT_TRUE(key("\x1b[C", 3)) << run.screen.dump();
     EXPECT_TRUE(key("e", 3)) << run.screen.dump();
     EXPECT_EQ(run.screen.row_text(2), before);

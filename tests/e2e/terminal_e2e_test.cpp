@@ -180,10 +180,11 @@ TEST(TerminalE2E, ResizeRedrawsAndATooSmallTerminalShowsOneLine) {
     ASSERT_TRUE(run.wait_text("FILE01.TXT"));
     run.send(DOWN);
     ASSERT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.at(3, 2).attr == sim::sgr("7;46"); }));
-    // Larger: the same screen drawn again.
+    // Larger: the screen drawn again to the new size, the key line on the
+    // last row, the cursor on its entry in cells of 100 / 5 columns.
     run.resize(30, 100);
     EXPECT_TRUE(run.wait_for([](const sim::VScreen& s) {
-        return title_shown(s) && s.at(3, 2).attr == sim::sgr("7;46") && s.row_text(24).find("LHA") != std::string::npos;
+        return title_shown(s) && s.at(3, 2).attr == sim::sgr("7;46") && s.row_text(30).find("LHA") != std::string::npos;
     })) << run.screen.dump();
     // Too narrow, then too low: one line, nothing wrapped or scrolled.
     for (auto size : {std::pair<int, int>{24, 70}, std::pair<int, int>{20, 80}}) {
@@ -306,11 +307,11 @@ TEST(TerminalE2E, SpecialKeysWithoutAMeaningDoNothing) {
     ASSERT_TRUE(run.wait_text("FILE01.TXT"));
     run.pump(100);
     std::string screen = run.screen.dump();
-    // F1-F12, Insert, Delete, Home, End, and an unknown sequence; as DOS
-    // scan codes F5 read as "?" (help), Delete as "S" (sort), F9 as "C".
-    const char* keys[] = {"\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~",
-                          "\x1b[20~", "\x1b[21~", "\x1b[23~", "\x1b[24~", "\x1b[2~", "\x1b[3~", "\x1b[H", "\x1b[F",
-                          "\x1b[1~", "\x1b[4~", "\x1b[[E", "\x1b[99~"};
+    // F1-F12, Insert, Delete, and an unknown sequence; as DOS scan codes
+    // F5 read as "?" (help), Delete as "S" (sort), F9 as "C".
+    const char* keys[] = {"\x1bOP",  "\x1bOQ",  "\x1bOR",  "\x1bOS",  "\x1b[15~", "\x1b[17~", "\x1b[18~",
+                          "\x1b[19~", "\x1b[20~", "\x1b[21~", "\x1b[23~", "\x1b[24~", "\x1b[2~",  "\x1b[3~",
+                          "\x1b[[E", "\x1b[99~"};
     for (const char* k : keys) {
         run.send(k);
         run.pump(60);
@@ -318,6 +319,35 @@ TEST(TerminalE2E, SpecialKeysWithoutAMeaningDoNothing) {
     }
     run.send(DOWN);
     EXPECT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.at(3, 2).attr == sim::sgr("7;46"); }));
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
+// Home and End, in each form a terminal sends them: the first and the
+// last entry of the list, on its page.
+TEST(TerminalE2E, HomeAndEndGoToTheFirstAndTheLastEntry) {
+    TempDir t;
+    for (int i = 1; i <= 300; ++i) {
+        char n[32];
+        std::snprintf(n, sizeof n, "F%03d.TXT", i);
+        t.file(n, "x");
+    }
+    PtyRun run({VSK_BIN, "/N"}, t.path);
+    ASSERT_TRUE(run.wait_text("<page 1/3>")) << run.screen.dump();
+    const std::pair<std::string, std::string> forms[] = {
+        {"\x1b[F", "\x1b[H"}, {"\x1bOF", "\x1bOH"}, {"\x1b[4~", "\x1b[1~"}, {"\x1b[8~", "\x1b[7~"}};
+    for (const auto& [end, home] : forms) {
+        run.send(end);
+        ASSERT_TRUE(run.wait_text("<page 3/3>")) << testing::PrintToString(end) << run.screen.dump();
+        // 300 names sorted, 110 a page: F300.TXT is the 80th of page 3,
+        // row 16, column 5, under the cursor.
+        EXPECT_TRUE(run.wait_for([](const sim::VScreen& s) {
+            return s.text(17, 66, 8) == "F300.TXT" && s.at(17, 66).attr == sim::sgr("7;46");
+        })) << run.screen.dump();
+        run.send(home);
+        ASSERT_TRUE(run.wait_text("<page 1/3>")) << run.screen.dump();
+        EXPECT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.at(2, 2).attr == sim::sgr("7;46"); }));
+    }
     run.send("q");
     EXPECT_EQ(run.wait_exit(), 0);
 }

@@ -219,6 +219,10 @@ TEST_F(Vskls, Utf8ZipNamesShowTheirOwnCharacters) {
     ASSERT_EQ(b.size(), 6u);
     EXPECT_EQ(a[0] + "|" + a[1], "日本/|😀.txt");
     EXPECT_EQ(b[0] + "|" + b[1], "x/|\\xFF\\xC3");  // bytes that are no UTF-8
+    // The whole-path column is the same text, not the stored bytes read
+    // as Shift_JIS.
+    EXPECT_EQ(a[5], "日本/😀.txt");
+    EXPECT_EQ(b[5], "x/\\xFF\\xC3");
 }
 
 TEST_F(Vskls, FindsTheArchiveByRelativeAndJapanesePaths) {

@@ -78,9 +78,6 @@ public:
     int run_command(const dos::CmdLine& cmd) override;
     void set_break_handler(void (*handler)()) override { brk_ = handler; }
     [[noreturn]] void terminate(int code) override { throw SimExit{code}; }
-    // A test may play a platform that does more than DOS did.
-    bool beyond = false;
-    bool beyond_dos() override { return beyond; }
 
     // The user breaks: the handler runs (it ends by terminate).
     [[noreturn]] void do_break();

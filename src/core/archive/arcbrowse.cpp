@@ -36,11 +36,15 @@ struct Browser {
 
     void screen() { arcscreen(v, s, arcname); }
 
-    // Back to page 1 with no marks and the archive listed again; false
+    // No marks and the archive listed again, the cursor on page 1 (or on
+    // its member, where the platform keeps the place); false
     // when it holds nothing any more.
     bool rebuild() {
+        Place here = placeof(v);
         resetview(v, allmark);
-        return arcls(&v.filesnum, &v.filessize, arcname, &s) == 0;
+        if (arcls(&v.filesnum, &v.filessize, arcname, &s) != 0) return false;
+        keepplace(v, here);
+        return true;
     }
 
     void mark(FileEntry* dp) {
@@ -72,8 +76,9 @@ struct Browser {
             dirty = 1;
             return true;
         }
+        holdresp(freebuf + 1);
         arcextract(arcname, freebuf, key, s.archiver);
-        dos::services->remove(freebuf + 1);
+        dropresp(freebuf + 1);
         if (key == keytab[K_DELETE] && !rebuild()) return false;
         screen();
         return true;
@@ -93,6 +98,7 @@ int Browser::run() {
     v.vertical = s.vertical;
     v.listkind = ARCLIST;
     if (arcls(&v.filesnum, &v.filessize, arcname, &s)) return 1;
+    fitscreen();
     screen();
 
     for (;;) {
@@ -109,7 +115,10 @@ int Browser::run() {
             key = v.vertical ? keytab[K_CTRLX] : keytab[K_CTRLD];  // on to the next member
         }
 
-        if (key == keytab[K_TAB]) {
+        if (key == KEY_RESIZE) {
+            relayout(v);
+            screen();
+        } else if (key == keytab[K_TAB]) {
             mark(dp);
         } else if (uint16_t move = cursorkey(key)) {
             movecursor(v, move);
@@ -163,8 +172,10 @@ int Browser::run() {
             markall(v, allmark);
             arcredraw(v, arcname);
         } else if (key == keytab[K_FORMAT]) {
+            Place here = placeof(v);
             v.vertical = !v.vertical;
             v.row = v.column = v.page = 1;
+            keepplace(v, here);
             screen();
         } else if (key == keytab[K_SORT]) {
             sortpanel(v.filesnum, &s);

@@ -7,6 +7,8 @@
 #include "arcmember.h"
 #include "archive.h"
 #include "lzhwalk.h"
+#include "zipname.h"
+#include "../cp932.h"
 #include "../filelist/files.h"
 #include "../sjis.h"
 
@@ -58,6 +60,7 @@ constexpr std::size_t H2_SIZE = 0, H2_STAMP = 15, H2_FIRSTEXT = 24, H2_FIXED = 2
 constexpr std::size_t X_TYPE = 0, X_DATA = 1, X_FIXED = 3;
 constexpr uint8_t X_NAME = 0x01, X_DIR = 0x02, X_ATTR = 0x40, X_SIZE64 = 0x42, X_UNIXMODE = 0x50;
 constexpr std::size_t H_CRC_AFTER_NAME = 22, H2_CRC = 21, H2_OS = 23;
+constexpr uint8_t OS_OS9_68K = 'K';
 
 // An LHA self-extracting executable: "LHA's SFX " at bytes 36 to 45; the
 // count of bytes in its last 512-byte page at 2. The archive proper is
@@ -193,6 +196,8 @@ Read readlevel01(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t 
 
 Read readlevel2(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t got, Member& m, uint64_t& next) {
     std::size_t hlen = le16(buf + H2_SIZE);
+    // OS-9/68k archivers count the header 2 bytes short.
+    if (got > H2_OS && buf[H2_OS] == OS_OS9_68K) hlen += 2;
     if (hlen < H2_FIXED || hlen > HDRBUF) return READ_END;
     if (hlen > got && src.readat(pos, buf, hlen) < hlen) return READ_END;
     m.packed = le32(buf + H_PACKED);
@@ -267,6 +272,18 @@ void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each
     }
 }
 
+LzhNameKind lzhname_kind(const LzhHeader& h) {
+    const std::string& w = h.whole;
+    bool nonascii = false;
+    for (char c : w)
+        if (static_cast<unsigned char>(c) >= 0x80) nonascii = true;
+    if (!nonascii) return LZH_SJIS;
+    bool utf8 = utf8_valid(w.data(), w.size());
+    bool sj = sj_readable(w.data(), w.size());
+    if (utf8 && (h.os == 'U' || !sj)) return LZH_UTF8;
+    return sj ? LZH_SJIS : LZH_RAW;
+}
+
 int kmls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src) {
     std::size_t slot = 0;
     const uint32_t limit = tablelimit();
@@ -281,7 +298,21 @@ int kmls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src) {
                 return false;
             }
             const char* shown = m.ispath ? nameinpath(m.name.c_str()) : m.name.c_str();
-            putmember(tableslot(slot++), m.time, m.date, m.attr, m.size, shown, m.dir, m.whole.data(), m.whole.size());
+            // A UTF-8 path is shown in Shift_JIS, with private codes for
+            // what CP932 lacks, and so is one that reads as neither (its
+            // bytes as private codes: the name its extracted file has); the
+            // archiver gets the stored bytes.
+            std::string text;
+            char dir[22];
+            std::memcpy(dir, m.dir, sizeof dir);
+            if (lzhname_kind(m) != LZH_SJIS) {
+                text = utf8_to_sj(m.whole, true);
+                getdir(text.c_str(), dir);
+                shown = nameinpath(text.c_str());
+            }
+            FileEntry& e = tableslot(slot++);
+            putmember(e, m.time, m.date, m.attr, m.size, shown, dir, m.whole.data(), m.whole.size());
+            if (!text.empty()) e.text = text;
             ++*filesnum;
             *filessize += m.size;
             return true;

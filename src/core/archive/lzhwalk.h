@@ -38,3 +38,10 @@ struct LzhHeader {
 // quietly). `sizes64`: the 64-bit sizes of a level-2 extended header 0x42
 // are read (the DOS program read the 32-bit fields only).
 void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each, bool sizes64 = true);
+
+// How a member's stored path reads. Names from a Unix archiver (system
+// 'U') that are valid UTF-8, and names that are valid UTF-8 but no
+// Shift_JIS text, are UTF-8, as ZIP names are read; the others are
+// Shift_JIS. LZH_RAW: neither, the bytes are all there is.
+enum LzhNameKind { LZH_SJIS, LZH_UTF8, LZH_RAW };
+LzhNameKind lzhname_kind(const LzhHeader& h);

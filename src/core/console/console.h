@@ -9,6 +9,13 @@
 #include "../startup/startup.h"
 
 extern int16_t screenlines;  // row of the bottom line
+extern int16_t screencols;   // columns of the screen: 80, or a wider terminal's
+extern bool btmline_given;   // BTMLINE set the bottom line: the terminal's rows do not
+
+// Takes the terminal's size where the platform has one: the bottom line
+// on its last row (unless BTMLINE set it), the lists as wide as it is; at
+// least 24 rows and 80 columns, which the platform asks of the terminal.
+void fitscreen();
 
 // Screen output.
 void putbyte(uint8_t c);
@@ -32,6 +39,11 @@ void clrbtmline(const char* before = nullptr);
 // Key codes every machine's keys are turned into.
 constexpr uint16_t KEY_UP = 0x0B, KEY_DOWN = 0x0A, KEY_LEFT = 0x08, KEY_RIGHT = 0x0C;
 constexpr uint16_t KEY_PGUP = 0x02, KEY_PGDN = 0x06;
+// Home and End, where the platform gives them a meaning: codes no single
+// key byte can be.
+constexpr uint16_t KEY_HOME = 0x147, KEY_END = 0x14F;
+// The terminal changed its size (the platform's extended key 0xFF).
+constexpr uint16_t KEY_RESIZE = 0x100;
 
 // Keyboard.
 uint16_t Getch();

@@ -5,6 +5,9 @@
 
 // Second byte of an extended key (0x00, scan code).
 static uint16_t extended(uint8_t scan) {
+    // Home and End mean nothing on DOS; where the platform does more,
+    // they go to the first and the last entry.
+    if ((scan == 0x47 || scan == 0x4F) && dos::services->reach().morecommands) return scan == 0x47 ? KEY_HOME : KEY_END;
     switch (scan) {
     case 0x48: return KEY_UP;
     case 0x50: return KEY_DOWN;
@@ -12,6 +15,7 @@ static uint16_t extended(uint8_t scan) {
     case 0x4D: return KEY_RIGHT;
     case 0x49: return KEY_PGUP;
     case 0x51: return KEY_PGDN;
+    case 0xFF: return KEY_RESIZE;
     default: return scan;  // an unlisted key reads as its scan code
     }
 }

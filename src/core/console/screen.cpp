@@ -8,6 +8,15 @@
 #include "console.h"
 
 int16_t screenlines = 24;
+int16_t screencols = 80;
+bool btmline_given = false;
+
+void fitscreen() {
+    int rows = 0, cols = 0;
+    if (!dos::services->screen_size(rows, cols)) return;
+    if (!btmline_given) screenlines = static_cast<int16_t>(rows < 24 ? 24 : rows > 32767 ? 32767 : rows);
+    screencols = static_cast<int16_t>(cols < 80 ? 80 : cols > 32767 ? 32767 : cols);
+}
 
 void putbyte(uint8_t c) { dos::services->con_out(c); }
 
@@ -73,4 +82,8 @@ void clrbtmline(const char* before) {
     gobtmline();
 }
 
-void reset_console() { screenlines = 24; }
+void reset_console() {
+    screenlines = 24;
+    screencols = 80;
+    btmline_given = false;
+}

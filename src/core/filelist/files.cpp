@@ -10,6 +10,23 @@
 
 std::vector<FileEntry> filetable(FILETABLE);
 bool listclipped = false;
+bool dirgone = false;
+
+// The current directory, when it can no longer be entered, is left for its
+// nearest parent that can (the root at last): the list never ends because
+// the directory it showed went away.
+void leavegone() {
+    std::string dir = wholecurdir(0);  // "C:\A\B\", the root "C:\"
+    if (dir.size() <= 3 || dos::services->change_dir(dir.substr(0, dir.size() - 1).c_str()) == 0) return;
+    while (dir.size() > 3) {
+        dir.pop_back();  // the closing backslash
+        const char* last = nameinpath(dir.c_str());
+        dir.resize(static_cast<std::size_t>(last - dir.c_str()));
+        std::string to = dir.size() > 3 ? dir.substr(0, dir.size() - 1) : dir;
+        if (dos::services->change_dir(to.c_str()) == 0) break;
+    }
+    dirgone = true;
+}
 
 FileEntry& tableslot(std::size_t i) {
     if (i >= filetable.size()) filetable.resize(i + 1 > 2 * filetable.size() ? i + 1 : 2 * filetable.size());
@@ -190,6 +207,10 @@ void expandhome(char* path, std::size_t cap) {
     // "~" alone is the directory itself, with its separator, so that L
     // lists it rather than looking for a name in its parent.
     std::string whole = home + (path[1] ? path + 1 : "\\");
+    // The rest written the DOS way, as the home directory is ("/" is never
+    // the second byte of a double-byte character).
+    for (std::size_t i = home.size(); i < whole.size(); ++i)
+        if (whole[i] == '/') whole[i] = '\\';
     if (whole.size() >= cap) return;
     std::memcpy(path, whole.c_str(), whole.size() + 1);
 }
@@ -217,4 +238,5 @@ void getdir(const char* path, char* buf) {
 void reset_files() {
     filetable.assign(FILETABLE, FileEntry{});
     listclipped = false;
+    dirgone = false;
 }

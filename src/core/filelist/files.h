@@ -66,6 +66,13 @@ bool bigsizes();
 // DOS, whose message is written as the list is read): the list says so on
 // its bottom line once it is drawn.
 extern bool listclipped;
+// The shown directory gone (removed from outside, or no longer readable):
+// leavegone() makes its nearest existing parent current and sets dirgone,
+// and the list says so on its bottom line once it is drawn. The list calls
+// it before each rebuild.
+extern bool dirgone;
+void leavegone();
+
 // A listing stopped at the table's limit: said as the platform wants it.
 void toomany();
 

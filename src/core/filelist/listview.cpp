@@ -8,6 +8,7 @@
 
 #include "../../dos/dos.h"
 #include "../console/console.h"
+#include "../cp932.h"
 #include "../sjis.h"
 #include "keys.h"
 
@@ -45,6 +46,49 @@ void cellpos(uint16_t n, uint8_t* row, uint8_t* column) {
 FileEntry* curentry(const ListView& v) {
     std::size_t n = static_cast<std::size_t>(v.page - 1) * filesperpage(v) + cellindex(v.row, v.column, v.vertical);
     return &tableslot(n - 1);
+}
+
+std::size_t cursorindex(const ListView& v) {
+    return static_cast<std::size_t>(v.page - 1) * filesperpage(v) + cellindex(v.row, v.column, v.vertical) - 1;
+}
+
+void placecursor(ListView& v, std::size_t i) {
+    if (v.filesnum && i >= v.filesnum) i = v.filesnum - 1;
+    if (!v.filesnum) i = 0;
+    uint32_t per = filesperpage(v);
+    v.page = static_cast<uint32_t>(i / per + 1);
+    uint16_t n = static_cast<uint16_t>(i % per + 1);
+    if (v.vertical) {
+        v.row = static_cast<uint8_t>(n);
+        v.column = 1;
+    } else {
+        cellpos(n, &v.row, &v.column);
+    }
+}
+
+Place placeof(const ListView& v) {
+    Place p;
+    p.at = cursorindex(v);
+    if (p.at < v.filesnum) p.name = wholename(filetable[p.at]);
+    return p;
+}
+
+void keepplace(ListView& v, const Place& p) {
+    if (!dos::services->reach().keepplace || !v.filesnum) return;
+    for (uint32_t i = 0; i < v.filesnum; ++i) {
+        if (p.name == wholename(filetable[i])) {
+            placecursor(v, i);
+            return;
+        }
+    }
+    placecursor(v, p.at);
+}
+
+void relayout(ListView& v) {
+    std::size_t i = cursorindex(v);
+    fitscreen();
+    placecursor(v, i);
+    putstr("\x1b[2J");
 }
 
 int putname(const char* s) {
@@ -96,14 +140,55 @@ static void markcolumn(const FileEntry* e) {
     }
 }
 
-// The name, a backslash for a directory, blanks up to 12 columns.
-static void namefield(const FileEntry* e) {
-    int n = putname(e->name);
+// Whole names where the platform shows them (the Linux host): the name
+// fields take the room the terminal gives, and a name is the entry's whole
+// name cut to that room. At 80 columns the fields are DOS's, and a name
+// that fits one is drawn exactly as its 12-byte field holds it.
+static bool wholenames() { return dos::services->reach().wholenames; }
+
+static int cellwidth() { return screencols / 5; }
+
+// Text as the list shows it: a character CP932 lacks (a private code of the
+// round-trip form) as one "?", so that a column is a column on the screen.
+static std::string shownform(const std::string& s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == SJ_PRIVATE_LEAD && i + 1 < s.size()) return utf8_to_sj(sj_to_utf8(s), false);
+        if (iskanji(c)) ++i;
+    }
+    return s;
+}
+
+// `s` in at most `width` columns: whole, or cut at a whole character
+// with "~" after it.
+static std::string fitted(const std::string& s, int width) {
+    if (width < 1) return "";
+    if (static_cast<int>(s.size()) <= width) return s;
+    return s.substr(0, sj_prefix(s.c_str(), static_cast<std::size_t>(width - 1))) + "~";
+}
+
+// The member's stored path as text (a name read as UTF-8 in Shift_JIS),
+// or the file's whole name.
+static std::string wholetext(const FileEntry* e) { return e->text.empty() ? std::string(wholename(*e)) : e->text; }
+
+// The name, a backslash for a directory, blanks up to `width` columns (12
+// on DOS). The name is the whole name (of an archive member, its last
+// part) where the platform shows whole names and the field is wider than
+// DOS's.
+static void namefield(const FileEntry* e, int width = 12) {
+    int n;
+    if (width > 12) {
+        std::string t = wholetext(e);
+        std::string whole = shownform(nameinpath(t.c_str()));
+        n = putname(fitted(whole, width).c_str());
+    } else {
+        n = putname(e->name);
+    }
     if (e->attr & dos::ATTR_DIR) {
         putbyte('\\');
         ++n;
     }
-    spaces(12 - n);
+    spaces(width - n);
 }
 
 static const char* namecolor(const FileEntry* e, bool highlight) {
@@ -146,26 +231,51 @@ static void sizedatetime(const FileEntry* e) {
     put2dig(static_cast<uint16_t>((e->time & 0x1F) * 2));
 }
 
-// The member's directory part and name: 32 columns.
-static void pathfield(const FileEntry* e, bool highlight) {
+// The member's directory part and name: 32 columns on DOS, the directory
+// cut to its 20 bytes. Where the platform shows whole names the field
+// takes the row's room, and holds the whole stored path when it fits; a
+// longer one keeps its name and the end of its directory behind "~", so
+// that members in different directories look different.
+static void pathfield(const FileEntry* e, bool highlight, int width) {
+    std::string dir = e->dir, name = e->name;
+    if (wholenames()) {
+        std::string t = shownform(wholetext(e));
+        const char* last = nameinpath(t.c_str());
+        dir.assign(t.c_str(), last);
+        name = last;
+        if (dir.size() + name.size() > static_cast<std::size_t>(width)) {
+            if (static_cast<int>(name.size()) + 2 > width) {
+                dir.clear();
+                name = fitted(name, width);
+            } else {
+                std::size_t room = static_cast<std::size_t>(width) - name.size() - 1;
+                dir = "~" + dir.substr(sj_tailstart(dir.c_str(), dir.size(), room));
+            }
+        }
+    }
     if (!highlight) setcolor(ColorTable[DIRARCCOLOR]);
-    int d = putname(e->dir);
+    int d = putname(dir.c_str());
     if (!highlight) putstr(RESET);
-    int n = putname(e->name);
-    spaces((20 - d) + (12 - n));
+    int n = putname(name.c_str());
+    spaces(width - d - n);
 }
 
 void drawentry(const ListView& v, const FileEntry* e, bool highlight) {
+    const bool whole = wholenames();
     if (!e) {
-        spaces(v.vertical ? 80 : 16);
+        spaces(v.vertical ? screencols : cellwidth());
         return;
     }
     if (v.listkind != DIRLIST && v.listkind != ARCLIST) return;
     markcolumn(e);
+    // The name fields: DOS's, widened by what the terminal has past 80
+    // columns (the five columns share the width).
+    const int wider = whole ? screencols - 80 : 0;
+    const int cellname = whole ? cellwidth() - 4 : 12;
     if (!v.vertical) {
         if (v.listkind == DIRLIST) {
             setcolor(namecolor(e, highlight));
-            namefield(e);
+            namefield(e, cellname);
             putstr(RESET);
             spaces(3);
         } else {
@@ -177,7 +287,7 @@ void drawentry(const ListView& v, const FileEntry* e, bool highlight) {
                 putbyte(' ');
             }
             if (highlight) setcolor(ColorTable[CURSORCOLOR]);
-            namefield(e);
+            namefield(e, cellname);
             if (highlight) putstr(RESET);
             spaces(2);
         }
@@ -187,12 +297,12 @@ void drawentry(const ListView& v, const FileEntry* e, bool highlight) {
         setcolor(namecolor(e, highlight));
         attrstring(e);
         putbyte(' ');
-        namefield(e);
+        namefield(e, 12 + wider);
     } else {
         if (highlight) setcolor(ColorTable[CURSORCOLOR]);
         attrstring(e);
         putbyte(' ');
-        pathfield(e, highlight);
+        pathfield(e, highlight, 32 + wider);
     }
     sizedatetime(e);
     putstr(RESET);
@@ -218,7 +328,9 @@ void drawpage(const ListView& v) {
     }
 }
 
-static void locatecursor(const ListView& v) { locate(static_cast<int16_t>(v.row + 1), static_cast<int16_t>((v.column - 1) * 16 + 1)); }
+static void locatecursor(const ListView& v) {
+    locate(static_cast<int16_t>(v.row + 1), static_cast<int16_t>((v.column - 1) * cellwidth() + 1));
+}
 
 void drawcursor(const ListView& v) {
     locatecursor(v);
@@ -241,6 +353,20 @@ bool turnpage(ListView& v, uint16_t key) {
     }
     if (key == keytab[K_PREVPAGE] || key == KEY_PGUP) {
         if (v.page > 1) --v.page;
+        return true;
+    }
+    if (key == KEY_HOME) {
+        v.page = 1;
+        v.row = v.column = 1;
+        return true;
+    }
+    if (key == KEY_END) {
+        // The last page, the cursor on its last entry.
+        v.page = Allpage(v) ? Allpage(v) : 1;
+        uint32_t n = filesonpage(v);
+        if (!n) n = 1;
+        v.row = static_cast<uint8_t>(v.vertical ? n : (n - 1) / 5 + 1);
+        v.column = static_cast<uint8_t>(v.vertical ? 1 : (n - 1) % 5 + 1);
         return true;
     }
     return false;
@@ -303,7 +429,7 @@ void movecursor(ListView& v, uint16_t code) {
 
 // The largest mark total shown; a larger one shows as this figure.
 static constexpr uint64_t MAXTOTAL = 999999999999ULL;
-static constexpr int TITLEWIDTH = 80;
+static int titlewidth() { return screencols; }
 static const char CUTMARK[] = "...";
 
 // The mark total as the title shows it: on DOS stopped at MAXTOTAL, where
@@ -395,7 +521,7 @@ void titleline(const ListView& v, const char* pattern) {
     pagecount(v);
     setcolor(ColorTable[CDIRCOLOR]);
     putbyte(' ');
-    pathandtail(pattern, TITLEWIDTH - 16 - pagecountwidth(v) - 2 - filescountwidth(v) - markswidth(v));
+    pathandtail(pattern, titlewidth() - 16 - pagecountwidth(v) - 2 - filescountwidth(v) - markswidth(v));
     putbyte(' ');
     filescount(v);
 }
@@ -403,7 +529,7 @@ void titleline(const ListView& v, const char* pattern) {
 void arctitleline(const ListView& v, const char* arcname) {
     setcolor(ColorTable[LZHFILECOLOR]);
     putbyte(' ');
-    pathandtail(arcname, TITLEWIDTH - 2 - pagecountwidth(v) - filescountwidth(v) - markswidth(v));
+    pathandtail(arcname, titlewidth() - 2 - pagecountwidth(v) - filescountwidth(v) - markswidth(v));
     putbyte(' ');
     pagecount(v);
     filescount(v);

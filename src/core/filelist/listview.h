@@ -36,6 +36,25 @@ uint16_t cellindex(uint16_t row, uint16_t column, uint8_t vertical);
 // Row and column of the 1-based index n in the five-column layout.
 void cellpos(uint16_t n, uint8_t* row, uint8_t* column);
 FileEntry* curentry(const ListView& v);
+// The table index (from 0) of the entry under the cursor.
+std::size_t cursorindex(const ListView& v);
+// Puts the cursor on the entry of table index i (from 0; the last entry
+// when there are fewer), on its page.
+void placecursor(ListView& v, std::size_t i);
+// Where the cursor stood: the entry's whole name (an archive member's whole
+// stored path) and its index. keepplace() puts the cursor back on that
+// entry after the list was built again, or on the nearest place when it is
+// gone, where the platform keeps the place; else the cursor stays where
+// the caller put it (page 1, as on DOS).
+struct Place {
+    std::string name;
+    std::size_t at = 0;
+};
+Place placeof(const ListView& v);
+void keepplace(ListView& v, const Place& p);
+// The terminal changed its size: the screen takes the new size, the
+// cursor stays on its entry, and the caller draws everything again.
+void relayout(ListView& v);
 
 // Drawing.
 void drawentry(const ListView& v, const FileEntry* e, bool highlight);

@@ -18,6 +18,12 @@ void reset_velsko() { allmarked = 0; }
 
 static bool isdir(const FileEntry* e) { return e->attr & dos::ATTR_DIR; }
 
+// The last directory of a directory path ("C:\\A\\B\\" gives "B").
+static std::string lastpart(std::string dir) {
+    if (sj_endsin(dir.c_str(), "\\")) dir.pop_back();
+    return nameinpath(dir.c_str());
+}
+
 void togglemark(FileEntry* e, ListView& v) {
     if (e->attr & MARKBIT) {
         e->attr &= static_cast<uint8_t>(~MARKBIT);
@@ -128,7 +134,10 @@ static void mark(FileEntry* dp, ListView& v, const char* pathbuf) {
 }
 
 // Rebuilds the table from the directory; non-zero when nothing at all was found.
-static int rescan(ListView& v, char* pathbuf, Settings* s) { return path2f(&v.filesnum, &v.filessize, pathbuf, s); }
+static int rescan(ListView& v, char* pathbuf, Settings* s) {
+    leavegone();
+    return path2f(&v.filesnum, &v.filessize, pathbuf, s);
+}
 
 int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds userpr, Settings* s) {
     ListView v{};
@@ -138,9 +147,16 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
     v.filessize = filessize;
     v.listkind = DIRLIST;
     uint8_t dirty = 0;
+    fitscreen();
     fullredraw(dirty, s, v, pathbuf);
 
     for (;;) {
+        if (dirgone) {
+            dirgone = false;
+            clrbtmline("\x1b[0m");
+            putstr("ディレクトリがなくなりました。ここに移りました");
+            dirty = 1;
+        }
         clipnote(v.filesnum, dirty);
         uint16_t key = static_cast<uint16_t>(asciiupper(Getch()));
         FileEntry* dp = curentry(v);
@@ -151,13 +167,23 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
             key = v.vertical ? keytab[K_CTRLX] : keytab[K_CTRLD];  // on to the next entry
         }
 
-        if (key == keytab[K_TAB]) {
+        if (key == KEY_RESIZE) {
+            relayout(v);
+            fullredraw(dirty, s, v, pathbuf);
+        } else if (key == keytab[K_TAB]) {
             mark(dp, v, pathbuf);
         } else if (key == keytab[K_RET]) {
             if (isdir(dp)) {
-                chgdir(wholename(*dp));
+                // Up through "..": the cursor on the directory left; the
+                // same directory again: where it was; else page 1.
+                Place back;
+                std::string to = wholename(*dp);
+                if (to == "..") back.name = lastpart(wholecurdir(0));
+                else if (to == ".") back = placeof(v);
+                chgdir(to.c_str());
                 resetview(v);
                 if (rescan(v, pathbuf, s)) return 1;
+                if (!back.name.empty()) keepplace(v, back);
                 putarcname(s->archiver);
                 redraw(v, pathbuf);
             } else {
@@ -172,11 +198,13 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
                     redraw(v, pathbuf);
                 } else {
                     uint8_t kept = s->archiver;
+                    Place here = placeof(v);
                     s->archiver = static_cast<uint8_t>(archiver_for_arctype(type));
                     if (arcbrowse(whole.c_str(), userpr, *s) == 2) return 0;
                     s->archiver = kept;
                     resetview(v);
                     if (rescan(v, pathbuf, s)) return 1;
+                    keepplace(v, here);
                     keyline(dirty);
                     putarcname(s->archiver);
                     redraw(v, pathbuf);
@@ -187,9 +215,11 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
         } else if (turnpage(v, key)) {
             redraw(v, pathbuf);
         } else if (key == keytab[K_EXTRACT_E] || key == keytab[K_EXTRACT_X]) {
+            Place here = placeof(v);
             if (extractentry(static_cast<uint8_t>(key), dp)) {
                 resetview(v);
                 if (rescan(v, pathbuf, s)) return 1;
+                keepplace(v, here);
                 fullredraw(dirty, s, v, pathbuf);
             } else {
                 keyline(dirty);
@@ -197,9 +227,11 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
         } else if (key == keytab[K_PACK_A] || key == keytab[K_PACK_U] || key == keytab[K_PACK_M] ||
                    key == keytab[K_PACK_T] || key == keytab[K_PACK_B] || key == keytab[K_PACK_Z]) {
             if (anymarked(v.filesnum) || key == keytab[K_PACK_T] || key == keytab[K_PACK_B]) {
+                Place here = placeof(v);
                 arcpack(static_cast<uint8_t>(key), s->archiver, v.filesnum);
                 resetview(v);
                 if (rescan(v, pathbuf, s)) return 1;
+                keepplace(v, here);
                 fullredraw(dirty, s, v, pathbuf);
             }
         } else if (key == keytab[K_RESP]) {
@@ -210,22 +242,30 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
                 dirty = 1;  // the message stays until the next key
             }
         } else if (key == keytab[K_SHELL]) {
+            Place here = placeof(v);
+            leavegone();
             if (shellrescan(&v.filesnum, &v.filessize, pathbuf, s)) return 1;
             resetview(v);
+            keepplace(v, here);
             fullredraw(dirty, s, v, pathbuf);
         } else if (key == keytab[K_FORMAT]) {
+            Place here = placeof(v);
             v.vertical = !v.vertical;
             s->vertical = !s->vertical;
             v.row = v.column = v.page = 1;
+            keepplace(v, here);
             fullredraw(dirty, s, v, pathbuf);
         } else if (key == keytab[K_SHOWDIR]) {
+            Place here = placeof(v);
             s->showdir = !s->showdir;
             resetview(v);
             if (s->showdir) std::strcpy(pathbuf, "*.*");
             if (rescan(v, pathbuf, s)) return 1;
+            keepplace(v, here);
             redraw(v, pathbuf);
         } else if (key == keytab[K_WILD]) {
             resetview(v);
+            leavegone();
             if (askwild(&v.filesnum, &v.filessize, pathbuf, s)) return 1;
             fullredraw(dirty, s, v, pathbuf);
         } else if (key == keytab[K_ARCHIVER]) {

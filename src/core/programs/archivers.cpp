@@ -193,8 +193,9 @@ int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
     // Where the platform has them, PKZIP and PAK pack too, with the
     // switches their DOS versions took for the same jobs. ARC archives hold
     // no directories: the tree commands are LHA's and PKZIP's alone.
-    const bool zip = kind == 3 && dos::services->beyond_dos();
-    const bool pak = (kind == 2 || kind == 4) && dos::services->beyond_dos();
+    const bool more = dos::services->reach().morecommands;
+    const bool zip = kind == 3 && more;
+    const bool pak = (kind == 2 || kind == 4) && more;
     if (pak && (row->slot == K_PACK_T || row->slot == K_PACK_B || row->slot == K_PACK_Z)) {
         clrbtmline();
         putstr(row->slot == K_PACK_Z ? "PAK cannot store without compressing here: Z packs into LHA or PKZIP"
@@ -217,6 +218,7 @@ int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
         if (takeworkdirmsg()) Getch();  // the reason stays until a key
         return 1;
     }
+    if (row->resp) holdresp(resp + 1);
     if (zip) {
         std::vector<dos::CmdLine> args;
         for (const char* sw : row->zip)
@@ -232,7 +234,7 @@ int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
                  row->resp ? namesarg(resp) : word("")},
                 true);
     }
-    if (row->resp) dos::services->remove(resp + 1);
+    if (row->resp) dropresp(resp + 1);
     hitanykey();
     return 0;
 }

@@ -31,12 +31,24 @@ struct Aside {
     std::string tmp;
 };
 
-// The state of one member operation.
+struct Work;
+Work* current = nullptr;  // the member operation under way, for members_cleanup
+
+// The state of one member operation. While it lives it is the one a way
+// out of the program cleans up after.
 struct Work {
     char dir[PATHBUF];         // the work directory, with its separator
     const char* last;          // the work file's name, within the member's path
     std::string path;          // the member's whole stored path
     std::vector<Aside> aside;  // files set aside, in the order they were moved
+    std::string file;          // the work file, once the member is extracted there
+    bool edited = false;       // it holds an edit not stored back yet
+    Work() { current = this; }
+    ~Work() {
+        if (current == this) current = nullptr;
+    }
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
 };
 
 // The member's whole stored path; entries made without one (a directory
@@ -56,7 +68,10 @@ bool prepare(const FileEntry* e, char* workfile, Work& w) {
     w.path = e->text.empty() ? memberpath(e) : e->text;
     w.last = nameinpath(w.path.c_str());
     if (!w.last[0] || !std::strcmp(w.last, ".") || !std::strcmp(w.last, "..")) return false;
-    if (!workdir(w.dir)) return false;
+    if (!workdir(w.dir)) {
+        if (takeworkdirmsg()) Getch();  // the reason stays until a key
+        return false;
+    }
     // A work directory that cannot be written was just said on the bottom
     // line: nothing can be extracted there, and the reason stays until a key.
     if (takeworkdirmsg()) {
@@ -202,7 +217,12 @@ std::string command(std::initializer_list<const char*> envs, const char* word) {
 // and hides the cursor again.
 void runon(const std::string& cmd, const char* file) {
     putstr("\x1b[2J");
-    dos::services->run_command(dos::CmdLine{dos::text(cmd + " "), dos::name(file)});
+    // 127: the command could not be found, and the platform said so; that
+    // stays until a key instead of vanishing under the list.
+    if (dos::services->run_command(dos::CmdLine{dos::text(cmd + " "), dos::name(file)}) == 127) {
+        putstr("\r\nplease hit any key ");
+        Getch();
+    }
     cursoroff();
 }
 
@@ -343,12 +363,13 @@ int arcget(const char* archive, const FileEntry* e, const char* wd, uint8_t kind
     if (path[0] == '-' || path[0] == '@' || !e->text.empty()) {
         list = memberlist(wd, path);
         if (list.empty()) return 1;
+        holdresp(list.c_str());
         args.push_back({dos::text("@"), dos::name(list)});
     } else {
         args.push_back({dos::text(path)});
     }
     runtool(program, args);
-    if (!list.empty()) dos::services->remove(list.c_str());
+    if (!list.empty()) dropresp(list.c_str());
     return 0;
 }
 
@@ -360,6 +381,7 @@ int arcview(const char* archive, const char* cmd, const FileEntry* e, char* work
         return 1;
     }
     if (!present(w)) return notextracted(w);
+    w.file = workfile;
     if (!cmd || !cmd[0]) pager(workfile);
     else usercmd(cmd, workfile);
     dos::services->remove(workfile);
@@ -380,6 +402,7 @@ int arcexec(const char* archive, const FileEntry* e, char* workfile, uint8_t kin
         return 1;
     }
     if (!present(w)) return notextracted(w);
+    w.file = workfile;
     if (!dos::services->can_run(workfile)) {
         putstr("\r\n");
         putname(workfile);
@@ -404,6 +427,7 @@ int arcedit(const char* archive, const FileEntry* e, char* workfile, uint8_t kin
         return 1;
     }
     if (!present(w)) return notextracted(w);
+    w.file = workfile;
     // A Shift_JIS text member is edited as UTF-8 with LF line ends, and
     // goes back in its own form (CP932, its line ends).
     std::string bytes, u8;
@@ -413,6 +437,7 @@ int arcedit(const char* archive, const FileEntry* e, char* workfile, uint8_t kin
     std::string before = fingerprint(workfile);
     runeditor(workfile);
     std::string after = fingerprint(workfile);
+    w.edited = before.empty() || before != after;
     // An edit that changed nothing stores nothing: the member stays as it
     // is; so does it when the editor removed the file.
     if ((!before.empty() && before == after) || !present(w)) {
@@ -510,4 +535,31 @@ void tmprename(const char*, const char* from, const char* to) {
     // Both names are given in full, so the rename does not depend on the
     // current directory, which stays as it is; it never replaces a file.
     dos::services->rename(from, to);
+}
+
+void members_cleanup() {
+    if (!current) return;
+    Work& w = *current;
+    current = nullptr;
+    // The work file: an extract is removed; an edit not stored back is
+    // kept, under a VSK name of its own when the file it stood in for must
+    // get its name back.
+    if (!w.file.empty() && present(w)) {
+        if (!w.edited) {
+            dos::services->remove(w.file.c_str());
+        } else if (!w.aside.empty()) {
+            std::string tmp = dos::services->tempname(w.dir);
+            if (tmp.empty() || dos::services->rename(w.file.c_str(), tmp.c_str()) != 0) return;
+            putstr("\r\nnot stored back: the edited file is kept as ");
+            putname(tmp.c_str());
+        }
+    }
+    for (auto it = w.aside.rbegin(); it != w.aside.rend(); ++it) {
+        if (dos::services->rename(it->tmp.c_str(), it->name.c_str()) == 0) continue;
+        putstr("\r\n");
+        putname(it->name.c_str());
+        putstr(" is taken: the earlier file of that name is now ");
+        putname(it->tmp.c_str());
+    }
+    w.aside.clear();
 }

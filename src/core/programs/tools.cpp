@@ -3,6 +3,8 @@
 #include "tools.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "../console/console.h"
 #include "../filelist/listview.h"
@@ -19,6 +21,7 @@ bool viewconv = false;
 
 static bool unwritable_said;  // the unwritable work directory was reported
 static bool msg_pending;      // that report is on the bottom line now
+static std::vector<std::string> held;  // response files of the command under way
 
 void reset_tools() {
     std::strcpy(pagerword, "LESS ");
@@ -26,12 +29,39 @@ void reset_tools() {
     viewconv = false;
     unwritable_said = false;
     msg_pending = false;
+    held.clear();
+}
+
+void holdresp(const char* path) { held.push_back(path); }
+
+void dropresp(const char* path) {
+    dos::services->remove(path);
+    for (auto it = held.begin(); it != held.end(); ++it)
+        if (*it == path) {
+            held.erase(it);
+            break;
+        }
+}
+
+void cleanup_on_exit() {
+    std::vector<std::string> files;
+    files.swap(held);
+    for (const std::string& f : files) dos::services->remove(f.c_str());
+    members_cleanup();
 }
 
 bool workdir(char* buf) {
     std::string tmp;
     if (dos::services->getenv("TMP", tmp) && !tmp.empty()) {
-        if (tmp.size() >= PATHBUF - 1) return false;
+        if (tmp.size() >= PATHBUF - 1) {
+            // No file can be named there: said each time, as the command
+            // that needed it fails.
+            msg_pending = true;
+            clrbtmline();
+            putstr("work directory (TMP, TMPDIR) too long: at most 138 bytes");
+            putbyte(0x07);
+            return false;
+        }
         std::memcpy(buf, tmp.c_str(), tmp.size() + 1);
     } else {
         std::memcpy(buf, startdir, std::strlen(startdir) + 1);

@@ -62,6 +62,16 @@ char* respname(char* buf);
 // ignored, is skipped). The file's name (buf after the "@"), or null with
 // buf as it was and no file left.
 const char* newresp(char* buf, const std::string& body, const char* avoid = nullptr);
+// Files made for one command only (its response files): held from when
+// they are made until the command removes them with dropresp(), so that
+// every way out of the program removes the ones still there.
+void holdresp(const char* path);
+void dropresp(const char* path);
+// The clean-up of every way out (quitproc runs it): the held files
+// removed, a member operation's work file dealt with and the files it set
+// aside given their names back (members_cleanup).
+void cleanup_on_exit();
+void members_cleanup();
 // The program a tool name table entry names: the entry without its blank.
 std::string toolprogram(const char* entry);
 int arcextract(const char* archive, const char* names, uint8_t key, uint8_t kind);

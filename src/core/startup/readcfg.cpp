@@ -148,7 +148,8 @@ void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
     if (h < 0) return;
     // Colours keep their 9 characters; command words take what the
     // platform allows.
-    const std::size_t wordmax = std::min(dos::services->cfg_word_limit(), dos::CFGWORD_MAX);
+    const std::size_t cfgword = dos::services->reach().cfgword;
+    const std::size_t wordmax = cfgword > 9 ? std::min(cfgword, dos::CFGWORD_MAX) : 9;
     const bool longwords = wordmax > 9;
     const std::size_t fieldmax = longwords ? LONGFIELD : FIELD;
     Lines lines(h, longwords ? LONGLINEBUF : LINEBUF);
@@ -181,7 +182,8 @@ void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
         for (std::size_t n = std::strlen(text); n && text[n - 1] == ' ';) text[--n] = 0;
 
         if (const Color* c = colorof(keyword)) {
-            setslot(ColorTable[c->slot], value, 9);
+            // A colour goes into a terminal sequence: digits and ";" only.
+            if (std::strspn(value, "0123456789;") == std::strlen(value)) setslot(ColorTable[c->slot], value, 9);
         } else if (!std::strcmp(keyword, "MARKCHAR")) {
             markchar = value[0];
         } else if (!std::strcmp(keyword, "VSKOPTION")) {
@@ -190,6 +192,7 @@ void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
             // The page arithmetic needs at least one list row.
             long n = number(value);
             screenlines = static_cast<int16_t>(n < 3 ? 24 : n > 32767 ? 32767 : n);
+            btmline_given = true;
         } else if (!std::strcmp(keyword, "VSKPAGER")) {
             setslot(pagerword, value, wordmax);
         } else if (!std::strcmp(keyword, "VSKVIEWCONV")) {

@@ -12,6 +12,7 @@
 #include "../filelist/sort.h"
 #include "startup.h"
 #include "../filelist/velsko.h"
+#include "../programs/tools.h"
 
 Settings settings;
 uint8_t fmrflag;
@@ -136,6 +137,9 @@ void quitproc() {
     cursoron();
     xsleave();
     gobtmline();
+    // Every way out: the files of a command broken off are removed or put
+    // back (only then is anything left to say here).
+    cleanup_on_exit();
     char dir[STARTDIR];
     std::memcpy(dir, startdir, sizeof dir);
     std::size_t n = std::strlen(dir);
@@ -168,14 +172,19 @@ int vsk_main(int argc, char** argv) {
 
     // The configuration file: the user's own where the platform has one,
     // else the program's path with its last three characters replaced by
-    // "CFG"; without a usable path there is none.
+    // "CFG"; without a usable path there is none. The extension takes the
+    // case of the name before it ("vsk.cfg" beside vsk), so that the file
+    // is found by its exact name, without a search of the whole directory
+    // for a name that differs in case only.
     char cfgfile[PATHBUF] = "";
     std::string own;
     if (dos::services->user_config(own) && !own.empty() && own.size() < PATHBUF) {
         std::memcpy(cfgfile, own.c_str(), own.size() + 1);
     } else if (argc > 0 && argv[0] && std::strlen(argv[0]) >= 3 && std::strlen(argv[0]) < PATHBUF) {
         std::strcpy(cfgfile, argv[0]);
-        std::memcpy(cfgfile + std::strlen(cfgfile) - 3, "CFG", 3);
+        std::size_t n = std::strlen(cfgfile);
+        bool lower = n >= 5 && cfgfile[n - 4] == '.' && cfgfile[n - 5] >= 'a' && cfgfile[n - 5] <= 'z';
+        std::memcpy(cfgfile + n - 3, lower ? "cfg" : "CFG", 3);
     }
 
     for (int i = 1; i < argc; ++i) {
@@ -183,8 +192,12 @@ int vsk_main(int argc, char** argv) {
         if ((a[0] == '/' && !namesthing(a)) || a[0] == '-') {
             getopt(a + 1, &settings);
             optflag = 1;
+        } else if (std::strlen(a) >= PATHBUF) {
+            // Cut to the buffer it would name another directory.
+            stdout_str("パスが長すぎますぅ。139バイトまでですぅ。\r\n");
+            return 1;
         } else {
-            sj_strlcpy(pathbuf, a, PATHBUF);  // the last path argument wins
+            std::strcpy(pathbuf, a);  // the last path argument wins
         }
     }
 
@@ -197,8 +210,12 @@ int vsk_main(int argc, char** argv) {
     nowreading();
 
     // The archive named on the command line is browsed here first (its
-    // name, a long one too, is what setpath left of the path).
-    if (int type = arctype_of(pathbuf)) {
+    // name, a long one too, is what setpath left of the path). Where the
+    // platform says so, a name with a wildcard is a pattern, whatever its
+    // extension.
+    bool pattern = dos::services->reach().wildpatterns && sj_strpbrk(pathbuf, "*?");
+    int type = pattern ? 0 : arctype_of(pathbuf);
+    if (type) {
         settings.archiver = static_cast<uint8_t>(archiver_for_arctype(type));
         if (arcbrowse(pathbuf, userpr, settings) == 2) {
             quitproc();
