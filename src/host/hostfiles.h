@@ -39,6 +39,8 @@ public:
     int current_dir(int drive, std::string& out) override;
     int find_first(const char* pattern, uint8_t mask, dos::FindRec& rec) override;
     int find_next(dos::FindRec& rec) override;
+    void lazy_search(bool on) override { lazy_ = on; }
+    int stat_name(const char* path, dos::FindRec& rec) override;
     int rename(const char* from, const char* to) override;
     int remove(const char* path) override;
     bool dir_writable(const char* dir) override;
@@ -58,6 +60,7 @@ private:
     };
     std::map<char, Drive> drives_;
     char current_ = 0;
+    bool lazy_ = false;
 
     // Splits a DOS path into its drive and host components (".." and "."
     // applied); false when the drive is not mapped.

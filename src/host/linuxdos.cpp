@@ -379,6 +379,7 @@ dos::Reach LinuxDos::reach() {
     r.wholenames = true;
     r.keepplace = true;
     r.wildpatterns = true;
+    r.lazystat = true;
     return r;
 }
 

@@ -104,8 +104,10 @@ TEST(ScaleE2E, ZipOf5000MembersIsListedWhole) {
     Vsk r(d.path, {"BIG.ZIP"}, d.path + "/tmp");
     ASSERT_TRUE(r.text("5000files.")) << r.run.screen.dump();
     r.key("R");
-    for (int page = 2; page <= 46; ++page) r.key("C");
-    ASSERT_TRUE(r.text("<page 46/46>")) << r.run.screen.dump();
+    for (int page = 2; page <= 46; ++page) {
+        r.key("C");
+        ASSERT_TRUE(r.text("<page " + std::to_string(page) + "/46>")) << r.run.screen.dump();
+    }
     EXPECT_TRUE(r.text("M4999.TXT")) << r.run.screen.dump();
     EXPECT_EQ(r.run.raw.find(u8"ファイルがおおすぎますぅ"), std::string::npos);
     r.key("q");

@@ -439,6 +439,8 @@ static int markswidth(const ListView& v) {
     return (size < 8 ? 8 : size) + 1 + digits(v.filesnum) + 1;
 }
 
+int markroom(const ListView& v) { return markswidth(v); }
+
 void titlepath(const std::string& dir, const std::string& tail, int room, std::string& shown, std::string& shtail) {
     shown = dir;
     shtail = tail;

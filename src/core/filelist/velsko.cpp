@@ -150,6 +150,18 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
     fullredraw(dirty, s, v, pathbuf);
 
     for (;;) {
+        // The first page is on the screen: the sizes and dates a lazy scan
+        // left are read now; the title is drawn again only when the room
+        // it keeps for the mark totals changed with them.
+        if (statpending()) {
+            int room = markroom(v);
+            dos::services->con_flush();
+            completestat(v.filesnum, &v.filessize);
+            if (markroom(v) != room) {
+                locate(1, 1);
+                titleline(v, pathbuf);
+            }
+        }
         if (dirgone) {
             dirgone = false;
             clrbtmline("\x1b[0m");
