@@ -30,7 +30,9 @@ void leavegone() {
 }
 
 FileEntry& tableslot(std::size_t i) {
-    if (i >= filetable.size()) filetable.resize(i + 1 > 2 * filetable.size() ? i + 1 : 2 * filetable.size());
+    // The vector's own growth is geometric: one entry more at a time costs
+    // no more than doubling, and makes no entries that are never used.
+    if (i >= filetable.size()) filetable.resize(i + 1);
     return filetable[i];
 }
 
