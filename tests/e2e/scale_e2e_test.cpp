@@ -341,4 +341,36 @@ TEST(ScaleE2E, PatternsWithAnArchiveExtension) {
     EXPECT_EQ(z.run.wait_exit(10000), 0);
 }
 
+// A resize while a prompt or a panel waits is no key: the prompt takes
+// its line, the panel stays until a key, and then the list is laid out
+// for the new size.
+TEST(ScaleE2E, AResizeWaitsForTheList) {
+    TempDir d;
+    std::filesystem::create_directories(d.path + "/tmp");
+    d.file("list/a.txt", "x");
+    d.file("list/b.c", "x");
+    Vsk r(d.path + "/list", {}, d.path + "/tmp");
+    ASSERT_TRUE(r.text("2files.")) << r.run.screen.dump();
+    r.key("l");
+    ASSERT_TRUE(r.text("WildCard")) << r.run.screen.dump();
+    r.run.resize(30, 100);
+    r.run.pump(200);
+    r.key("*.c\r");
+    ASSERT_TRUE(r.text("1files.")) << r.run.screen.dump();
+    ASSERT_TRUE(r.run.wait_for([](const sim::VScreen& s) { return s.row_text(30).find(u8"AU圧縮") == 0; }))
+        << r.run.screen.dump();
+    r.key("h");
+    ASSERT_TRUE(r.text("hit any key")) << r.run.screen.dump();
+    r.run.resize(40, 120);
+    r.run.pump(300);
+    EXPECT_TRUE(r.text("hit any key")) << r.run.screen.dump();
+    r.key("x");
+    r.key("x");
+    ASSERT_TRUE(r.run.wait_for([](const sim::VScreen& s) {
+        return s.row_text(40).find(u8"AU圧縮") == 0 && s.row_text(5).find("hit any key") == std::string::npos;
+    })) << r.run.screen.dump();
+    r.key("q");
+    EXPECT_EQ(r.run.wait_exit(10000), 0);
+}
+
 }  // namespace
