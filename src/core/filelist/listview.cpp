@@ -181,6 +181,9 @@ static void namefield(const FileEntry* e, int width = 12) {
         std::string t = wholetext(e);
         std::string whole = shownform(nameinpath(t.c_str()));
         n = putname(fitted(whole, width).c_str());
+    } else if (wholenames()) {
+        // A character CP932 lacks as "?", as in the wider fields.
+        n = putname(shownform(e->name).c_str());
     } else {
         n = putname(e->name);
     }
@@ -245,8 +248,10 @@ static void pathfield(const FileEntry* e, bool highlight, int width) {
         name = last;
         if (dir.size() + name.size() > static_cast<std::size_t>(width)) {
             if (static_cast<int>(name.size()) + 2 > width) {
-                dir.clear();
-                name = fitted(name, width);
+                // Not even the name fits beside a directory: "~" for the
+                // directory, the name cut.
+                dir = "~";
+                name = fitted(name, width - 1);
             } else {
                 std::size_t room = static_cast<std::size_t>(width) - name.size() - 1;
                 dir = "~" + dir.substr(sj_tailstart(dir.c_str(), dir.size(), room));
