@@ -46,6 +46,9 @@ struct FindRec {
     // A lazy search's match whose size, date, time and read-only bit are
     // not filled in yet (its directory bit and type are).
     bool pending = false;
+    // Set by find_first where the platform knows it: how many names the
+    // directory holds, a hint for the room a caller's table needs.
+    uint32_t names = 0;
     std::shared_ptr<void> search;
 };
 

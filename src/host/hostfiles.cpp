@@ -395,6 +395,7 @@ int HostFiles::find_first(const char* pattern, uint8_t mask, dos::FindRec& rec) 
     const char* pool = s->pool.c_str();
     std::sort(s->order.begin(), s->order.end(), [pool](uint32_t a, uint32_t b) { return std::strcmp(pool + a, pool + b) < 0; });
     if (dots) s->order.insert(s->order.begin(), {1u, 4u});
+    rec.names = static_cast<uint32_t>(std::min<std::size_t>(s->order.size(), UINT32_MAX));
     if (!next_match(*s, rec)) return 1;
     rec.search = s;
     return 0;

@@ -1,4 +1,5 @@
 // Drive, directory and path operations and the directory scan.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -90,7 +91,11 @@ int findfiles(uint32_t* filesnum, uint64_t* filessize, std::size_t* next, const 
     const uint32_t limit = scanlimit();
     const bool big = bigsizes();
     dos::FindRec rec;
-    for (int r = dos::services->find_first(pattern, SEARCHMASK, rec); r == 0; r = dos::services->find_next(rec)) {
+    int r = dos::services->find_first(pattern, SEARCHMASK, rec);
+    // Room for what the directory holds at once, rather than step by step.
+    if (r == 0 && rec.names > filetable.size())
+        filetable.reserve(std::min<std::size_t>(*next + rec.names, limit));
+    for (; r == 0; r = dos::services->find_next(rec)) {
         // The limit is tested before the directory test: a match that
         // would be skipped still ends a full table.
         if (*filesnum >= limit) return 1;
