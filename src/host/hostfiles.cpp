@@ -401,9 +401,28 @@ int HostFiles::find_first(const char* pattern, uint8_t mask, dos::FindRec& rec) 
     return 0;
 }
 
+HostFiles::~HostFiles() {
+    if (statfd_ >= 0) ::close(statfd_);
+}
+
 int HostFiles::stat_name(const char* path, dos::FindRec& rec) {
     std::string hp;
     struct stat st;
+    // A plain name of the current directory, as its listing gave it: looked
+    // up in a descriptor of that directory, without walking the whole path
+    // again for every name.
+    if (!sj_strpbrk(path, "\\/:")) {
+        std::string dir = host_cwd();
+        if (dir != statdir_) {
+            if (statfd_ >= 0) ::close(statfd_);
+            statfd_ = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            statdir_ = dir;
+        }
+        if (statfd_ >= 0 && statinfo(statfd_, sjis_to_utf8(path).c_str(), rec, st)) {
+            rec.pending = false;
+            return 0;
+        }
+    }
     if (!to_host(path, hp) || !statinfo(AT_FDCWD, hp.c_str(), rec, st)) return 1;
     rec.pending = false;
     return 0;

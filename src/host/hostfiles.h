@@ -15,6 +15,7 @@ namespace host {
 
 class HostFiles : public dos::Services {
 public:
+    ~HostFiles() override;
     // Maps a drive letter ('A'..'Z') to a host directory. The first drive
     // mapped becomes current; its current directory is its root.
     void map_drive(char letter, const std::string& hostroot);
@@ -61,6 +62,9 @@ private:
     std::map<char, Drive> drives_;
     char current_ = 0;
     bool lazy_ = false;
+    // stat_name's descriptor of the directory it last looked in.
+    std::string statdir_;
+    int statfd_ = -1;
 
     // Splits a DOS path into its drive and host components (".." and "."
     // applied); false when the drive is not mapped.
