@@ -159,16 +159,20 @@ TEST_F(WholeNames, PathAndNameFields) {
         const char* shown;
     } cases[] = {
         {80, "SRC\\MAIN.C", true, "SRC\\MAIN.C                      "},
-        {80, "Documents/Projects/2023/Report/final.txt", true, "~/Projects/2023/Report/final.txt"},
-        {120, "Documents/Projects/2023/Report/final.txt", true, "Documents/Projects/2023/Report/final.txt"},
-        {80, "d/averyveryveryveryverylongname_of_a_file.txt", true, "~averyveryveryveryverylongname_~"},
+        // The column takes the room the row has: 43 at 80 columns.
+        {80, "Documents/Projects/2023/Report/final.txt", true, "Documents/Projects/2023/Report/final.txt"},
+        {80, "Documents/Projects/2023/Quarterly/Report/final.txt", true, "~s/Projects/2023/Quarterly/Report/final.txt"},
+        {120, "Documents/Projects/2023/Quarterly/Report/final.txt", true,
+         "Documents/Projects/2023/Quarterly/Report/final.txt"},
+        {80, "d/averyveryveryveryverylongname_of_a_file_too.txt", true, "~averyveryveryveryverylongname_of_a_file_t~"},
         {80, "d/My Notes with a long name.txt", false, "My Notes wi~"},
         {100, "d/My Notes with a long name.txt", false, "My Notes with a~"},
         {120, "d/My Notes with a long name.txt", false, "My Notes with a lon~"},
     };
     for (const Case& c : cases) {
         screencols = static_cast<int16_t>(c.cols);
-        FileEntry e{};
+        FileEntry& e = filetable[0];
+        e = FileEntry{};
         std::string stored = c.stored;
         const char* last = nameinpath(stored.c_str());
         e.attr = 0x20;
@@ -181,6 +185,8 @@ TEST_F(WholeNames, PathAndNameFields) {
         ListView v{};
         v.vertical = c.vertical;
         v.listkind = ARCLIST;
+        v.row = v.column = v.page = 1;
+        v.filesnum = 1;
         locate(2, 1);
         drawentry(v, &e, false);
         std::string want = c.shown;
