@@ -46,14 +46,17 @@ double median(std::vector<double> t) {
     return t[t.size() / 2];
 }
 
-// One scan as the file list makes it, sorted by `kind`; microseconds.
-double scan_us(uint8_t kind, char* pattern) {
+// One scan as the file list makes it, sorted by `kind`; microseconds. The
+// scan leaves the sizes and dates for after the first page; `complete`
+// reads them too, as the list does once its first page is out.
+double scan_us(uint8_t kind, char* pattern, bool complete = false) {
     uint32_t n = 0;
     uint64_t total = 0;
     kindofsort = kind;
     settings.showdir = 0;
     auto a = std::chrono::steady_clock::now();
     int rc = path2f(&n, &total, pattern, &settings);
+    if (complete) completestat(n, &total);
     auto b = std::chrono::steady_clock::now();
     if (rc != 0 || n != FILES) {
         std::fprintf(stderr, "scan_bench: %d entries, expected %d\n", n, FILES);
@@ -104,21 +107,25 @@ int main() {
     char pattern[PATHBUF] = "*.*";
     // The variants take turns, one run each, in an order that changes from
     // round to round: drift of the machine falls on all of them alike.
-    enum { BYNAME, UNSORTED, BYEXT, FLOOR, VARIANTS };
+    enum { BYNAME, UNSORTED, BYEXT, FLOOR, COMPLETE, VARIANTS };
     std::vector<double> t[VARIANTS];
-    int order[VARIANTS] = {BYNAME, UNSORTED, BYEXT, FLOOR};
+    int order[VARIANTS] = {BYNAME, UNSORTED, BYEXT, FLOOR, COMPLETE};
     for (int r = 0; r < RUNS; ++r) {
         std::rotate(order, order + 1, order + VARIANTS);
         for (int v : order) {
-            double us = v == FLOOR ? syscalls_us(dir) : scan_us(v == BYNAME ? 1 : v == BYEXT ? 3 : 0, pattern);
+            double us = v == FLOOR      ? syscalls_us(dir)
+                        : v == COMPLETE ? scan_us(1, pattern, true)
+                                        : scan_us(v == BYNAME ? 1 : v == BYEXT ? 3 : 0, pattern);
             t[v].push_back(us);
         }
     }
     std::printf("path2f + sort by name, %d files: median %.1f us over %d runs (goal under 1000 us)\n", FILES,
                 median(t[BYNAME]), RUNS);
     std::printf("  without sorting: %.1f us; sorted by extension: %.1f us\n", median(t[UNSORTED]), median(t[BYEXT]));
+    std::printf("  sorted by name, then every size and date read: %.1f us\n", median(t[COMPLETE]));
     std::printf("  directory read and one stat per entry alone: %.1f us\n", median(t[FLOOR]));
-    std::printf("  (the four variants interleaved, one run of each per round)\n");
+    std::printf("  (the variants interleaved, one run of each per round; the scan for the five-column\n"
+                "  list leaves sizes and dates for after the first page)\n");
 
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -8,6 +8,7 @@
 #include "../src/core/console/console.h"
 #include "../src/core/filelist/listview.h"
 #include "../src/core/filelist/velsko.h"
+#include "../src/core/sjis.h"
 #include <cstring>
 #include <iterator>
 #include "archive_bytes.h"
@@ -137,6 +138,62 @@ TEST_F(BigSizes, MarkTotalsAreTrue) {
     locate(1, 1);
     titleline(v, "*.*");
     EXPECT_NE(dos.screen.row_text(1).find(" 5518709120(2)"), std::string::npos) << dos.screen.row_text(1);
+}
+
+}  // namespace
+
+namespace {
+
+class WholeNames : public sim::SimTest {};
+
+// Where the platform shows whole names, the one-per-row path column holds
+// the whole stored path when it fits, else the name and the end of the
+// directory behind "~"; the five-column cell the whole name up to the
+// cell's width less four.
+TEST_F(WholeNames, PathAndNameFields) {
+    dos.reach_value.wholenames = true;
+    struct Case {
+        int cols;
+        const char* stored;
+        bool vertical;
+        const char* shown;
+    } cases[] = {
+        {80, "SRC\\MAIN.C", true, "SRC\\MAIN.C                      "},
+        // The column takes the room the row has: 43 at 80 columns.
+        {80, "Documents/Projects/2023/Report/final.txt", true, "Documents/Projects/2023/Report/final.txt"},
+        {80, "Documents/Projects/2023/Quarterly/Report/final.txt", true, "~s/Projects/2023/Quarterly/Report/final.txt"},
+        {120, "Documents/Projects/2023/Quarterly/Report/final.txt", true,
+         "Documents/Projects/2023/Quarterly/Report/final.txt"},
+        {80, "d/averyveryveryveryverylongname_of_a_file_too.txt", true, "~averyveryveryveryverylongname_of_a_file_t~"},
+        {80, "d/My Notes with a long name.txt", false, "My Notes wi~"},
+        {100, "d/My Notes with a long name.txt", false, "My Notes with a~"},
+        {120, "d/My Notes with a long name.txt", false, "My Notes with a lon~"},
+    };
+    for (const Case& c : cases) {
+        screencols = static_cast<int16_t>(c.cols);
+        FileEntry& e = filetable[0];
+        e = FileEntry{};
+        std::string stored = c.stored;
+        const char* last = nameinpath(stored.c_str());
+        e.attr = 0x20;
+        e.date = 0x21;
+        e.size = 1;
+        sj_fitname(e.name, last, sizeof e.name);
+        std::string dir = std::string(stored.c_str(), last).substr(0, 20);
+        std::memcpy(e.dir, dir.c_str(), dir.size() + 1);
+        e.whole = stored;
+        ListView v{};
+        v.vertical = c.vertical;
+        v.listkind = ARCLIST;
+        v.row = v.column = v.page = 1;
+        v.filesnum = 1;
+        locate(2, 1);
+        drawentry(v, &e, false);
+        std::string want = c.shown;
+        int col = c.vertical ? 10 : 3;
+        EXPECT_EQ(dos.screen.text(2, col, static_cast<int>(want.size())), want) << c.stored << " " << c.cols;
+    }
+    screencols = 80;
 }
 
 }  // namespace

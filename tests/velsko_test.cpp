@@ -315,6 +315,38 @@ TEST_F(Velsko, ADirectoryThatGoesAway) {
     EXPECT_EQ(dos.screen.text(24, 1, 13), "AU圧縮 EX解凍");
 }
 
+// A lazy scan (the Linux host's) leaves sizes, dates and the read-only
+// bit for after the first page: by the first key they are all in, the
+// title as a full scan draws it, the one-per-row layout the same.
+TEST_F(Velsko, ALazyScanEndsAsAFullOne) {
+    files(30);
+    dos.make_file('C', "RO.TXT", "readonly!");
+    std::filesystem::permissions(dos.root('C') + "/RO.TXT", std::filesystem::perms::owner_read);
+    std::ofstream(dos.root('C') + "/BIG.IMG", std::ios::binary).close();
+    std::filesystem::resize_file(dos.root('C') + "/BIG.IMG", 123456789012ull);
+    dos.make_dir('C', "SUB");
+    settings.showdir = 1;
+    kindofsort = 1;
+    dos.reach_value.bigsizes = true;
+    std::vector<std::string> shown[2];
+    for (bool lazy : {false, true}) {
+        dos.reach_value.lazystat = lazy;
+        EXPECT_EQ(run("W"), -4);  // everything marked: the totals in the title
+        shown[lazy].push_back(title());
+        for (int i = 0; i < 33; ++i) {
+            const FileEntry& e = filetable[static_cast<std::size_t>(i)];
+            EXPECT_FALSE(e.pending) << e.name;
+            shown[lazy].push_back(std::string(e.name) + " " + std::to_string(e.size) + " " + std::to_string(e.attr) +
+                                  " " + std::to_string(e.date) + " " + std::to_string(e.time));
+        }
+        EXPECT_EQ(run("F"), -4);
+        for (int r = 2; r <= 23; ++r) shown[lazy].push_back(dos.screen.row_text(r));
+        settings.vertical = 0;
+    }
+    EXPECT_EQ(shown[1], shown[0]);
+    EXPECT_NE(shown[1][0].find("123456789321(32)"), std::string::npos) << shown[1][0];
+}
+
 TEST_F(Velsko, StartUpRunsTheListAndEndsWithZero) {
     dos.make_file('C', "A.C");
     std::string prog = "C:\\VSK.EXE";

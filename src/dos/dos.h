@@ -43,6 +43,12 @@ struct FindRec {
     uint64_t size = 0;
     char name[13] = {};
     std::string whole;
+    // A lazy search's match whose size, date, time and read-only bit are
+    // not filled in yet (its directory bit and type are).
+    bool pending = false;
+    // Set by find_first where the platform knows it: how many names the
+    // directory holds, a hint for the room a caller's table needs.
+    uint32_t names = 0;
     std::shared_ptr<void> search;
 };
 
@@ -93,6 +99,10 @@ struct Reach {
     // The longest command word of the configuration file (the pager, the
     // editor, a user command), at most CFGWORD_MAX; 0 for DOS's 9.
     std::size_t cfgword = 0;
+    // A directory search may leave a file's size, date, time and
+    // read-only bit for later (lazy_search, stat_name), so that a list
+    // that does not show them draws at the cost of the directory read.
+    bool lazystat = false;
 };
 
 // The longest configuration word any platform allows.
@@ -154,6 +164,15 @@ public:
     // when their bit is in the mask. Return 0 while a match was written.
     virtual int find_first(const char* pattern, uint8_t mask, FindRec& rec) = 0;
     virtual int find_next(FindRec& rec) = 0;
+    // Where the platform's reach has lazystat: searches started while `on`
+    // may return pending matches; stat_name fills in a name's attributes
+    // (directory, read-only, system), date, time and size, 0 on success.
+    virtual void lazy_search(bool on) { (void)on; }
+    virtual int stat_name(const char* path, FindRec& rec) {
+        (void)path;
+        (void)rec;
+        return 1;
+    }
 
     // 56h: never replaces a file: fails when `to` exists.
     virtual int rename(const char* from, const char* to) = 0;

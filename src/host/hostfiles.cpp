@@ -72,6 +72,7 @@ struct Search {
     std::string pattern;
     bool all = false;             // the pattern matches every name
     uint8_t mask = 0;
+    bool lazy = false;            // files and directories are left unstat'ed
     ~Search() {
         if (dp) closedir(dp);
     }
@@ -108,6 +109,27 @@ void dos_names(int dirfd, const char* hn, std::string& whole, char (&shown)[13])
     else sj_fitname(shown, whole.c_str(), sizeof shown);
 }
 
+// The attributes (directory, file or other, read-only), date, time and
+// size of a name; false when it is gone.
+bool statinfo(int fd, const char* hn, dos::FindRec& rec, struct stat& st) {
+    uint8_t attr;
+    if (fstatat(fd, hn, &st, 0) == 0) {
+        if (S_ISDIR(st.st_mode)) attr = dos::ATTR_DIR;
+        else if (S_ISREG(st.st_mode)) attr = dos::ATTR_ARCH;
+        else attr = dos::ATTR_SYSTEM;
+    } else if (fstatat(fd, hn, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        attr = dos::ATTR_SYSTEM;  // a link that leads nowhere
+    } else {
+        return false;
+    }
+    if (!(st.st_mode & S_IWUSR)) attr |= dos::ATTR_RDONLY;
+    rec.attr = attr;
+    dos_datetime(static_cast<long long>(st.st_mtime), rec.date, rec.time);
+    if (!(attr & dos::ATTR_ARCH)) rec.size = 0;  // directories, links to nowhere, devices
+    else rec.size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
 // Fills rec from the next name of the search that matches; false when
 // none is left.
 bool next_match(Search& s, dos::FindRec& rec) {
@@ -119,26 +141,26 @@ bool next_match(Search& s, dos::FindRec& rec) {
         char shown[13];
         dos_names(dirfd(s.dp), hn, rec.whole, shown);
         if (!s.all && !dos_match(s.pattern, rec.whole)) continue;
-        struct stat st;
-        uint8_t attr;
-        int fd = dirfd(s.dp);
-        if (fstatat(fd, hn, &st, 0) == 0) {
-            if (S_ISDIR(st.st_mode)) attr = dos::ATTR_DIR;
-            else if (S_ISREG(st.st_mode)) attr = dos::ATTR_ARCH;
-            else attr = dos::ATTR_SYSTEM;
-        } else if (fstatat(fd, hn, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            attr = dos::ATTR_SYSTEM;  // a link that leads nowhere
-        } else {
-            continue;  // gone since the directory was read
+        // The type byte in front of the name: a lazy search takes a file's
+        // or a directory's from it and leaves the rest for stat_name.
+        unsigned char type = static_cast<unsigned char>(hn[-1]);
+        if (s.lazy && (type == DT_REG || type == DT_DIR)) {
+            uint8_t attr = type == DT_DIR ? dos::ATTR_DIR : dos::ATTR_ARCH;
+            if (hidden) attr |= dos::ATTR_HIDDEN;
+            if ((attr & dos::ATTR_DIR) && !(s.mask & dos::ATTR_DIR)) continue;
+            rec.attr = attr;
+            rec.date = rec.time = 0;
+            rec.size = 0;
+            rec.pending = true;
+            std::memcpy(rec.name, shown, sizeof rec.name);
+            return true;
         }
-        if (!(st.st_mode & S_IWUSR)) attr |= dos::ATTR_RDONLY;
-        if (hidden) attr |= dos::ATTR_HIDDEN;
-        if ((attr & dos::ATTR_DIR) && !(s.mask & dos::ATTR_DIR)) continue;
-        if ((attr & dos::ATTR_SYSTEM) && !(s.mask & dos::ATTR_SYSTEM)) continue;
-        rec.attr = attr;
-        dos_datetime(static_cast<long long>(st.st_mtime), rec.date, rec.time);
-        if (!(attr & dos::ATTR_ARCH)) rec.size = 0;  // directories, links to nowhere, devices
-        else rec.size = static_cast<uint64_t>(st.st_size);
+        struct stat st;
+        if (!statinfo(dirfd(s.dp), hn, rec, st)) continue;  // gone since the directory was read
+        if (hidden) rec.attr |= dos::ATTR_HIDDEN;
+        if ((rec.attr & dos::ATTR_DIR) && !(s.mask & dos::ATTR_DIR)) continue;
+        if ((rec.attr & dos::ATTR_SYSTEM) && !(s.mask & dos::ATTR_SYSTEM)) continue;
+        rec.pending = false;
         std::memcpy(rec.name, shown, sizeof rec.name);
         return true;
     }
@@ -363,20 +385,51 @@ int HostFiles::find_first(const char* pattern, uint8_t mask, dos::FindRec& rec) 
     s->pattern = namepat;
     s->all = namepat == "*.*" || namepat == "*";
     s->mask = mask;
+    s->lazy = lazy_;
     s->dp = opendir(join(drives_[letter], comps).c_str());
     if (!s->dp) return 1;
-    if (!comps.empty()) s->pool.assign(".\0..\0", 5);
+    // Each name is kept behind its type byte (d_type).
+    if (!comps.empty()) s->pool.assign("\4.\0\4..\0", 8);
     std::size_t dots = s->pool.size();
     while (struct dirent* de = readdir(s->dp)) {
         if (!std::strcmp(de->d_name, ".") || !std::strcmp(de->d_name, "..")) continue;
+        s->pool += static_cast<char>(de->d_type);
         s->order.push_back(static_cast<uint32_t>(s->pool.size()));
         s->pool.append(de->d_name, std::strlen(de->d_name) + 1);
     }
     const char* pool = s->pool.c_str();
     std::sort(s->order.begin(), s->order.end(), [pool](uint32_t a, uint32_t b) { return std::strcmp(pool + a, pool + b) < 0; });
-    if (dots) s->order.insert(s->order.begin(), {0u, 2u});
+    if (dots) s->order.insert(s->order.begin(), {1u, 4u});
+    rec.names = static_cast<uint32_t>(std::min<std::size_t>(s->order.size(), UINT32_MAX));
     if (!next_match(*s, rec)) return 1;
     rec.search = s;
+    return 0;
+}
+
+HostFiles::~HostFiles() {
+    if (statfd_ >= 0) ::close(statfd_);
+}
+
+int HostFiles::stat_name(const char* path, dos::FindRec& rec) {
+    std::string hp;
+    struct stat st;
+    // A plain name of the current directory, as its listing gave it: looked
+    // up in a descriptor of that directory, without walking the whole path
+    // again for every name.
+    if (!sj_strpbrk(path, "\\/:")) {
+        std::string dir = host_cwd();
+        if (dir != statdir_) {
+            if (statfd_ >= 0) ::close(statfd_);
+            statfd_ = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            statdir_ = dir;
+        }
+        if (statfd_ >= 0 && statinfo(statfd_, sjis_to_utf8(path).c_str(), rec, st)) {
+            rec.pending = false;
+            return 0;
+        }
+    }
+    if (!to_host(path, hp) || !statinfo(AT_FDCWD, hp.c_str(), rec, st)) return 1;
+    rec.pending = false;
     return 0;
 }
 

@@ -15,6 +15,7 @@ namespace host {
 
 class HostFiles : public dos::Services {
 public:
+    ~HostFiles() override;
     // Maps a drive letter ('A'..'Z') to a host directory. The first drive
     // mapped becomes current; its current directory is its root.
     void map_drive(char letter, const std::string& hostroot);
@@ -39,6 +40,8 @@ public:
     int current_dir(int drive, std::string& out) override;
     int find_first(const char* pattern, uint8_t mask, dos::FindRec& rec) override;
     int find_next(dos::FindRec& rec) override;
+    void lazy_search(bool on) override { lazy_ = on; }
+    int stat_name(const char* path, dos::FindRec& rec) override;
     int rename(const char* from, const char* to) override;
     int remove(const char* path) override;
     bool dir_writable(const char* dir) override;
@@ -58,6 +61,10 @@ private:
     };
     std::map<char, Drive> drives_;
     char current_ = 0;
+    bool lazy_ = false;
+    // stat_name's descriptor of the directory it last looked in.
+    std::string statdir_;
+    int statfd_ = -1;
 
     // Splits a DOS path into its drive and host components (".." and "."
     // applied); false when the drive is not mapped.

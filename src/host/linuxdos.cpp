@@ -444,6 +444,7 @@ dos::Reach LinuxDos::reach() {
     r.wildpatterns = true;
     r.morecommands = true;  // the adapters pack into ZIP and ARC archives too
     r.cfgword = dos::CFGWORD_MAX;
+    r.lazystat = true;
     return r;
 }
 
@@ -604,7 +605,15 @@ bool LinuxDos::con_status() {
 void LinuxDos::con_flush_input() {
     // Keys read from a file or a pipe are a script: none of them is lost.
     if (!tty_in_) return;
+    // A resize is no typed key: it outlives the flush.
+    bool resize = false;
+    for (std::size_t i = 0; i + 1 < keys_.size(); ++i)
+        if (keys_[i] == 0x00 && keys_[i + 1] == 0xFF) resize = true;
     keys_.clear();
+    if (resize) {
+        keys_.push_back(0x00);
+        keys_.push_back(0xFF);
+    }
     raw_.clear();
     tcflush(0, TCIFLUSH);
 }
@@ -612,6 +621,7 @@ void LinuxDos::con_flush_input() {
 void LinuxDos::line_input(uint8_t* record) {
     std::size_t cap = record[0] ? record[0] - 1u : 0u;
     std::string line;
+    bool resized = false;
     // The line is typed from the cursor to column 80 of its row and never
     // wraps: a longer line scrolls within those columns, its start behind a
     // "<" in the first of them. One column stays for the cursor.
@@ -644,7 +654,9 @@ void LinuxDos::line_input(uint8_t* record) {
             break;
         }
         if (c == 0x00) {
-            if (con_status()) con_in();  // an extended key: not part of a line
+            // An extended key: not part of a line; a resize is told again
+            // once the line is in.
+            if (con_status() && con_in() == 0xFF) resized = true;
             continue;
         }
         if (c == 0x08) {
@@ -685,6 +697,10 @@ void LinuxDos::line_input(uint8_t* record) {
     record[1] = static_cast<uint8_t>(line.size());
     std::memcpy(record + 2, line.data(), line.size());
     record[2 + line.size()] = '\r';
+    if (resized) {
+        keys_.push_back(0x00);
+        keys_.push_back(0xFF);
+    }
     con_flush();
 }
 

@@ -253,8 +253,10 @@ TEST(BrowserE2E, LzhOfMoreMembersThanTheDosTableListsThemAll) {
     ASSERT_TRUE(v.text("1099files.")) << v.dump();
     EXPECT_TRUE(v.text("<page 1/10>"));
     v.send("R");  // back from page 1: stays there
-    for (int i = 0; i < 9; ++i) v.send("C");
-    ASSERT_TRUE(v.text("<page 10/10>")) << v.dump();
+    for (int i = 2; i <= 10; ++i) {
+        v.send("C");
+        ASSERT_TRUE(v.text("<page " + std::to_string(i) + "/10>")) << v.dump();
+    }
     EXPECT_TRUE(v.text("F1098.TXT")) << v.dump();
     EXPECT_EQ(v.run.raw.find(u8"ファイルがおおすぎますぅ"), std::string::npos);
     EXPECT_EQ(v.quit(), 0);

@@ -104,8 +104,10 @@ TEST(ScaleE2E, ZipOf5000MembersIsListedWhole) {
     Vsk r(d.path, {"BIG.ZIP"}, d.path + "/tmp");
     ASSERT_TRUE(r.text("5000files.")) << r.run.screen.dump();
     r.key("R");
-    for (int page = 2; page <= 46; ++page) r.key("C");
-    ASSERT_TRUE(r.text("<page 46/46>")) << r.run.screen.dump();
+    for (int page = 2; page <= 46; ++page) {
+        r.key("C");
+        ASSERT_TRUE(r.text("<page " + std::to_string(page) + "/46>")) << r.run.screen.dump();
+    }
     EXPECT_TRUE(r.text("M4999.TXT")) << r.run.screen.dump();
     EXPECT_EQ(r.run.raw.find(u8"ファイルがおおすぎますぅ"), std::string::npos);
     r.key("q");
@@ -212,17 +214,19 @@ TEST(ScaleE2E, TheWholeTerminalAndWholeNames) {
     r.key("q");
     EXPECT_EQ(r.run.wait_exit(10000), 0);
 
-    // Two members whose stored paths differ deep down look different.
-    d.file("deep.zip", arcbytes::zip({{"Documents/Projects/2023/Report/final.txt", "a"},
-                                      {"Documents/Projects/2024/Report/final.txt", "b"}}));
+    // Two members whose stored paths differ deep down look different: the
+    // path column takes the row's room (43 columns at 80), the end of a
+    // longer path kept.
+    d.file("deep.zip", arcbytes::zip({{"Documents/Projects/2023/Quarterly/Report/final.txt", "a"},
+                                      {"Documents/Projects/2024/Quarterly/Report/final.txt", "b"}}));
     Vsk z(d.path, {"/L", "deep.zip"}, d.path + "/tmp");
     ASSERT_TRUE(z.text("2files.")) << z.run.screen.dump();
-    EXPECT_NE(z.run.screen.row_text(2).find("~/Projects/2023/Report/final.txt"), std::string::npos)
+    EXPECT_NE(z.run.screen.row_text(2).find("~s/Projects/2023/Quarterly/Report/final.txt"), std::string::npos)
         << z.run.screen.dump();
-    EXPECT_NE(z.run.screen.row_text(3).find("~/Projects/2024/Report/final.txt"), std::string::npos)
+    EXPECT_NE(z.run.screen.row_text(3).find("~s/Projects/2024/Quarterly/Report/final.txt"), std::string::npos)
         << z.run.screen.dump();
     z.run.resize(24, 120);
-    ASSERT_TRUE(z.text("Documents/Projects/2024/Report/final.txt")) << z.run.screen.dump();
+    ASSERT_TRUE(z.text("Documents/Projects/2024/Quarterly/Report/final.txt")) << z.run.screen.dump();
     z.key("q");
     EXPECT_EQ(z.run.wait_exit(10000), 0);
 }
@@ -337,6 +341,38 @@ TEST(ScaleE2E, PatternsWithAnArchiveExtension) {
     EXPECT_TRUE(z.text("c.zip")) << z.run.screen.dump();
     z.key("q");
     EXPECT_EQ(z.run.wait_exit(10000), 0);
+}
+
+// A resize while a prompt or a panel waits is no key: the prompt takes
+// its line, the panel stays until a key, and then the list is laid out
+// for the new size.
+TEST(ScaleE2E, AResizeWaitsForTheList) {
+    TempDir d;
+    std::filesystem::create_directories(d.path + "/tmp");
+    d.file("list/a.txt", "x");
+    d.file("list/b.c", "x");
+    Vsk r(d.path + "/list", {}, d.path + "/tmp");
+    ASSERT_TRUE(r.text("2files.")) << r.run.screen.dump();
+    r.key("l");
+    ASSERT_TRUE(r.text("WildCard")) << r.run.screen.dump();
+    r.run.resize(30, 100);
+    r.run.pump(200);
+    r.key("*.c\r");
+    ASSERT_TRUE(r.text("1files.")) << r.run.screen.dump();
+    ASSERT_TRUE(r.run.wait_for([](const sim::VScreen& s) { return s.row_text(30).find(u8"AU圧縮") == 0; }))
+        << r.run.screen.dump();
+    r.key("h");
+    ASSERT_TRUE(r.text("hit any key")) << r.run.screen.dump();
+    r.run.resize(40, 120);
+    r.run.pump(300);
+    EXPECT_TRUE(r.text("hit any key")) << r.run.screen.dump();
+    r.key("x");
+    r.key("x");
+    ASSERT_TRUE(r.run.wait_for([](const sim::VScreen& s) {
+        return s.row_text(40).find(u8"AU圧縮") == 0 && s.row_text(5).find("hit any key") == std::string::npos;
+    })) << r.run.screen.dump();
+    r.key("q");
+    EXPECT_EQ(r.run.wait_exit(10000), 0);
 }
 
 }  // namespace

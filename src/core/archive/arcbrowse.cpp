@@ -103,7 +103,7 @@ int Browser::run() {
 
     for (;;) {
         clipnote(v.filesnum, dirty);
-        uint16_t key = static_cast<uint16_t>(asciiupper(Getch()));
+        uint16_t key = static_cast<uint16_t>(asciiupper(Getch(true)));
         FileEntry* dp = curentry(v);
         if (dirty) {
             arckeyline();

@@ -3,6 +3,7 @@
 // records, a few reads whatever the archive holds. When that lists nothing
 // (no end record, or one pointing nowhere) it steps over the local headers
 // to the first record that is not one, as DOS did.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -163,7 +164,7 @@ int listcentral(uint32_t* filesnum, uint64_t* filessize, ByteSource& src, uint64
 
 // The central directory as the end record gives it: at the offset stored
 // there, else (data in front of the archive) right before the record.
-bool findcentral(ByteSource& src, uint64_t& cd) {
+bool findcentral(ByteSource& src, uint64_t& cd, uint64_t& cdsize) {
     uint64_t size = src.size();
     std::size_t tail = size < E_SEARCH ? static_cast<std::size_t>(size) : E_SEARCH;
     if (tail < E_RECORD) return false;
@@ -174,7 +175,7 @@ bool findcentral(ByteSource& src, uint64_t& cd) {
         if (std::memcmp(buf.data() + i, ENDSIG, 4) != 0) continue;
         uint64_t at = base + i;
         uint64_t offset = le32(buf.data() + i + E_CDOFFSET);
-        uint64_t cdsize = le32(buf.data() + i + E_CDSIZE);
+        cdsize = le32(buf.data() + i + E_CDSIZE);
         // A ZIP64 archive leaves the fields that do not fit at their
         // largest values and keeps them in the ZIP64 end record, which the
         // locator before this record points to.
@@ -211,8 +212,15 @@ bool findcentral(ByteSource& src, uint64_t& cd) {
 int zipls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src) {
     std::size_t slot = 0;
     int r = 0;
-    uint64_t cd;
-    if (findcentral(src, cd)) r = listcentral(filesnum, filessize, src, cd, slot);
+    uint64_t cd, cdsize;
+    if (findcentral(src, cd, cdsize)) {
+        // Room for the records the central directory can hold (46 bytes
+        // each at least, and never past the end of the file), at once
+        // rather than by growing the table step by step.
+        uint64_t most = std::min(cdsize, src.size() - cd) / C_HEADER;
+        filetable.reserve(static_cast<std::size_t>(std::min<uint64_t>(most, tablelimit())));
+        r = listcentral(filesnum, filessize, src, cd, slot);
+    }
     if (slot) return r;
     // Over the local headers to the first record that is not one.
     unsigned char h[L_HEADER];

@@ -45,8 +45,10 @@ constexpr uint16_t KEY_HOME = 0x147, KEY_END = 0x14F;
 // The terminal changed its size (the platform's extended key 0xFF).
 constexpr uint16_t KEY_RESIZE = 0x100;
 
-// Keyboard.
-uint16_t Getch();
+// Keyboard. `resize` true: the caller lays its screen out again on
+// KEY_RESIZE; else a resize is kept for the next caller that does, and the
+// wait goes on for a key.
+uint16_t Getch(bool resize = false);
 
 // Framed windows and panels.
 void window(int16_t row, int16_t col, uint8_t lines, int titlewidth, const Settings& s);

@@ -33,24 +33,38 @@ static uint16_t escaped(uint8_t c) {
     }
 }
 
-uint16_t Getch() {
-    dos::Services* d = dos::services;
-    uint16_t c = d->con_in();
-    switch (c) {
-    case 0x00:
-        if (d->con_status()) c = extended(d->con_in());
-        break;
-    case 0x1B:
-        // Tested once, at once: no wait for a follower.
-        if (d->con_status()) c = escaped(d->con_in());
-        break;
-    case 0x1E: c = KEY_UP; break;
-    case 0x1F: c = KEY_DOWN; break;
-    case 0x1D: c = KEY_LEFT; break;
-    case 0x1C: c = KEY_RIGHT; break;
-    default: break;
+// A resize that came while the screen was not a list's: the next list that
+// waits for a key gets it.
+static bool resized = false;
+
+uint16_t Getch(bool resize) {
+    if (resize && resized) {
+        resized = false;
+        return KEY_RESIZE;
     }
-    // Keys typed while the program was busy are dropped.
-    d->con_flush_input();
-    return c;
+    dos::Services* d = dos::services;
+    for (;;) {
+        uint16_t c = d->con_in();
+        switch (c) {
+        case 0x00:
+            if (d->con_status()) c = extended(d->con_in());
+            break;
+        case 0x1B:
+            // Tested once, at once: no wait for a follower.
+            if (d->con_status()) c = escaped(d->con_in());
+            break;
+        case 0x1E: c = KEY_UP; break;
+        case 0x1F: c = KEY_DOWN; break;
+        case 0x1D: c = KEY_LEFT; break;
+        case 0x1C: c = KEY_RIGHT; break;
+        default: break;
+        }
+        if (c == KEY_RESIZE && !resize) {
+            resized = true;
+            continue;
+        }
+        // Keys typed while the program was busy are dropped.
+        d->con_flush_input();
+        return c;
+    }
 }

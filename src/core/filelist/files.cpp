@@ -1,4 +1,5 @@
 // Drive, directory and path operations and the directory scan.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,7 @@
 std::vector<FileEntry> filetable(FILETABLE);
 bool listclipped = false;
 bool dirgone = false;
+static bool anypending = false;  // the table holds entries a lazy scan left pending
 
 // The current directory, when it can no longer be entered, is left for its
 // nearest parent that can (the root at last): the list never ends because
@@ -29,7 +31,9 @@ void leavegone() {
 }
 
 FileEntry& tableslot(std::size_t i) {
-    if (i >= filetable.size()) filetable.resize(i + 1 > 2 * filetable.size() ? i + 1 : 2 * filetable.size());
+    // The vector's own growth is geometric: one entry more at a time costs
+    // no more than doubling, and makes no entries that are never used.
+    if (i >= filetable.size()) filetable.resize(i + 1);
     return filetable[i];
 }
 
@@ -87,7 +91,11 @@ int findfiles(uint32_t* filesnum, uint64_t* filessize, std::size_t* next, const 
     const uint32_t limit = scanlimit();
     const bool big = bigsizes();
     dos::FindRec rec;
-    for (int r = dos::services->find_first(pattern, SEARCHMASK, rec); r == 0; r = dos::services->find_next(rec)) {
+    int r = dos::services->find_first(pattern, SEARCHMASK, rec);
+    // Room for what the directory holds at once, rather than step by step.
+    if (r == 0 && rec.names > filetable.size())
+        filetable.reserve(std::min<std::size_t>(*next + rec.names, limit));
+    for (; r == 0; r = dos::services->find_next(rec)) {
         // The limit is tested before the directory test: a match that
         // would be skipped still ends a full table.
         if (*filesnum >= limit) return 1;
@@ -104,6 +112,8 @@ int findfiles(uint32_t* filesnum, uint64_t* filessize, std::size_t* next, const 
         e->dir[0] = 0;
         e->whole = rec.whole.empty() ? std::string(e->name) : rec.whole;
         e->text.clear();
+        e->pending = rec.pending;
+        anypending |= rec.pending;
         ++*filesnum;
         // The total stops at the largest figure of its width (32 bits on
         // DOS, as a single size does) and never wraps round.
@@ -127,6 +137,17 @@ int path2f(uint32_t* filesnum, uint64_t* filessize, char* pattern, Settings* s) 
     *filessize = 0;
     listclipped = false;
     std::size_t next = 0;
+    // The five-column page shows no size or date: unless the list is
+    // sorted by them, a scan leaves them for after the first page is drawn.
+    bool lazy = reach().lazystat && !s->vertical && kindofsort != 4 && kindofsort != 5;
+    anypending = false;
+    if (lazy) dos::services->lazy_search(true);
+    struct Lazy {
+        bool on;
+        ~Lazy() {
+            if (on) dos::services->lazy_search(false);
+        }
+    } off{lazy};
     if (findfiles(filesnum, filessize, &next, pattern, s->showdir)) toomany();
     if (*filesnum == 0) {
         std::strcpy(pattern, "*.*");
@@ -139,6 +160,31 @@ int path2f(uint32_t* filesnum, uint64_t* filessize, char* pattern, Settings* s) 
     }
     if (kindofsort) sorttable(*filesnum);
     return 0;
+}
+
+bool statpending() { return anypending; }
+
+bool completestat(uint32_t filesnum, uint64_t* filessize) {
+    if (!anypending) return false;
+    anypending = false;
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < filesnum && i < filetable.size(); ++i) {
+        FileEntry& e = filetable[i];
+        if (e.pending) {
+            dos::FindRec rec;
+            if (dos::services->stat_name(wholename(e), rec) == 0) {
+                // The hidden bit and the mark stay the scan's and the user's.
+                e.attr = static_cast<uint8_t>((e.attr & (dos::ATTR_HIDDEN | MARKBIT)) | rec.attr);
+                e.date = rec.date;
+                e.time = rec.time;
+                e.size = rec.size;
+            }
+            e.pending = false;
+        }
+        total = e.size > UINT64_MAX - total ? UINT64_MAX : total + e.size;
+    }
+    *filessize = total;
+    return true;
 }
 
 void gotodir(const char* path) {
@@ -239,4 +285,5 @@ void reset_files() {
     filetable.assign(FILETABLE, FileEntry{});
     listclipped = false;
     dirgone = false;
+    anypending = false;
 }

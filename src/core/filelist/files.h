@@ -27,6 +27,9 @@ struct FileEntry {
     // UTF-8): the path as Shift_JIS text, the name its extracted file has.
     // Empty for every other entry.
     std::string text;
+    // A scan's entry whose size, date, time and read-only bit are still to
+    // be read (completestat).
+    bool pending = false;
 };
 
 // The name that names the entry outside the program: `whole`, or `name`
@@ -72,6 +75,11 @@ extern bool listclipped;
 // it before each rebuild.
 extern bool dirgone;
 void leavegone();
+
+// Fills in the entries a lazy scan left pending (none on DOS): their size,
+// date, time and read-only bit, and the byte total; true when any was.
+bool completestat(uint32_t filesnum, uint64_t* filessize);
+bool statpending();
 
 // A listing stopped at the table's limit: said as the platform wants it.
 void toomany();

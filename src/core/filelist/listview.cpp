@@ -180,7 +180,11 @@ static void namefield(const FileEntry* e, int width = 12) {
     if (width > 12) {
         std::string t = wholetext(e);
         std::string whole = shownform(nameinpath(t.c_str()));
-        n = putname(fitted(whole, width).c_str());
+        // A directory's backslash stays inside the field.
+        n = putname(fitted(whole, e->attr & dos::ATTR_DIR ? width - 1 : width).c_str());
+    } else if (wholenames()) {
+        // A character CP932 lacks as "?", as in the wider fields.
+        n = putname(shownform(e->name).c_str());
     } else {
         n = putname(e->name);
     }
@@ -245,8 +249,10 @@ static void pathfield(const FileEntry* e, bool highlight, int width) {
         name = last;
         if (dir.size() + name.size() > static_cast<std::size_t>(width)) {
             if (static_cast<int>(name.size()) + 2 > width) {
-                dir.clear();
-                name = fitted(name, width);
+                // Not even the name fits beside a directory: "~" for the
+                // directory, the name cut.
+                dir = "~";
+                name = fitted(name, width - 1);
             } else {
                 std::size_t room = static_cast<std::size_t>(width) - name.size() - 1;
                 dir = "~" + dir.substr(sj_tailstart(dir.c_str(), dir.size(), room));
@@ -260,6 +266,26 @@ static void pathfield(const FileEntry* e, bool highlight, int width) {
     spaces(width - d - n);
 }
 
+// The name or path column of the one-per-row layout where whole names are
+// shown: DOS's width (12 for a name, 32 for a path), widened to the
+// longest on the page as far as the row has room (to column 80, or the
+// terminal's width), so that the columns after it line up on the page.
+static int rowfield(const ListView& v) {
+    const int base = v.listkind == DIRLIST ? 12 : 32, room = screencols - 37;
+    if (v.page < 1) return base;
+    std::size_t first = static_cast<std::size_t>(v.page - 1) * filesperpage(v);
+    uint32_t n = filesonpage(v);
+    int widest = base;
+    for (uint32_t i = 0; i < n && widest < room; ++i) {
+        const FileEntry& e = filetable[first + i];
+        std::string t = shownform(wholetext(&e));
+        int w = v.listkind == DIRLIST ? static_cast<int>(std::strlen(nameinpath(t.c_str()))) + (e.attr & dos::ATTR_DIR ? 1 : 0)
+                                      : static_cast<int>(t.size());
+        if (w > widest) widest = w;
+    }
+    return widest < room ? widest : room;
+}
+
 void drawentry(const ListView& v, const FileEntry* e, bool highlight) {
     const bool whole = wholenames();
     if (!e) {
@@ -268,9 +294,8 @@ void drawentry(const ListView& v, const FileEntry* e, bool highlight) {
     }
     if (v.listkind != DIRLIST && v.listkind != ARCLIST) return;
     markcolumn(e);
-    // The name fields: DOS's, widened by what the terminal has past 80
-    // columns (the five columns share the width).
-    const int wider = whole ? screencols - 80 : 0;
+    // The five columns share the width; the cell's name field is the cell
+    // less four columns (12 at 80 columns, as on DOS).
     const int cellname = whole ? cellwidth() - 4 : 12;
     if (!v.vertical) {
         if (v.listkind == DIRLIST) {
@@ -297,12 +322,12 @@ void drawentry(const ListView& v, const FileEntry* e, bool highlight) {
         setcolor(namecolor(e, highlight));
         attrstring(e);
         putbyte(' ');
-        namefield(e, 12 + wider);
+        namefield(e, whole ? rowfield(v) : 12);
     } else {
         if (highlight) setcolor(ColorTable[CURSORCOLOR]);
         attrstring(e);
         putbyte(' ');
-        pathfield(e, highlight, 32 + wider);
+        pathfield(e, highlight, whole ? rowfield(v) : 32);
     }
     sizedatetime(e);
     putstr(RESET);
@@ -452,6 +477,8 @@ static int markswidth(const ListView& v) {
     int size = static_cast<int>(showntotal(all).size());
     return (size < 8 ? 8 : size) + 1 + digits(v.filesnum) + 1;
 }
+
+int markroom(const ListView& v) { return markswidth(v); }
 
 void titlepath(const std::string& dir, const std::string& tail, int room, std::string& shown, std::string& shtail) {
     shown = dir;

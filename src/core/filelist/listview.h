@@ -72,6 +72,9 @@ bool turnpage(ListView& v, uint16_t key);
 // The title lines fit one row of 80 columns, with the widest mark totals
 // the list can reach: only the directory as shown is shortened.
 void titleline(const ListView& v, const char* pattern);
+// The columns the title keeps for the mark totals: they follow from the
+// sizes of every entry.
+int markroom(const ListView& v);
 void arctitleline(const ListView& v, const char* arcname);
 void redraw(const ListView& v, const char* pattern);
 void arcredraw(const ListView& v, const char* arcname);

@@ -151,6 +151,18 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
     fullredraw(dirty, s, v, pathbuf);
 
     for (;;) {
+        // The first page is on the screen: the sizes and dates a lazy scan
+        // left are read now; the title is drawn again only when the room
+        // it keeps for the mark totals changed with them.
+        if (statpending()) {
+            int room = markroom(v);
+            dos::services->con_flush();
+            completestat(v.filesnum, &v.filessize);
+            if (markroom(v) != room) {
+                locate(1, 1);
+                titleline(v, pathbuf);
+            }
+        }
         if (dirgone) {
             dirgone = false;
             clrbtmline("\x1b[0m");
@@ -158,7 +170,7 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
             dirty = 1;
         }
         clipnote(v.filesnum, dirty);
-        uint16_t key = static_cast<uint16_t>(asciiupper(Getch()));
+        uint16_t key = static_cast<uint16_t>(asciiupper(Getch(true)));
         FileEntry* dp = curentry(v);
         if (dirty) keyline(dirty);
 
