@@ -128,8 +128,14 @@ void ScreenMirror::print(uint16_t code, int width) {
 
 uint16_t ScreenMirror::erase_attr() {
     // Erased cells take the background colour, as in xterm.
-    auto it = sgr_.find(BG);
-    return it == sgr_.end() ? 0 : intern({{BG, it->second}});
+    if (erase_of_.size() <= attr_) erase_of_.resize(attr_ + 1u, 0xFFFF);
+    uint16_t& e = erase_of_[attr_];
+    if (e == 0xFFFF) {
+        const std::map<int, std::string>& parts = attr_parts_[attr_];
+        auto it = parts.find(BG);
+        e = it == parts.end() ? 0 : intern({{BG, it->second}});
+    }
+    return e;
 }
 
 void ScreenMirror::erase(int row, int from, int to) {
@@ -167,13 +173,25 @@ uint16_t ScreenMirror::intern(const std::map<int, std::string>& parts) {
 }
 
 void ScreenMirror::sgr(const std::string& params) {
+    // The same parameters from the same state lead to the same state: the
+    // program sets a handful of colours over and over.
+    std::string key(reinterpret_cast<const char*>(&attr_), sizeof attr_);
+    key += params;
+    auto known = sgr_next_.find(key);
+    if (known != sgr_next_.end()) {
+        attr_ = static_cast<uint16_t>(known->second);
+        if (known->second >> 16) reset_ = true;
+        return;
+    }
+    bool reset = false;
+    sgr_ = attr_parts_[attr_];
     std::vector<std::string> ps = split(params);
     for (std::size_t i = 0; i < ps.size(); ++i) {
         const std::string& p = ps[i];
         int n = number(p, p.empty() ? 0 : -1);
         if (n == 0) {
             sgr_.clear();
-            reset_ = true;
+            reset = true;
         } else if (n == 1 || n == 2) {
             sgr_[INTENSITY] = p;
         } else if (n == 22) {
@@ -204,6 +222,8 @@ void ScreenMirror::sgr(const std::string& params) {
         }
     }
     attr_ = intern(sgr_);
+    if (reset) reset_ = true;
+    if (sgr_next_.size() < 4096) sgr_next_.emplace(key, attr_ | (reset ? 1u << 16 : 0u));
 }
 
 void ScreenMirror::csi(const std::string& params, char final) {
@@ -596,11 +616,14 @@ std::string ScreenMirror::draw_changes(View& v, bool place) {
         // A row the same to the byte needs no closer look.
         const std::size_t at = static_cast<std::size_t>((r - 1) * cols_);
         if (!std::memcmp(&grid_[at], &grid[at], static_cast<std::size_t>(cols_) * sizeof(Cell))) continue;
-        bool any = false;
+        bool any = false, pairs = false;
         for (int c = 1; c <= cols_; ++c) {
-            bool d = !looks_same(cell(r, c), shown(r, c));
+            const Cell& now = cell(r, c);
+            const Cell& was = shown(r, c);
+            bool d = !looks_same(now, was);
             changed[static_cast<std::size_t>(c)] = d;
             any = any || d;
+            pairs = pairs || now.code > 0xFF || was.code > 0xFF;
         }
         if (!any) {
             // Blanks that only look the same: kept as the mirror has them,
@@ -616,7 +639,7 @@ std::string ScreenMirror::draw_changes(View& v, bool place) {
             return is_private(cell(r, c).code) || is_private(shown(r, c).code) ||
                    (c > 1 && cont(c) && (is_private(cell(r, c - 1).code) || is_private(shown(r, c - 1).code)));
         };
-        for (bool more = true; more;) {
+        for (bool more = pairs; more;) {
             more = false;
             for (int c = 1; c <= cols_; ++c) {
                 if (!changed[static_cast<std::size_t>(c)]) continue;

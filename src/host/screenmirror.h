@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -122,7 +123,12 @@ private:
 
     // The attribute state: one parameter text per kind (intensity, reverse,
     // foreground, ...), and every state met so far, once.
-    std::map<int, std::string> sgr_;
+    std::map<int, std::string> sgr_;  // the state being changed by one sequence
+    // Where a sequence's parameters lead from a state (the state's two
+    // bytes, then the parameters), and whether they reset it; the state of
+    // erased cells for each state.
+    std::unordered_map<std::string, uint32_t> sgr_next_;
+    std::vector<uint16_t> erase_of_;
     uint16_t attr_ = 0;
     std::vector<std::string> attrs_{""};
     std::map<std::string, uint16_t> attr_ids_{{"", 0}};
