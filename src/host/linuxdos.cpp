@@ -202,8 +202,6 @@ LinuxDos::LinuxDos() {
     g_self = this;
     tty_in_ = isatty(0);
     if (tty_in_ && tcgetattr(0, &saved_) == 0) have_termios_ = true;
-    screen_.set_newline_returns(have_termios_ && same_terminal(0, 2) && (saved_.c_oflag & OPOST) &&
-                                (saved_.c_oflag & ONLCR));
     g_saved = saved_;
     {
         HeldSignals held;

@@ -430,43 +430,58 @@ void ScreenMirror::sgr_change(uint16_t to, View& v, std::string& out) const {
 std::size_t ScreenMirror::move(int row, int col, View& v, std::string* out) const {
     if (v.row == row && v.col == col && !v.wrap) return 0;
     auto digits = [](int n) -> std::size_t { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4; };
-    auto forward_len = [&digits](int n) -> std::size_t { return n <= 0 ? 0 : n == 1 ? 3 : 3 + digits(n); };
-    // The cursor position sequence, or a shorter way there.
-    enum { CUP, FORWARD, BACK, BACKSPACES, RETURN } how = CUP;
+    auto relative = [&digits](int n) -> std::size_t { return n <= 0 ? 0 : n == 1 ? 3 : 3 + digits(n); };
+    // The cursor position sequence, or a shorter way there: along the row
+    // (a carriage return first where that is shorter, or out of a pending
+    // wrap), down a few rows first. Never a line feed: the terminal's
+    // output processing turns each into a write of its own.
     std::size_t best = 3 + (row > 1 || col > 1 ? digits(row) : 0) + (col > 1 ? 1 + digits(col) : 0);
-    auto consider = [&](decltype(how) h, std::size_t len) {
+    int down = -1;  // rows down first, when shorter: -1 none
+    enum { FORWARD, BACK, BACKSPACES, RETURN } along = FORWARD;
+    auto horizontal = [&](int from, bool wrap, decltype(along)& how) -> std::size_t {
+        std::size_t len = 1 + relative(col - 1);
+        how = RETURN;
+        if (wrap) return len;
+        if (col == from) {
+            how = FORWARD;
+            return 0;
+        }
+        if (col > from && relative(col - from) < len) {
+            how = FORWARD;
+            len = relative(col - from);
+        } else if (col < from && from - col <= 3 && static_cast<std::size_t>(from - col) < len) {
+            how = BACKSPACES;
+            len = static_cast<std::size_t>(from - col);
+        } else if (col < from && relative(from - col) < len) {
+            how = BACK;
+            len = relative(from - col);
+        }
+        return len;
+    };
+    if (v.row && v.col && row >= v.row && (row == v.row || !v.wrap)) {
+        decltype(along) how;
+        std::size_t len = (row > v.row ? relative(row - v.row) : 0) + horizontal(v.col, v.wrap, how);
         if (len < best) {
             best = len;
-            how = h;
+            down = row - v.row;
+            along = how;
         }
-    };
-    if (v.row == row && v.col && !v.wrap) {
-        if (col > v.col) consider(FORWARD, forward_len(col - v.col));
-        else if (v.col - col <= 3) consider(BACKSPACES, static_cast<std::size_t>(v.col - col));
-        else consider(BACK, 3 + digits(v.col - col));
     }
-    // A carriage return (also out of a pending wrap), or line feeds that
-    // return as well where the terminal's output processing makes them so.
-    int lines = row - v.row;
-    bool cr = !(v.newline_returns && lines > 0);
-    if (v.row && lines >= 0 && lines <= 4)
-        consider(RETURN, (cr ? 1 : 0) + static_cast<std::size_t>(lines) + forward_len(col - 1));
     if (out) {
-        switch (how) {
-        case CUP:
+        if (down < 0) {
             *out += "\x1b[";
             if (row > 1 || col > 1) *out += num(row);
             if (col > 1) *out += ";" + num(col);
             *out += 'H';
-            break;
-        case FORWARD: *out += forward(col - v.col); break;
-        case BACKSPACES: out->append(static_cast<std::size_t>(v.col - col), '\b'); break;
-        case BACK: *out += "\x1b[" + num(v.col - col) + "D"; break;
-        case RETURN:
-            if (cr) *out += '\r';
-            out->append(static_cast<std::size_t>(lines), '\n');
-            *out += forward(col - 1);
-            break;
+        } else {
+            if (down == 1) *out += "\x1b[B";
+            else if (down > 1) *out += "\x1b[" + num(down) + "B";
+            switch (along) {
+            case FORWARD: *out += forward(col - v.col); break;
+            case BACKSPACES: out->append(static_cast<std::size_t>(v.col - col), '\b'); break;
+            case BACK: *out += "\x1b[" + num(v.col - col) + "D"; break;
+            case RETURN: *out += '\r'; *out += forward(col - 1); break;
+            }
         }
         v.row = row;
         v.col = col;
@@ -508,7 +523,7 @@ void ScreenMirror::reach(int row, int col, View& v, std::string& out) const {
     std::size_t best = move(row, col, v, nullptr);
     // Or the cells before it written again, where that takes fewer bytes:
     // plain characters in the attributes in use, from the cursor on this
-    // row or from the start of a row a line feed or two away.
+    // row or from the start of a row a few rows down.
     int start = v.col;
     std::size_t pre = 0;
     if (!(v.row == row && !v.wrap && v.col < col)) {

@@ -38,7 +38,6 @@ public:
         int row = 0, col = 0;  // 0: unknown
         bool wrap = false;     // the last column was written: the next character would wrap
         int visible = 1;       // -1 unknown
-        bool newline_returns = false;  // a line feed returns the carriage too (the tty's ONLCR)
     };
 
     ScreenMirror();
