@@ -549,7 +549,7 @@ void ScreenMirror::reach(int row, int col, View& v, std::string& out) const {
     v.col = col;
 }
 
-void ScreenMirror::draw_row(int row, const std::vector<bool>& changed, int from, int to, View& v,
+void ScreenMirror::draw_row(int row, const std::vector<char>& changed, int from, int to, View& v,
                             std::string& out) const {
     for (int c = from; c <= to;) {
         if (!changed[static_cast<std::size_t>(c)]) {
@@ -626,7 +626,7 @@ std::string ScreenMirror::draw_changes(View& v, bool place) {
     auto shown = [&grid, this](int r, int c) -> const Cell& {
         return grid[static_cast<std::size_t>((r - 1) * cols_ + (c - 1))];
     };
-    std::vector<bool> changed(static_cast<std::size_t>(cols_ + 2));
+    std::vector<char> changed(static_cast<std::size_t>(cols_ + 2)), kind(static_cast<std::size_t>(cols_ + 2));
     for (int r = 1; r <= rows_; ++r) {
         // A row the same to the byte needs no closer look.
         const std::size_t at = static_cast<std::size_t>((r - 1) * cols_);
@@ -649,20 +649,26 @@ std::string ScreenMirror::draw_changes(View& v, bool place) {
         // A changed cell takes the rest of what the terminal draws as one
         // with it, on the screen shown and on the new one: both halves of a
         // double-byte character, and every code of a run of private codes.
-        auto cont = [&](int c) { return cell(r, c).code == CONT || shown(r, c).code == CONT; };
-        auto priv = [&](int c) {
-            return is_private(cell(r, c).code) || is_private(shown(r, c).code) ||
-                   (c > 1 && cont(c) && (is_private(cell(r, c - 1).code) || is_private(shown(r, c - 1).code)));
-        };
-        for (bool more = pairs; more;) {
-            more = false;
+        // One sweep each way: what a sweep adds has its other neighbour
+        // changed already.
+        if (pairs) {
+            enum { HALF = 1, PRIVATE = 2 };  // a second half; part of a private pair
             for (int c = 1; c <= cols_; ++c) {
-                if (!changed[static_cast<std::size_t>(c)]) continue;
-                if (c < cols_ && !changed[static_cast<std::size_t>(c + 1)] && (cont(c + 1) || (priv(c) && priv(c + 1))))
-                    changed[static_cast<std::size_t>(c + 1)] = more = true;
-                if (c > 1 && !changed[static_cast<std::size_t>(c - 1)] && (cont(c) || (priv(c) && priv(c - 1))))
-                    changed[static_cast<std::size_t>(c - 1)] = more = true;
+                uint16_t m = cell(r, c).code, w = shown(r, c).code;
+                int f = m == CONT || w == CONT ? HALF : 0;
+                if (is_private(m) || is_private(w) ||
+                    (f && c > 1 && (is_private(cell(r, c - 1).code) || is_private(shown(r, c - 1).code))))
+                    f |= PRIVATE;
+                kind[static_cast<std::size_t>(c)] = static_cast<char>(f);
             }
+            auto joined = [&kind](int left, int right) {
+                return (kind[static_cast<std::size_t>(right)] & HALF) ||
+                       (kind[static_cast<std::size_t>(left)] & kind[static_cast<std::size_t>(right)] & PRIVATE);
+            };
+            for (int c = 1; c < cols_; ++c)
+                if (changed[static_cast<std::size_t>(c)] && joined(c, c + 1)) changed[static_cast<std::size_t>(c + 1)] = 1;
+            for (int c = cols_; c > 1; --c)
+                if (changed[static_cast<std::size_t>(c)] && joined(c - 1, c)) changed[static_cast<std::size_t>(c - 1)] = 1;
         }
         // A changed blank tail in the default look: erased to the end of
         // the line, when that takes fewer bytes than writing it.

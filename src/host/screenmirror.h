@@ -157,7 +157,7 @@ private:
     std::size_t move(int row, int col, View& v, std::string* out) const;
     void reach(int row, int col, View& v, std::string& out) const;
     void draw_cells(int row, int from, int to, View& v, std::string& out) const;
-    void draw_row(int row, const std::vector<bool>& changed, int from, int to, View& v, std::string& out) const;
+    void draw_row(int row, const std::vector<char>& changed, int from, int to, View& v, std::string& out) const;
 };
 
 }  // namespace host
