@@ -226,10 +226,13 @@ Cost press(Child& c, const std::string& key) {
             c.cpu_us() - cpu0};
 }
 
+// One key, measured on its own; the keys of a group are pressed in turn
+// (page down, page up, ...) so that each round starts where the last one did.
 struct KeyKind {
     const char* label;
-    std::vector<std::string> keys;  // pressed in turn: each one measured
-    bool peers;                     // nnn has it too (same keys)
+    std::string key;
+    bool peers;  // nnn has it too
+    int group;
 };
 
 std::string key_costs(const std::vector<Program>& progs, const std::string& dir, const std::string& small,
@@ -256,12 +259,13 @@ std::string key_costs(const std::vector<Program>& progs, const std::string& dir,
         return v[1];
     };
     const KeyKind kinds[] = {
-        {"page down / up", {"\x1b[6~", "\x1b[5~"}, true},
-        {"cursor down / up", {"\x1b[B", "\x1b[A"}, true},
-        {"F (layout, twice)", {"f", "f"}, false},
-        {"W (mark all, clear)", {"w", "w"}, false},
-        {"S then RET (sort)", {"s", "\r"}, false},
-        {"H then ESC (close)", {"h", "\x1b"}, false},
+        {"page down", "\x1b[6~", true, 0},          {"page up", "\x1b[5~", true, 0},
+        {"cursor down", "\x1b[B", true, 1},         {"cursor up", "\x1b[A", true, 1},
+        {"F, one per row", "f", false, 2},          {"F, five per row", "f", false, 2},
+        {"W, mark all", "w", false, 3},             {"W, clear", "w", false, 3},
+        {"S, the sort panel", "s", false, 4},       {"RET, sorted by name", "\r", false, 4},
+        {"H, help page 1", "h", false, 5},          {"a key, help page 2", "n", false, 5},
+        {"a key, the list again", "n", false, 5},
     };
     std::vector<std::vector<Stats>> bytes(ps.size()), ms(ps.size()), cpu(ps.size());
     std::vector<std::vector<Stats>> ratio(ps.size()), cpu_ratio(ps.size());
@@ -277,9 +281,11 @@ std::string key_costs(const std::vector<Program>& progs, const std::string& dir,
         ratio[i].resize(std::size(kinds));
         cpu_ratio[i].resize(std::size(kinds));
     }
-    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+    for (std::size_t g0 = 0, g1 = 0; g0 < std::size(kinds); g0 = g1) {
+        while (g1 < std::size(kinds) && kinds[g1].group == kinds[g0].group) ++g1;
         for (int r = 0; r < rounds; ++r) {
-            for (const std::string& key : kinds[k].keys) {
+            for (std::size_t k = g0; k < g1; ++k) {
+                const std::string& key = kinds[k].key;
                 std::vector<double> t(ps.size(), 0), u(ps.size(), 0);
                 // Each build in turn on the same key; the order alternates.
                 for (std::size_t j = 0; j < ps.size(); ++j) {
@@ -300,7 +306,7 @@ std::string key_costs(const std::vector<Program>& progs, const std::string& dir,
             }
         }
     }
-    std::snprintf(line, sizeof line, "bytes the terminal receives, medians (%d rounds of each key)\n", rounds);
+    std::snprintf(line, sizeof line, "bytes the terminal receives, medians (%d of each key)\n", rounds);
     out += line;
     out += "  key                    ";
     for (const Program* p : ps) {

@@ -202,8 +202,6 @@ LinuxDos::LinuxDos() {
     g_self = this;
     tty_in_ = isatty(0);
     if (tty_in_ && tcgetattr(0, &saved_) == 0) have_termios_ = true;
-    screen_.set_newline_returns(have_termios_ && same_terminal(0, 2) && (saved_.c_oflag & OPOST) &&
-                                (saved_.c_oflag & ONLCR));
     g_saved = saved_;
     {
         HeldSignals held;
@@ -247,7 +245,7 @@ void LinuxDos::restore_terminal() {
             ssize_t n = ::read(0, buf, sizeof buf);
             if (n <= 0) break;
             raw_.append(buf, static_cast<std::size_t>(n));
-            take_probe_reply();
+            take_probe_reply(false);
         }
         probe_pending_ = false;
     }
@@ -357,7 +355,7 @@ bool LinuxDos::peek_probe_reply() {
     return !probe_pending_ && !raw_.empty();
 }
 
-void LinuxDos::take_probe_reply() {
+void LinuxDos::take_probe_reply(bool redraw) {
     // ESC [ row ; column R
     for (std::size_t i = raw_.find("\x1b["); i != std::string::npos; i = raw_.find("\x1b[", i + 1)) {
         std::size_t j = i + 2;
@@ -373,8 +371,9 @@ void LinuxDos::take_probe_reply() {
         // the terminal drew it two columns wide.
         if (col == 3 && !term_.ambiguous_wide()) {
             term_.set_ambiguous_wide(true);
-            // What those characters moved is drawn again, else everything.
-            if (small_) screen_.lost();
+            // What those characters moved is drawn again, else everything;
+            // when the terminal is being handed back, at the next drawing.
+            if (small_ || !redraw) screen_.lost();
             else if (screen_.widened()) con_flush();
             else repaint();
         }

@@ -118,7 +118,7 @@ private:
     // The width question's answer, if it has come, taken without waiting;
     // true when key bytes came with it.
     bool peek_probe_reply();
-    void take_probe_reply();
+    void take_probe_reply(bool redraw = true);
     // Ctrl-Z (group: the whole process group, as the terminal would) or
     // SIGTSTP: the terminal restored, stopped, then taken back and redrawn.
     void suspend(bool group);

@@ -128,8 +128,14 @@ void ScreenMirror::print(uint16_t code, int width) {
 
 uint16_t ScreenMirror::erase_attr() {
     // Erased cells take the background colour, as in xterm.
-    auto it = sgr_.find(BG);
-    return it == sgr_.end() ? 0 : intern({{BG, it->second}});
+    if (erase_of_.size() <= attr_) erase_of_.resize(attr_ + 1u, 0xFFFF);
+    uint16_t& e = erase_of_[attr_];
+    if (e == 0xFFFF) {
+        const std::map<int, std::string>& parts = attr_parts_[attr_];
+        auto it = parts.find(BG);
+        e = it == parts.end() ? 0 : intern({{BG, it->second}});
+    }
+    return e;
 }
 
 void ScreenMirror::erase(int row, int from, int to) {
@@ -167,13 +173,25 @@ uint16_t ScreenMirror::intern(const std::map<int, std::string>& parts) {
 }
 
 void ScreenMirror::sgr(const std::string& params) {
+    // The same parameters from the same state lead to the same state: the
+    // program sets a handful of colours over and over.
+    std::string key(reinterpret_cast<const char*>(&attr_), sizeof attr_);
+    key += params;
+    auto known = sgr_next_.find(key);
+    if (known != sgr_next_.end()) {
+        attr_ = static_cast<uint16_t>(known->second);
+        if (known->second >> 16) reset_ = true;
+        return;
+    }
+    bool reset = false;
+    sgr_ = attr_parts_[attr_];
     std::vector<std::string> ps = split(params);
     for (std::size_t i = 0; i < ps.size(); ++i) {
         const std::string& p = ps[i];
         int n = number(p, p.empty() ? 0 : -1);
         if (n == 0) {
             sgr_.clear();
-            reset_ = true;
+            reset = true;
         } else if (n == 1 || n == 2) {
             sgr_[INTENSITY] = p;
         } else if (n == 22) {
@@ -204,6 +222,8 @@ void ScreenMirror::sgr(const std::string& params) {
         }
     }
     attr_ = intern(sgr_);
+    if (reset) reset_ = true;
+    if (sgr_next_.size() < 4096) sgr_next_.emplace(key, attr_ | (reset ? 1u << 16 : 0u));
 }
 
 void ScreenMirror::csi(const std::string& params, char final) {
@@ -413,43 +433,58 @@ void ScreenMirror::sgr_change(uint16_t to, View& v, std::string& out) const {
 std::size_t ScreenMirror::move(int row, int col, View& v, std::string* out) const {
     if (v.row == row && v.col == col && !v.wrap) return 0;
     auto digits = [](int n) -> std::size_t { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4; };
-    auto forward_len = [&digits](int n) -> std::size_t { return n <= 0 ? 0 : n == 1 ? 3 : 3 + digits(n); };
-    // The cursor position sequence, or a shorter way there.
-    enum { CUP, FORWARD, BACK, BACKSPACES, RETURN } how = CUP;
+    auto relative = [&digits](int n) -> std::size_t { return n <= 0 ? 0 : n == 1 ? 3 : 3 + digits(n); };
+    // The cursor position sequence, or a shorter way there: along the row
+    // (a carriage return first where that is shorter, or out of a pending
+    // wrap), down a few rows first. Never a line feed: the terminal's
+    // output processing turns each into a write of its own.
     std::size_t best = 3 + (row > 1 || col > 1 ? digits(row) : 0) + (col > 1 ? 1 + digits(col) : 0);
-    auto consider = [&](decltype(how) h, std::size_t len) {
+    int down = -1;  // rows down first, when shorter: -1 none
+    enum { FORWARD, BACK, BACKSPACES, RETURN } along = FORWARD;
+    auto horizontal = [&](int from, bool wrap, decltype(along)& how) -> std::size_t {
+        std::size_t len = 1 + relative(col - 1);
+        how = RETURN;
+        if (wrap) return len;
+        if (col == from) {
+            how = FORWARD;
+            return 0;
+        }
+        if (col > from && relative(col - from) < len) {
+            how = FORWARD;
+            len = relative(col - from);
+        } else if (col < from && from - col <= 3 && static_cast<std::size_t>(from - col) < len) {
+            how = BACKSPACES;
+            len = static_cast<std::size_t>(from - col);
+        } else if (col < from && relative(from - col) < len) {
+            how = BACK;
+            len = relative(from - col);
+        }
+        return len;
+    };
+    if (v.row && v.col && row >= v.row && (row == v.row || !v.wrap)) {
+        decltype(along) how;
+        std::size_t len = (row > v.row ? relative(row - v.row) : 0) + horizontal(v.col, v.wrap, how);
         if (len < best) {
             best = len;
-            how = h;
+            down = row - v.row;
+            along = how;
         }
-    };
-    if (v.row == row && v.col && !v.wrap) {
-        if (col > v.col) consider(FORWARD, forward_len(col - v.col));
-        else if (v.col - col <= 3) consider(BACKSPACES, static_cast<std::size_t>(v.col - col));
-        else consider(BACK, 3 + digits(v.col - col));
     }
-    // A carriage return (also out of a pending wrap), or line feeds that
-    // return as well where the terminal's output processing makes them so.
-    int lines = row - v.row;
-    bool cr = !(v.newline_returns && lines > 0);
-    if (v.row && lines >= 0 && lines <= 4)
-        consider(RETURN, (cr ? 1 : 0) + static_cast<std::size_t>(lines) + forward_len(col - 1));
     if (out) {
-        switch (how) {
-        case CUP:
+        if (down < 0) {
             *out += "\x1b[";
             if (row > 1 || col > 1) *out += num(row);
             if (col > 1) *out += ";" + num(col);
             *out += 'H';
-            break;
-        case FORWARD: *out += forward(col - v.col); break;
-        case BACKSPACES: out->append(static_cast<std::size_t>(v.col - col), '\b'); break;
-        case BACK: *out += "\x1b[" + num(v.col - col) + "D"; break;
-        case RETURN:
-            if (cr) *out += '\r';
-            out->append(static_cast<std::size_t>(lines), '\n');
-            *out += forward(col - 1);
-            break;
+        } else {
+            if (down == 1) *out += "\x1b[B";
+            else if (down > 1) *out += "\x1b[" + num(down) + "B";
+            switch (along) {
+            case FORWARD: *out += forward(col - v.col); break;
+            case BACKSPACES: out->append(static_cast<std::size_t>(v.col - col), '\b'); break;
+            case BACK: *out += "\x1b[" + num(v.col - col) + "D"; break;
+            case RETURN: *out += '\r'; *out += forward(col - 1); break;
+            }
         }
         v.row = row;
         v.col = col;
@@ -491,7 +526,7 @@ void ScreenMirror::reach(int row, int col, View& v, std::string& out) const {
     std::size_t best = move(row, col, v, nullptr);
     // Or the cells before it written again, where that takes fewer bytes:
     // plain characters in the attributes in use, from the cursor on this
-    // row or from the start of a row a line feed or two away.
+    // row or from the start of a row a few rows down.
     int start = v.col;
     std::size_t pre = 0;
     if (!(v.row == row && !v.wrap && v.col < col)) {
@@ -517,7 +552,7 @@ void ScreenMirror::reach(int row, int col, View& v, std::string& out) const {
     v.col = col;
 }
 
-void ScreenMirror::draw_row(int row, const std::vector<bool>& changed, int from, int to, View& v,
+void ScreenMirror::draw_row(int row, const std::vector<char>& changed, int from, int to, View& v,
                             std::string& out) const {
     for (int c = from; c <= to;) {
         if (!changed[static_cast<std::size_t>(c)]) {
@@ -594,16 +629,19 @@ std::string ScreenMirror::draw_changes(View& v, bool place) {
     auto shown = [&grid, this](int r, int c) -> const Cell& {
         return grid[static_cast<std::size_t>((r - 1) * cols_ + (c - 1))];
     };
-    std::vector<bool> changed(static_cast<std::size_t>(cols_ + 2));
+    std::vector<char> changed(static_cast<std::size_t>(cols_ + 2)), kind(static_cast<std::size_t>(cols_ + 2));
     for (int r = 1; r <= rows_; ++r) {
         // A row the same to the byte needs no closer look.
         const std::size_t at = static_cast<std::size_t>((r - 1) * cols_);
         if (!std::memcmp(&grid_[at], &grid[at], static_cast<std::size_t>(cols_) * sizeof(Cell))) continue;
-        bool any = false;
+        bool any = false, pairs = false;
         for (int c = 1; c <= cols_; ++c) {
-            bool d = !looks_same(cell(r, c), shown(r, c));
+            const Cell& now = cell(r, c);
+            const Cell& was = shown(r, c);
+            bool d = !looks_same(now, was);
             changed[static_cast<std::size_t>(c)] = d;
             any = any || d;
+            pairs = pairs || now.code > 0xFF || was.code > 0xFF;
         }
         if (!any) {
             // Blanks that only look the same: kept as the mirror has them,
@@ -614,20 +652,26 @@ std::string ScreenMirror::draw_changes(View& v, bool place) {
         // A changed cell takes the rest of what the terminal draws as one
         // with it, on the screen shown and on the new one: both halves of a
         // double-byte character, and every code of a run of private codes.
-        auto cont = [&](int c) { return cell(r, c).code == CONT || shown(r, c).code == CONT; };
-        auto priv = [&](int c) {
-            return is_private(cell(r, c).code) || is_private(shown(r, c).code) ||
-                   (c > 1 && cont(c) && (is_private(cell(r, c - 1).code) || is_private(shown(r, c - 1).code)));
-        };
-        for (bool more = true; more;) {
-            more = false;
+        // One sweep each way: what a sweep adds has its other neighbour
+        // changed already.
+        if (pairs) {
+            enum { HALF = 1, PRIVATE = 2 };  // a second half; part of a private pair
             for (int c = 1; c <= cols_; ++c) {
-                if (!changed[static_cast<std::size_t>(c)]) continue;
-                if (c < cols_ && !changed[static_cast<std::size_t>(c + 1)] && (cont(c + 1) || (priv(c) && priv(c + 1))))
-                    changed[static_cast<std::size_t>(c + 1)] = more = true;
-                if (c > 1 && !changed[static_cast<std::size_t>(c - 1)] && (cont(c) || (priv(c) && priv(c - 1))))
-                    changed[static_cast<std::size_t>(c - 1)] = more = true;
+                uint16_t m = cell(r, c).code, w = shown(r, c).code;
+                int f = m == CONT || w == CONT ? HALF : 0;
+                if (is_private(m) || is_private(w) ||
+                    (f && c > 1 && (is_private(cell(r, c - 1).code) || is_private(shown(r, c - 1).code))))
+                    f |= PRIVATE;
+                kind[static_cast<std::size_t>(c)] = static_cast<char>(f);
             }
+            auto joined = [&kind](int left, int right) {
+                return (kind[static_cast<std::size_t>(right)] & HALF) ||
+                       (kind[static_cast<std::size_t>(left)] & kind[static_cast<std::size_t>(right)] & PRIVATE);
+            };
+            for (int c = 1; c < cols_; ++c)
+                if (changed[static_cast<std::size_t>(c)] && joined(c, c + 1)) changed[static_cast<std::size_t>(c + 1)] = 1;
+            for (int c = cols_; c > 1; --c)
+                if (changed[static_cast<std::size_t>(c)] && joined(c - 1, c)) changed[static_cast<std::size_t>(c - 1)] = 1;
         }
         // A changed blank tail in the default look: erased to the end of
         // the line, when that takes fewer bytes than writing it.

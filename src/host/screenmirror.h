@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -37,7 +38,6 @@ public:
         int row = 0, col = 0;  // 0: unknown
         bool wrap = false;     // the last column was written: the next character would wrap
         int visible = 1;       // -1 unknown
-        bool newline_returns = false;  // a line feed returns the carriage too (the tty's ONLCR)
     };
 
     ScreenMirror();
@@ -122,7 +122,12 @@ private:
 
     // The attribute state: one parameter text per kind (intensity, reverse,
     // foreground, ...), and every state met so far, once.
-    std::map<int, std::string> sgr_;
+    std::map<int, std::string> sgr_;  // the state being changed by one sequence
+    // Where a sequence's parameters lead from a state (the state's two
+    // bytes, then the parameters), and whether they reset it; the state of
+    // erased cells for each state.
+    std::unordered_map<std::string, uint32_t> sgr_next_;
+    std::vector<uint16_t> erase_of_;
     uint16_t attr_ = 0;
     std::vector<std::string> attrs_{""};
     std::map<std::string, uint16_t> attr_ids_{{"", 0}};
@@ -152,7 +157,7 @@ private:
     std::size_t move(int row, int col, View& v, std::string* out) const;
     void reach(int row, int col, View& v, std::string& out) const;
     void draw_cells(int row, int from, int to, View& v, std::string& out) const;
-    void draw_row(int row, const std::vector<bool>& changed, int from, int to, View& v, std::string& out) const;
+    void draw_row(int row, const std::vector<char>& changed, int from, int to, View& v, std::string& out) const;
 };
 
 }  // namespace host

@@ -254,7 +254,10 @@ void TermOut::put(uint8_t b, std::string& out) {
 }
 
 void TermOut::csi_done(std::string& out) {
-    if (seq_ == "\x1b[>5h" || seq_ == "\x1b[1v") out += "\x1b[?25l";
+    // Positions and colours, the most of them, go out as they are.
+    char final = seq_.back();
+    if (final != 'h' && final != 'l' && final != 'v' && final != 'J') out += seq_;
+    else if (seq_ == "\x1b[>5h" || seq_ == "\x1b[1v") out += "\x1b[?25l";
     else if (seq_ == "\x1b[>5l" || seq_ == "\x1b[0v") out += "\x1b[?25h";
     else if (seq_ == "\x1b[2J") out += "\x1b[2J\x1b[H";  // the PC-9801 console homes the cursor too
     else out += seq_;

@@ -37,12 +37,17 @@ void TermScreen::put(uint8_t b, std::string& out) {
     } else if (m_.all_drawn()) {
         // The program has drawn every cell again since the outside program
         // ended, where the terminal draws them: the terminal shows the
-        // mirror, and the cursor and the attributes are the program's.
+        // mirror, and the cursor and the attributes are the program's. A
+        // character the driver has not finished yet goes out as it stands,
+        // and then nothing of the screen is taken as known.
+        std::size_t before = out.size();
+        t_.finish(out);
         int visible = view_.visible;
         m_.view_cleared(view_);
         view_.visible = visible;
         view_.row = view_.col = 0;
         view_.attr_known = true;
+        if (out.size() != before) lost();
         direct_ = false;
         pen_known_ = true;
         m_.count_drawn(false);

@@ -39,8 +39,6 @@ public:
     bool widened();
     // An outside program is about to write to the terminal.
     void hand_over();
-    // The terminal's output processing turns a line feed into CR LF.
-    void set_newline_returns(bool on) { view_.newline_returns = on; }
     // Program bytes have come that the terminal has not been sent.
     bool unsent() const { return unsent_; }
 

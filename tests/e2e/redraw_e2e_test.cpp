@@ -18,11 +18,11 @@ using e2e::TempDir;
 
 namespace {
 
-// Reads until nothing more comes for a while.
-void settle(PtyRun& run) {
+// Reads until nothing more comes for quiet_ms.
+void settle(PtyRun& run, int quiet_ms = 30) {
     for (std::size_t before = run.raw.size() + 1; before != run.raw.size();) {
         before = run.raw.size();
-        run.pump(30);
+        run.pump(quiet_ms);
     }
 }
 
@@ -56,13 +56,16 @@ TEST(RedrawE2E, RandomKeysShowWhatAFullRedrawShows) {
         }
         if (k % 40) continue;
         // The screen as sent key by key, then as the program draws it
-        // whole (on a resize) on a fresh terminal.
+        // whole (on a resize) on a fresh terminal. A key sent before the
+        // program was ready may have been dropped: the same for both.
+        settle(run, 300);
         test::Emulator keyed(24, 80), whole(24, 80);
         keyed.feed(run.raw);
         std::size_t mark = run.raw.size();
         run.kill(SIGWINCH);
-        settle(run);
-        ASSERT_GT(run.raw.size(), mark) << "no redraw";
+        ASSERT_TRUE(run.wait_for([&](const sim::VScreen&) { return run.raw.find("\x1b[2J", mark) != std::string::npos; }))
+            << "no redraw";
+        settle(run, 300);
         whole.feed(run.raw.substr(mark));
         int bad = 0;
         for (int r = 1; r <= 24; ++r)
