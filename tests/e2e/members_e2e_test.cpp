@@ -50,6 +50,17 @@ bool wait_file(PtyRun& run, const std::string& p, int ms = 8000) {
     return exists(p);
 }
 
+// Types a key until the file it leads to exists: a key typed while the
+// program is still busy with the one before (the pager it ran has not
+// ended yet) is dropped, as the program drops type-ahead by design.
+bool key_until_file(PtyRun& run, const std::string& key, const std::string& p) {
+    for (int tries = 0; tries < 5; ++tries) {
+        run.send(key);
+        if (wait_file(run, p, 2000)) return true;
+    }
+    return false;
+}
+
 std::vector<std::string> names(const std::string& dir) {
     std::vector<std::string> v;
     for (const auto& d : std::filesystem::directory_iterator(dir)) v.push_back(d.path().filename().string());
@@ -305,8 +316,7 @@ TEST(MembersE2E, AZipMemberWithAUtf8NameIsViewedAndEdited) {
     EXPECT_EQ(slurp(s.out + "/pagerarg"), s.tmp + "/日本 語.txt\n");
     EXPECT_EQ(slurp(s.out + "/pagerbytes"), "nihongo\n");
     ASSERT_TRUE(run.wait_text("B.TXT"));
-    run.send("t");
-    ASSERT_TRUE(wait_file(run, s.out + "/edited")) << run.screen.dump();
+    ASSERT_TRUE(key_until_file(run, "t", s.out + "/edited")) << run.screen.dump();
     run.pump(500);
     ASSERT_TRUE(run.wait_text("B.TXT")) << run.screen.dump();
     run.send("q");
