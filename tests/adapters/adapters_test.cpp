@@ -19,26 +19,18 @@
 
 #include "../../src/host/sjconv.h"
 #include "../runproc.h"
+#include "place.h"
 
 using runproc::Proc;
 using runproc::run;
 using runproc::slurp;
 
+using adaptertest::exists;
+using adaptertest::Place;
+using adaptertest::spit;
+using adaptertest::tool;
+
 namespace {
-
-const std::string ADAPTERS = ADAPTER_DIR;
-
-void spit(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
-
-bool exists(const std::string& p) {
-    struct stat st;
-    return lstat(p.c_str(), &st) == 0;
-}
-
-std::string tool(const std::string& name) { return ADAPTERS + "/" + name; }
 
 // UTF-8 to Shift_JIS through iconv, for response files and raw names.
 std::string sjis(const std::string& u8) {
@@ -76,31 +68,9 @@ std::vector<std::string> ls(const std::string& dir) {
     return v;
 }
 
-class Adapters : public ::testing::Test {
+class Adapters : public Place {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vsk-adapt-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        top = tmpl;
-        dir = top + "/w";
-        mkdir(dir.c_str(), 0755);
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + top + "'";
-        EXPECT_EQ(system(cmd.c_str()), 0);
-    }
-    std::string at(const std::string& rel) const { return dir + "/" + rel; }
-    void file(const std::string& rel, const std::string& bytes) {
-        std::string p = at(rel);
-        for (std::size_t k = p.find('/', dir.size() + 1); k != std::string::npos; k = p.find('/', k + 1))
-            mkdir(p.substr(0, k).c_str(), 0755);
-        spit(p, bytes);
-    }
-    // Runs an archiver of the system itself on the work directory.
-    void make(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
-        Proc p = run(argv, dir, env);
-        ASSERT_EQ(p.code, 0) << argv[0] << ": " << p.out << p.err;
-    }
+    Adapters() : Place("adapt") {}
     // No working copy, backup file or temporary file is left anywhere here.
     void clean(const std::string& d) {
         for (const std::string& n : ls(d)) {
@@ -108,7 +78,6 @@ protected:
             EXPECT_EQ(n.find(".bak"), std::string::npos) << n;
         }
     }
-    std::string top, dir;
 };
 
 const std::string JP = "日本語.txt", SHOW = "表示.txt", DEEP = "sub/深い/a.c";

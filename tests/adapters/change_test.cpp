@@ -18,26 +18,18 @@
 #include <vector>
 
 #include "../runproc.h"
+#include "place.h"
 
 using runproc::Proc;
 using runproc::run;
 using runproc::slurp;
 
+using adaptertest::exists;
+using adaptertest::Place;
+using adaptertest::spit;
+using adaptertest::tool;
+
 namespace {
-
-const std::string ADAPTERS = ADAPTER_DIR;
-
-std::string tool(const std::string& name) { return ADAPTERS + "/" + name; }
-
-void spit(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
-
-bool exists(const std::string& p) {
-    struct stat st;
-    return lstat(p.c_str(), &st) == 0;
-}
 
 // A command started and not waited for: its output goes to files.
 struct Started {
@@ -169,25 +161,9 @@ std::string resp(const std::string& dir, const std::vector<std::string>& sjlines
     return "@" + p;
 }
 
-class Change : public ::testing::Test {
+class Change : public Place {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vsk-change-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        top = tmpl;
-        dir = top + "/w";
-        mkdir(dir.c_str(), 0755);
-    }
-    void TearDown() override {
-        std::string cmd = "chmod -R u+rwx '" + top + "' 2>/dev/null; rm -rf '" + top + "'";
-        EXPECT_EQ(system(cmd.c_str()), 0);
-    }
-    std::string at(const std::string& rel) const { return dir + "/" + rel; }
-    void make(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
-        Proc p = run(argv, dir, env);
-        ASSERT_EQ(p.code, 0) << argv[0] << ": " << p.out << p.err;
-    }
-    std::string top, dir;
+    Change() : Place("change") {}
 };
 
 // One archiver's words for the concurrency rounds.

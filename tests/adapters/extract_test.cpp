@@ -16,27 +16,18 @@
 #include <vector>
 
 #include "../runproc.h"
+#include "place.h"
 
 using runproc::Proc;
 using runproc::run;
 using runproc::slurp;
 
+using adaptertest::exists;
+using adaptertest::Place;
+using adaptertest::spit;
+using adaptertest::tool;
+
 namespace {
-
-const std::string ADAPTERS = ADAPTER_DIR;
-std::string tool(const std::string& name) { return ADAPTERS + "/" + name; }
-
-void spit(const std::string& path, const std::string& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
-
-bool exists(const std::string& p) {
-    struct stat st;
-    return lstat(p.c_str(), &st) == 0;
-}
 
 void le(std::string& o, uint64_t v, int n) {
     for (int k = 0; k < n; ++k) o += static_cast<char>(v >> (8 * k) & 0xFF);
@@ -172,21 +163,9 @@ std::string lzh2(const Lzh2& m) {
     return h + chain + m.data;
 }
 
-class Extract : public ::testing::Test {
+class Extract : public Place {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vsk-extract-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        top = tmpl;
-        dir = top + "/w";
-        mkdir(dir.c_str(), 0755);
-    }
-    void TearDown() override {
-        std::string cmd = "chmod -R u+rwx '" + top + "' 2>/dev/null; rm -rf '" + top + "'";
-        EXPECT_EQ(system(cmd.c_str()), 0);
-    }
-    std::string at(const std::string& rel) const { return dir + "/" + rel; }
-    std::string top, dir;
+    Extract() : Place("extract") {}
 };
 
 // A lead byte with "/" after it is no character: the "/" still separates,

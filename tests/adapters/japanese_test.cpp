@@ -11,44 +11,30 @@
 #include <vector>
 
 #include "../runproc.h"
+#include "place.h"
 
 using runproc::Proc;
 using runproc::run;
 using runproc::slurp;
+using adaptertest::Place;
+using adaptertest::tool;
 
 namespace {
-
-const std::string ADAPTERS = ADAPTER_DIR;
-std::string tool(const std::string& name) { return ADAPTERS + "/" + name; }
 
 // 日本語のテキスト in CP932, and in UTF-8.
 const std::string JP = "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67";
 const std::string JP8 = "日本語のテキスト";
 
-class Japanese : public ::testing::Test {
+class Japanese : public Place {
 protected:
+    Japanese() : Place("jp") {}
     void SetUp() override {
-        char tmpl[] = "/tmp/vsk-jp-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        top = tmpl;
-        dir = top + "/w";
+        Place::SetUp();
         tmp = top + "/tmp";
-        mkdir(dir.c_str(), 0755);
         mkdir(tmp.c_str(), 0755);
     }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + top + "'";
-        EXPECT_EQ(system(cmd.c_str()), 0);
-    }
-    std::string at(const std::string& rel) const { return dir + "/" + rel; }
-    void file(const std::string& rel, const std::string& bytes) {
-        std::string p = at(rel);
-        for (std::size_t k = p.find('/', dir.size() + 1); k != std::string::npos; k = p.find('/', k + 1))
-            mkdir(p.substr(0, k).c_str(), 0755);
-        std::ofstream(p, std::ios::binary) << bytes;
-    }
     void sh(const std::string& cmd) { ASSERT_EQ(system(("cd '" + dir + "' && " + cmd).c_str()), 0) << cmd; }
-    std::string top, dir, tmp;
+    std::string tmp;
 };
 
 TEST_F(Japanese, ThePagerWordShowsShiftJisTextAsUtf8AndTheRestAsItIs) {

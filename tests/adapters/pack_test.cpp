@@ -16,24 +16,17 @@
 
 #include "../../src/host/sjconv.h"
 #include "../runproc.h"
+#include "place.h"
 
 using runproc::Proc;
 using runproc::run;
 using runproc::slurp;
+using adaptertest::exists;
+using adaptertest::Place;
+using adaptertest::spit;
+using adaptertest::tool;
 
 namespace {
-
-void spit(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
-
-bool exists(const std::string& p) {
-    struct stat st;
-    return lstat(p.c_str(), &st) == 0;
-}
-
-std::string tool(const std::string& name) { return std::string(ADAPTER_DIR) + "/" + name; }
 
 void settime(const std::string& p, time_t t) {
     struct timespec ts[2] = {{t, 0}, {t, 0}};
@@ -51,26 +44,13 @@ std::vector<std::string> lines(const std::string& text) {
     return v;
 }
 
-class Pack : public ::testing::Test {
+class Pack : public Place {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vsk-pack-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        top = tmpl;
-        dir = top + "/w";
-        mkdir(dir.c_str(), 0755);
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + top + "'";
-        EXPECT_EQ(system(cmd.c_str()), 0);
-    }
-    std::string at(const std::string& rel) const { return dir + "/" + rel; }
+    Pack() : Place("pack") {}
+    // A file below dir with its modification time (0: now).
     void file(const std::string& rel, const std::string& bytes, time_t t = 0) {
-        std::string p = at(rel);
-        for (std::size_t k = p.find('/', dir.size() + 1); k != std::string::npos; k = p.find('/', k + 1))
-            mkdir(p.substr(0, k).c_str(), 0755);
-        spit(p, bytes);
-        if (t) settime(p, t);
+        Place::file(rel, bytes);
+        if (t) settime(at(rel), t);
     }
     // A response file as the program writes it: each file's whole name in
     // Shift_JIS, CR LF.
@@ -101,7 +81,6 @@ protected:
         std::sort(v.begin(), v.end());
         return v;
     }
-    std::string top, dir;
 };
 
 const std::string JP = "日本語.txt";
