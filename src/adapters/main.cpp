@@ -26,10 +26,12 @@ struct Entry {
     int (*run)(int, char**);
 };
 
-// ZIP is served by a program of its own, the one that links libarchive,
-// so that the others start without loading it.
+// ZIP and the kinds read through libarchive (UNPACK) are served by a
+// program of their own, the one that links libarchive, so that the others
+// start without loading it.
 #ifdef ADAPTER_ZIP
-const Entry ENTRIES[] = {{"PKUNZIP", adapt::pkunzip_main}, {"PKZIP", adapt::pkzip_main}};
+const Entry ENTRIES[] = {
+    {"PKUNZIP", adapt::pkunzip_main}, {"PKZIP", adapt::pkzip_main}, {"UNPACK", adapt::unpack_main}};
 #else
 const Entry ENTRIES[] = {
     {"LHA", adapt::lha_main}, {"PKUNPAK", adapt::pkunpak_main}, {"PAK", adapt::pak_main},
@@ -50,5 +52,5 @@ int main(int argc, char** argv) {
     for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, onsignal);
     for (const Entry& e : ENTRIES)
         if (up == e.name) return e.run(argc, argv);
-    adapt::fail("started as " + adapt::shown(self) + ": not one of LHA, PKUNPAK, PAK, PKUNZIP, PKZIP, KEPO, LESS, VZ");
+    adapt::fail("started as " + adapt::shown(self) + ": not one of LHA, PKUNPAK, PAK, PKUNZIP, PKZIP, UNPACK, KEPO, LESS, VZ");
 }

@@ -82,6 +82,29 @@ struct Reach {
     bool wholenames = false;
 };
 
+// One member of an archive that the platform reads itself (tar, 7z, RAR,
+// CAB, ISO 9660, cpio). `stored` is the member's stored path, the bytes
+// that name it to the platform's extractor again; `text` is that path as
+// Shift_JIS text when the stored bytes are not it (a UTF-8 name, with
+// private codes for what CP932 lacks), else empty. `date` and `time` are
+// DOS packed, `attr` a DOS attribute byte.
+struct ArcMember {
+    std::string stored;
+    std::string text;
+    uint64_t size = 0;
+    uint16_t date = 0;
+    uint16_t time = 0;
+    uint8_t attr = 0;
+};
+
+// What list_archive found.
+enum ListResult {
+    LIST_NONE = -1,  // not an archive the platform reads (or no such service)
+    LIST_DONE = 0,   // every member listed
+    LIST_FULL = 1,   // the limit ended the listing
+    LIST_CUT = 2,    // damage ended it: the members before it are listed
+};
+
 class Services {
 public:
     virtual ~Services() = default;
@@ -185,6 +208,18 @@ public:
 
     // End the process with an exit code, after flushing the console.
     [[noreturn]] virtual void terminate(int code) = 0;
+
+    // Lists an archive of a kind the program has no lister of its own for
+    // (tar, 7z, RAR, CAB, ISO 9660, cpio): at most `limit` members into
+    // `out`, in the order the archive holds them. DOS has no such service.
+    virtual ListResult list_archive(const char* path, uint32_t limit, std::vector<ArcMember>& out) {
+        (void)path;
+        (void)limit;
+        (void)out;
+        return LIST_NONE;
+    }
+    // True where list_archive reads archives at all.
+    virtual bool reads_archives() { return false; }
 
     // True where the platform does more than the DOS program did: packing
     // into ZIP and ARC archives, the Home and End keys.

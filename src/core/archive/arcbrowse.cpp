@@ -60,7 +60,7 @@ struct Browser {
             uint16_t k = Getch();
             cursoroff();
             dirty = 0;
-            arckeyline();
+            arckeyline(readonlykind(s.archiver));
             if (!yeskey(k)) {
                 bell();
                 return true;
@@ -76,6 +76,17 @@ struct Browser {
         dos::services->remove(freebuf + 1);
         if (key == keytab[K_DELETE] && !rebuild()) return false;
         screen();
+        return true;
+    }
+
+    // D and T on an archive read only here: one line says so, until a key.
+    bool refused(uint16_t key) {
+        if (!readonlykind(s.archiver) || (key != keytab[K_DELETE] && key != keytab[K_ARC_T])) return false;
+        clrbtmline("\x1b[0m");
+        putstr(kindname(s.archiver));
+        putstr(" archives are read-only here: E and X extract, RET views a member");
+        bell();
+        dirty = 1;
         return true;
     }
 
@@ -101,7 +112,7 @@ int Browser::run() {
         uint16_t key = static_cast<uint16_t>(asciiupper(Getch()));
         FileEntry* dp = curentry(v);
         if (dirty) {
-            arckeyline();
+            arckeyline(readonlykind(s.archiver));
             dirty = 0;
         }
 
@@ -113,6 +124,7 @@ int Browser::run() {
         if (key == KEY_RESIZE) {
             relayout(v);
             screen();
+        } else if (refused(key)) {
         } else if (key == keytab[K_TAB]) {
             mark(dp);
         } else if (uint16_t move = cursorkey(key)) {
@@ -201,7 +213,10 @@ int arcls(uint32_t* filesnum, uint64_t* filessize, const char* arcname, const Se
     case 10: full = kmls(filesnum, filessize, arcname); break;
     case 2: full = pakls(filesnum, filessize, arcname); break;
     case 3: full = zipls(filesnum, filessize, arcname); break;
-    default: return 1;
+    default:
+        if (!readonlykind(s->archiver)) return 1;
+        full = libls(filesnum, filessize, arcname);
+        break;
     }
     if (full) toomany();
     if (*filesnum == 0) return 1;
@@ -212,7 +227,7 @@ int arcls(uint32_t* filesnum, uint64_t* filessize, const char* arcname, const Se
 void respmsg(const char* freebuf) { showresp(freebuf + 1); }
 
 void arcscreen(const ListView& v, const Settings& s, const char* arcname) {
-    arckeyline();
+    arckeyline(readonlykind(s.archiver));
     putarcname(s.archiver);
     arcredraw(v, arcname);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../archive/archive.h"
 #include "../console/console.h"
 #include "../filelist/keys.h"
 #include "../sjis.h"
@@ -132,7 +133,8 @@ const char* newresp(char* buf, const std::string& body, const char* avoid) {
 int arcextract(const char* archive, const char* names, uint8_t key, uint8_t kind) {
     const uint8_t E = keytab[K_EXTRACT_E], X = keytab[K_EXTRACT_X], D = keytab[K_DELETE];
     if (key != E && key != X && key != D) return 1;
-    if (!lhakind(kind) && kind != 2 && kind != 3) {
+    if (readonlykind(kind) && key == D) return 1;
+    if (!lhakind(kind) && kind != 2 && kind != 3 && !readonlykind(kind)) {
         hitanykey();
         return 0;
     }
@@ -144,7 +146,10 @@ int arcextract(const char* archive, const char* names, uint8_t key, uint8_t kind
 
     const char* tool;
     std::vector<dos::CmdLine> args;
-    if (lhakind(kind)) {
+    if (readonlykind(kind)) {
+        tool = TOOL_UNPACK;
+        args = {word(key == E ? "e" : "x"), namearg(archive), namearg(outdir), namesarg(names)};
+    } else if (lhakind(kind)) {
         tool = TOOL_LHA;
         if (key == D) args = {word("d"), word("-m1r2p1"), namearg(archive), word(" "), namesarg(names)};
         else args = {word(key == E ? "e" : "x"), word("-r2p1"), namearg(archive), namearg(outdir), namesarg(names)};
@@ -249,6 +254,9 @@ void arclist(const char* archive, uint8_t kind) {
     } else if (kind == 3) {
         tool = TOOL_PKUNZIP;
         cmd = "-v";
+    } else if (readonlykind(kind)) {
+        tool = TOOL_UNPACK;
+        cmd = "l";
     } else {
         return;
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../archive/archive.h"
 #include "../console/console.h"
 #include "../filelist/listview.h"
 #include "../sjis.h"
@@ -227,7 +228,10 @@ int arcget(const char* archive, const FileEntry* e, const char* wd, uint8_t kind
         args = {{dos::text("-n")}};
         break;
     default:
-        return 1;
+        if (!readonlykind(kind)) return 1;
+        program = TOOL_UNPACK;
+        args = {{dos::text("e")}};
+        break;
     }
     args.push_back({dos::name(archive)});
     args.push_back({dos::name(wd)});

@@ -13,6 +13,7 @@ const char TOOL_PAK[] = "PAK ";
 const char TOOL_PKZIP[] = "PKZIP ";
 const char TOOL_PKUNZIP[] = "PKUNZIP ";
 const char TOOL_VIEWER[] = "KEPO ";
+const char TOOL_UNPACK[] = "UNPACK ";
 char pagerword[dos::CFGWORD_MAX + 1] = "LESS ";
 char editorword[dos::CFGWORD_MAX + 1] = "VZ ";
 

@@ -27,6 +27,8 @@ extern const char TOOL_PAK[];
 extern const char TOOL_PKZIP[];
 extern const char TOOL_PKUNZIP[];
 extern const char TOOL_VIEWER[];
+// The extractor and lister of the kinds the platform reads (tar, 7z, ...).
+extern const char TOOL_UNPACK[];
 // The pager and editor command words of the tool name table, set from the
 // configuration file (VSKPAGER, VSKEDITOR).
 extern char pagerword[dos::CFGWORD_MAX + 1];
