@@ -226,6 +226,14 @@ int arcls(uint32_t* filesnum, uint64_t* filessize, const char* arcname, const Se
 
 void respmsg(const char* freebuf) { showresp(freebuf + 1); }
 
+void unreadablemsg(const char* kind) {
+    clrbtmline("\x1b[0m");
+    putstr(std::strcmp(kind, "ACE") == 0 || std::strcmp(kind, "ar") == 0 ? "this is an " : "this is a ");
+    putstr(kind);
+    putstr(" archive, a kind Velsko cannot read");
+    bell();
+}
+
 void arcscreen(const ListView& v, const Settings& s, const char* arcname) {
     arckeyline(readonlykind(s.archiver));
     putarcname(s.archiver);

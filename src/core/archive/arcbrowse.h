@@ -23,6 +23,9 @@ int arcls(uint32_t* filesnum, uint64_t* filessize, const char* arcname, const Se
 int arcbrowse(const char* arcname, const UserCmds userpr, Settings s);
 // The whole browser screen: key line, archiver name, title and page.
 void arcscreen(const ListView& v, const Settings& s, const char* arcname);
+// The bottom-line message of RET on a file that is an archive of a kind
+// nothing here reads (`kind`, as unreadablekind() names it), with the bell.
+void unreadablemsg(const char* kind);
 // The bottom-line message of P: `freebuf` holds "@" and the response
 // file's name; the message is the directory list's.
 void respmsg(const char* freebuf);
