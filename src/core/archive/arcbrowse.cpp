@@ -25,8 +25,31 @@ int memberexec(const FileEntry* e) {
     return isexec(e->whole.empty() ? e->name : nameinpath(e->whole.c_str()));
 }
 
+// How deep the browser is inside archives held in archives: 0 for an
+// archive on disk. An archive inside another is a work copy, which no
+// change would reach: D and T are refused there. Counted by Inside.
+int g_depth = 0;
+struct Inside {
+    Inside() { ++g_depth; }
+    ~Inside() { --g_depth; }
+    Inside(const Inside&) = delete;
+    Inside& operator=(const Inside&) = delete;
+};
+
+// The kind of archive a member is, by its name's extension; 0 for none,
+// and always where the platform reads no archives beyond the program's own
+// (DOS: the member is viewed then, as it always was).
+int memberkind(const FileEntry* e) {
+    if (!dos::services->reads_archives()) return 0;
+    const std::string& path = !e->text.empty() ? e->text : !e->whole.empty() ? e->whole : std::string(e->name);
+    return arctype_by_ext(nameinpath(path.c_str()));
+}
+
 struct Browser {
     const char* arcname;
+    // The name the title shows: the archive's, or for an archive inside
+    // others the chain of their names ("OUTER.ZIP\\INNER.LZH").
+    std::string title;
     const char (*userpr)[dos::CFGWORD_MAX + 1];
     Settings s;
     ListView v{};
@@ -34,7 +57,7 @@ struct Browser {
     uint8_t allmark = 0;  // the next W clears the marks
     char freebuf[PATHBUF] = "";
 
-    void screen() { arcscreen(v, s, arcname); }
+    void screen() { arcscreen(v, s, title.c_str()); }
 
     // Back to page 1 with no marks and the archive listed again; false
     // when it holds nothing any more.
@@ -47,7 +70,7 @@ struct Browser {
         if (isdir(dp)) return;
         togglemark(dp, v);
         locate(1, 1);
-        arctitleline(v, arcname);
+        arctitleline(v, title.c_str());
     }
 
     // E, X and D: false when the archive holds nothing after a delete.
@@ -79,15 +102,58 @@ struct Browser {
         return true;
     }
 
-    // D and T on an archive read only here: one line says so, until a key.
+    // D and T on an archive read only here, or on one inside another: one
+    // line says so, until a key.
     bool refused(uint16_t key) {
-        if (!readonlykind(s.archiver) || (key != keytab[K_DELETE] && key != keytab[K_ARC_T])) return false;
-        clrbtmline("\x1b[0m");
-        putstr(kindname(s.archiver));
-        putstr(" archives are read-only here: E and X extract, RET views a member");
+        if (key != keytab[K_DELETE] && key != keytab[K_ARC_T]) return false;
+        if (readonlykind(s.archiver)) {
+            clrbtmline("\x1b[0m");
+            putstr(kindname(s.archiver));
+            putstr(" archives are read-only here: E and X extract, RET views a member");
+        } else if (g_depth > 0) {
+            clrbtmline("\x1b[0m");
+            putstr("an archive inside an archive is read-only here: E and X extract");
+        } else {
+            return false;
+        }
         bell();
         dirty = 1;
         return true;
+    }
+
+    // RET on a member that is an archive: extracted to the work directory
+    // and browsed; back here at the same place. 2 when the program ends.
+    struct Nested {
+        const Browser* outer;
+        int kind;
+        const char* member;  // its name, for the title
+    };
+    static int browseinner(const char* workfile, void* ctx) {
+        const Nested* n = static_cast<const Nested*>(ctx);
+        Settings inner = n->outer->s;
+        inner.archiver = static_cast<uint8_t>(archiver_for_arctype(n->kind));
+        Inside in;
+        std::string title = n->outer->title + "\\" + n->member;
+        int r = arcbrowse(workfile, n->outer->userpr, inner, title.c_str());
+        // Nothing to browse: the bell, as for a member that could not be had.
+        return r == 1 ? 3 : r;
+    }
+    int nested(FileEntry* dp, int kind) {
+        const std::string& path = !dp->text.empty() ? dp->text : !dp->whole.empty() ? dp->whole : std::string(dp->name);
+        Nested n{this, kind, nameinpath(path.c_str())};
+        const int page = v.page, row = v.row, column = v.column;
+        int r = arcwith(arcname, dp, freebuf, s.archiver, browseinner, &n);
+        if (r == 2) return 2;
+        if (r) bell();
+        // The members again (the table held the inner archive's), the
+        // cursor where it was; marks are gone with the table.
+        resetview(v, allmark);
+        if (arcls(&v.filesnum, &v.filessize, arcname, &s)) return 1;
+        v.page = page;
+        v.row = row;
+        v.column = column;
+        fitscreen();
+        return 0;
     }
 
     // A member operation of RET, 0-9 and T: the bell when it failed.
@@ -130,7 +196,13 @@ int Browser::run() {
         } else if (uint16_t move = cursorkey(key)) {
             movecursor(v, move);
         } else if (turnpage(v, key)) {
-            arcredraw(v, arcname);
+            arcredraw(v, title.c_str());
+        } else if (key == keytab[K_RET] && !isdir(dp) && memberkind(dp)) {
+            int r = nested(dp, memberkind(dp));
+            if (r == 2) return 2;
+            if (r == 1) return 1;
+            cursoroff();
+            screen();
         } else if (key == keytab[K_RET]) {
             cursoron();
             int r = 0;
@@ -177,17 +249,17 @@ int Browser::run() {
             }
         } else if (key == keytab[K_MARKALL]) {
             markall(v, allmark);
-            arcredraw(v, arcname);
+            arcredraw(v, title.c_str());
         } else if (key == keytab[K_FORMAT]) {
             v.vertical = !v.vertical;
             v.row = v.column = v.page = 1;
             screen();
         } else if (key == keytab[K_SORT]) {
             sortpanel(v.filesnum, &s);
-            arcredraw(v, arcname);
+            arcredraw(v, title.c_str());
         } else if (key == keytab[K_HELP] || key == keytab[K_HELP2]) {
             archelppanel(s);
-            arcredraw(v, arcname);
+            arcredraw(v, title.c_str());
         } else if (key == keytab[K_SHELL]) {
             runshell();
             if (!rebuild()) return 1;
@@ -228,9 +300,9 @@ void respmsg(const char* freebuf) { showresp(freebuf + 1); }
 
 void unreadablemsg(const char* kind) {
     clrbtmline("\x1b[0m");
-    putstr(std::strcmp(kind, "ACE") == 0 || std::strcmp(kind, "ar") == 0 ? "this is an " : "this is a ");
+    putstr("this is an archive of a kind Velsko cannot read (");
     putstr(kind);
-    putstr(" archive, a kind Velsko cannot read");
+    putstr(")");
     bell();
 }
 
@@ -240,9 +312,12 @@ void arcscreen(const ListView& v, const Settings& s, const char* arcname) {
     arcredraw(v, arcname);
 }
 
-int arcbrowse(const char* arcname, const UserCmds userpr, Settings s) {
+int arcbrowse(const char* arcname, const UserCmds userpr, Settings s) { return arcbrowse(arcname, userpr, s, arcname); }
+
+int arcbrowse(const char* arcname, const UserCmds userpr, Settings s, const char* title) {
     Browser b;
     b.arcname = arcname;
+    b.title = title;
     b.userpr = userpr;
     b.s = s;
     return b.run();

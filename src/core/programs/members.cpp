@@ -267,6 +267,26 @@ int arcview(const char* archive, const char* cmd, const FileEntry* e, char* work
     return 0;
 }
 
+int arcwith(const char* archive, const FileEntry* e, char* workfile, uint8_t kind,
+            int (*use)(const char* workfile, void* ctx), void* ctx) {
+    Work w;
+    if (!prepare(e, workfile, w) || !setaside(w, archive)) return 1;
+    if (arcget(archive, e, w.dir, kind)) {
+        putback(w);
+        return 1;
+    }
+    if (!present(w)) return notextracted(w);
+    // `use` may run the program on (a browser): the path is kept apart
+    // from the buffer, which it may use again.
+    std::string copy(workfile);
+    holdworkcopy(copy.c_str());
+    int r = use(copy.c_str(), ctx);
+    dos::services->remove(copy.c_str());
+    releaseworkcopy(copy.c_str());
+    putback(w);
+    return r;
+}
+
 int arcexec(const char* archive, const FileEntry* e, char* workfile, uint8_t kind) {
     Work w;
     if (!prepare(e, workfile, w)) return 1;

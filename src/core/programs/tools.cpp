@@ -3,6 +3,7 @@
 #include "tools.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "../console/console.h"
 #include "../filelist/listview.h"
@@ -17,6 +18,8 @@ const char TOOL_UNPACK[] = "UNPACK ";
 char pagerword[dos::CFGWORD_MAX + 1] = "LESS ";
 char editorword[dos::CFGWORD_MAX + 1] = "VZ ";
 
+static std::vector<std::string>& heldcopies();
+
 static bool unwritable_said;  // the unwritable work directory was reported
 static bool msg_pending;      // that report is on the bottom line now
 
@@ -25,6 +28,31 @@ void reset_tools() {
     std::strcpy(editorword, "VZ ");
     unwritable_said = false;
     msg_pending = false;
+    heldcopies().clear();
+}
+
+static std::vector<std::string>& heldcopies() {
+    static std::vector<std::string> held;
+    return held;
+}
+
+void holdworkcopy(const char* path) { heldcopies().push_back(path); }
+
+void releaseworkcopy(const char* path) {
+    std::vector<std::string>& h = heldcopies();
+    for (auto it = h.rbegin(); it != h.rend(); ++it)
+        if (*it == path) {
+            h.erase(std::next(it).base());
+            return;
+        }
+}
+
+void dropworkcopies() {
+    std::vector<std::string>& h = heldcopies();
+    while (!h.empty()) {
+        dos::services->remove(h.back().c_str());
+        h.pop_back();
+    }
 }
 
 bool workdir(char* buf) {

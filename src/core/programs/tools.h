@@ -72,6 +72,17 @@ int arcget(const char* archive, const FileEntry* e, const char* workdir, uint8_t
 int arcview(const char* archive, const char* cmd, const FileEntry* e, char* workfile, uint8_t kind);
 int arcexec(const char* archive, const FileEntry* e, char* workfile, uint8_t kind);
 int arcedit(const char* archive, const FileEntry* e, char* workfile, uint8_t kind);
+// The member extracted into the work directory (as arcview does) and
+// handed to `use`, then removed: what `use` returns, or 1 when the member
+// could not be had. The work file is removed on the way out of the program
+// too while `use` runs (the break, and the signals that end it).
+int arcwith(const char* archive, const FileEntry* e, char* workfile, uint8_t kind,
+            int (*use)(const char* workfile, void* ctx), void* ctx);
+// The work files that the break removes: held while in use.
+void holdworkcopy(const char* path);
+void releaseworkcopy(const char* path);
+// Removes every work file still held (the break calls it).
+void dropworkcopies();
 int arcstore(const char* archive, const char* workfile, uint8_t kind);
 void pager(const char* file);
 void runeditor(const char* file);

@@ -10,6 +10,7 @@
 #include "../filelist/files.h"
 #include "../sjis.h"
 #include "../filelist/sort.h"
+#include "../programs/tools.h"
 #include "startup.h"
 #include "../filelist/velsko.h"
 
@@ -146,6 +147,8 @@ void quitproc() {
 }
 
 void onbreak() {
+    // Work copies (an archive inside an archive being browsed) go first.
+    dropworkcopies();
     quitproc();
     dos::exit_process(4);
 }
