@@ -130,6 +130,20 @@ std::vector<std::string> cabnames(const std::string& path) {
     return names;
 }
 
+// libarchive turns every "\\" of a RAR 4 name that is not Unicode into
+// "/", the second bytes of Shift_JIS characters included (表 is 0x95 0x5C).
+// A "/" is never a second byte: one right after a lead byte was a 0x5C.
+std::string rartrails(std::string s) {
+    if (validutf8(s)) return s;
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (!((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))) continue;
+        if (s[i + 1] == '/') s[i + 1] = '\\';
+        ++i;
+    }
+    return s;
+}
+
 // ---- Reading ----
 
 class Reader {
@@ -187,7 +201,9 @@ public:
             }
         }
         if (!p) p = archive_entry_pathname_utf8(e);
-        name = readname(p ? p : "");
+        std::string given = p ? p : "";
+        if ((archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAR) given = rartrails(given);
+        name = readname(given);
         return 1;
     }
     bool started() const { return index_ > 0; }

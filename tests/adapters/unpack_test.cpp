@@ -196,6 +196,58 @@ TEST_F(Unpack, ShiftJisNamesInTarSevenZipAndCabListAndExtractReadably) {
     }
 }
 
+// CRC-32 (polynomial 0xEDB88320, reflected), as RAR checks its headers.
+uint32_t crc32(const std::string& s) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : s) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    }
+    return ~c;
+}
+
+std::string le(uint32_t v, int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k) s += static_cast<char>(v >> (8 * k) & 0xFF);
+    return s;
+}
+
+// A RAR 4 block: its CRC (the low half of the CRC-32 of the rest) first.
+std::string rarblock(const std::string& rest) { return le(crc32(rest) & 0xFFFF, 2) + rest; }
+
+// A RAR 4 archive of stored members, as WinRAR on a Japanese Windows wrote
+// them: names in the code page of the system (no Unicode flag).
+std::string rar4(const std::vector<std::pair<std::string, std::string>>& members) {
+    std::string a("Rar!\x1A\x07\x00", 7);
+    a += rarblock(std::string("\x73\x00\x00", 3) + le(13, 2) + le(0, 2) + le(0, 4));
+    for (const auto& m : members) {
+        std::string h = std::string("\x74", 1) + le(0x8000, 2) + le(32 + static_cast<uint32_t>(m.first.size()), 2);
+        h += le(static_cast<uint32_t>(m.second.size()), 4) + le(static_cast<uint32_t>(m.second.size()), 4);
+        h += std::string("\x02", 1) + le(crc32(m.second), 4) + le(0x5A210000, 4);  // Win32; 2025-01-01
+        h += std::string("\x14\x30", 2) + le(static_cast<uint32_t>(m.first.size()), 2) + le(0x20, 4) + m.first;
+        a += rarblock(h) + m.second;
+    }
+    a += rarblock(std::string("\x7B\x00\x40", 3) + le(7, 2));
+    return a;
+}
+
+// RAR cannot be made by a free tool: one is built byte by byte, its
+// Shift_JIS names in the directory form of Windows ("\\").
+TEST_F(Unpack, ARar4ArchiveOfShiftJisNamesListsAndExtracts) {
+    const std::string jp = host::utf8_to_sjis(JP, false), dir = host::utf8_to_sjis(u8"表示", false);
+    spit(top + "/a.rar", rar4({{jp, JPDATA}, {dir + "\\a.c", DEEPDATA}}));
+    Proc p = run({UNPACK, "-L", top + "/a.rar"}, top);
+    ASSERT_EQ(p.code, 0) << p.err;
+    std::map<std::string, Listed> m = records(p.out);
+    ASSERT_EQ(m.count(jp), 1u) << p.out;
+    EXPECT_EQ(m[jp].kind, 's');
+    EXPECT_EQ(m[jp].size, JPDATA.size());
+    p = run({UNPACK, "x", top + "/a.rar", top + "/out/", " "}, top);
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(top + "/out/" + JP), JPDATA);
+    EXPECT_EQ(slurp(top + u8"/out/表示/a.c"), DEEPDATA);
+}
+
 TEST_F(Unpack, AHostileTarWritesNothingOutsideAndNothingIsOverwrittenUnasked) {
     std::string outside = top + "/evil";
     file("a.txt", ADATA);
