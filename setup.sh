@@ -8,6 +8,7 @@ pkgs=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
       pkg-config lhasa liblhasa-dev libarchive-dev zlib1g-dev libarchive-tools jlha-utils
       zip unzip arc nomarch less
       p7zip-full gcab genisoimage cpio lzip zstd xz-utils bzip2
+      libzstd-dev liblz4-dev liblzma-dev libbz2-dev
       libvterm-dev
       nnn mc vifm
       man-db dpkg-dev)

@@ -26,12 +26,14 @@ struct Entry {
     int (*run)(int, char**);
 };
 
-// ZIP and the kinds read through libarchive (UNPACK) are served by a
-// program of their own, the one that links libarchive, so that the others
-// start without loading it.
+// ZIP is served by a program of its own, the one that links libarchive,
+// so that the others start without loading it; so are the kinds read
+// through libarchive (UNPACK), by one linked statically, which the program
+// starts for every listing.
 #ifdef ADAPTER_ZIP
-const Entry ENTRIES[] = {
-    {"PKUNZIP", adapt::pkunzip_main}, {"PKZIP", adapt::pkzip_main}, {"UNPACK", adapt::unpack_main}};
+const Entry ENTRIES[] = {{"PKUNZIP", adapt::pkunzip_main}, {"PKZIP", adapt::pkzip_main}};
+#elif defined(ADAPTER_UNPACK)
+const Entry ENTRIES[] = {{"UNPACK", adapt::unpack_main}};
 #else
 const Entry ENTRIES[] = {
     {"LHA", adapt::lha_main}, {"PKUNPAK", adapt::pkunpak_main}, {"PAK", adapt::pak_main},

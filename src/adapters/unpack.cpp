@@ -37,10 +37,10 @@
 
 #include "../core/archive/arcmember.h"
 #include "../core/archive/zipname.h"
+#include "../host/hostfiles.h"
 #include "../host/sjconv.h"
 #include "adapters.h"
 #include "common.h"
-#include "zipwrite.h"
 
 namespace adapt {
 
@@ -254,18 +254,21 @@ int machinelist(const std::string& archive, unsigned long limit) {
         }
         // "." alone (the top of "tar -C dir .") names nothing to list.
         if (listed(m.stored).empty() || listed(m.stored) == ".") continue;
-        uint32_t dt = archive_entry_mtime_is_set(e) ? zipdostime(archive_entry_mtime(e)) : 0;
+        uint16_t date = 0, time = 0;
+        if (archive_entry_mtime_is_set(e)) host::dos_datetime(archive_entry_mtime(e), date, time);
         uint64_t size = archive_entry_size_is_set(e) ? static_cast<uint64_t>(archive_entry_size(e)) : 0;
         if (archive_entry_filetype(e) == AE_IFDIR) size = 0;
         char head[96];
         std::snprintf(head, sizeof head, "%llu\t%u\t%u\t%u\t%c\t", static_cast<unsigned long long>(size),
-                      static_cast<unsigned>(dt >> 16), static_cast<unsigned>(dt & 0xFFFF), dosattr(e),
+                      static_cast<unsigned>(date), static_cast<unsigned>(time), dosattr(e),
                       m.utf8 ? 'u' : 's');
         out += head;
         out += m.stored;
         out += '\0';
         ++count;
-        if (out.size() >= (1 << 16)) {
+        // Written as it goes, so that the reader takes the first members
+        // while the rest are read.
+        if (out.size() >= (1 << 14)) {
             if (!writeall(1, out.data(), out.size())) return 1;
             out.clear();
         }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,12 +211,13 @@ public:
     [[noreturn]] virtual void terminate(int code) = 0;
 
     // Lists an archive of a kind the program has no lister of its own for
-    // (tar, 7z, RAR, CAB, ISO 9660, cpio): at most `limit` members into
-    // `out`, in the order the archive holds them. DOS has no such service.
-    virtual ListResult list_archive(const char* path, uint32_t limit, std::vector<ArcMember>& out) {
+    // (tar, 7z, RAR, CAB, ISO 9660, cpio): at most `limit` members, each
+    // handed to `take` as it is read, in the order the archive holds them.
+    // DOS has no such service.
+    virtual ListResult list_archive(const char* path, uint32_t limit, const std::function<void(const ArcMember&)>& take) {
         (void)path;
         (void)limit;
-        (void)out;
+        (void)take;
         return LIST_NONE;
     }
     // True where list_archive reads archives at all.

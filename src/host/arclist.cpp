@@ -35,13 +35,11 @@ bool parse(const char* p, std::size_t n, dos::ArcMember& m) {
     unsigned long long f[4];
     std::size_t at = 0;
     for (unsigned long long& v : f) {
-        char* end = nullptr;
-        std::string num;
-        while (at < n && p[at] != '\t') num += p[at++];
-        if (at >= n || num.empty()) return false;
+        std::size_t from = at;
+        v = 0;
+        for (; at < n && p[at] >= '0' && p[at] <= '9' && at - from < 20; ++at) v = v * 10 + static_cast<unsigned>(p[at] - '0');
+        if (at == from || at >= n || p[at] != '\t') return false;
         ++at;
-        v = std::strtoull(num.c_str(), &end, 10);
-        if (*end) return false;
     }
     if (at + 2 > n || p[at + 1] != '\t') return false;
     bool utf8 = p[at] == 'u';
@@ -60,12 +58,15 @@ bool parse(const char* p, std::size_t n, dos::ArcMember& m) {
 
 }  // namespace
 
-dos::ListResult HostFiles::list_archive(const char* path, uint32_t limit, std::vector<dos::ArcMember>& out) {
-    out.clear();
+dos::ListResult HostFiles::list_archive(const char* path, uint32_t limit,
+                                        const std::function<void(const dos::ArcMember&)>& take) {
     std::string hostpath;
     if (lister_.empty() || !to_host(path, hostpath) || access(lister_.c_str(), X_OK) != 0) return dos::LIST_NONE;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return dos::LIST_NONE;
+    // Room for the whole listing of most archives: the lister never waits
+    // for this side to read.
+    fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
@@ -91,13 +92,24 @@ dos::ListResult HostFiles::list_archive(const char* path, uint32_t limit, std::v
         ::close(fds[0]);
         return dos::LIST_NONE;
     }
+    // The records are taken as they come, while the lister reads on.
     std::string data;
+    std::size_t at = 0, taken = 0;
+    dos::ArcMember m;
     char buf[1 << 16];
     for (;;) {
         ssize_t n = ::read(fds[0], buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         data.append(buf, static_cast<std::size_t>(n));
+        for (std::size_t nul; (nul = data.find('\0', at)) != std::string::npos; at = nul + 1)
+            if (parse(data.data() + at, nul - at, m)) {
+                take(m);
+                ++taken;
+            }
+        // What is taken goes (a record cut short stays for the next read).
+        data.erase(0, at);
+        at = 0;
     }
     ::close(fds[0]);
     int status = 0;
@@ -105,16 +117,8 @@ dos::ListResult HostFiles::list_archive(const char* path, uint32_t limit, std::v
     }
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
     if (code == 2) return dos::LIST_NONE;
-    std::size_t at = 0;
-    while (at < data.size()) {
-        std::size_t nul = data.find('\0', at);
-        if (nul == std::string::npos) break;  // a record cut short
-        dos::ArcMember m;
-        if (parse(data.data() + at, nul - at, m)) out.push_back(std::move(m));
-        at = nul + 1;
-    }
     if (code == 3) return dos::LIST_FULL;
-    if (code != 0) return out.empty() ? dos::LIST_NONE : dos::LIST_CUT;
+    if (code != 0) return taken ? dos::LIST_CUT : dos::LIST_NONE;
     return dos::LIST_DONE;
 }
 

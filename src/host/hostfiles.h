@@ -56,7 +56,8 @@ public:
     // program that lists them links no archive library; with no lister set
     // none is read (LIST_NONE, as on DOS).
     void set_lister(const std::string& program) { lister_ = program; }
-    dos::ListResult list_archive(const char* path, uint32_t limit, std::vector<dos::ArcMember>& out) override;
+    dos::ListResult list_archive(const char* path, uint32_t limit,
+                                 const std::function<void(const dos::ArcMember&)>& take) override;
     bool reads_archives() override { return !lister_.empty(); }
 
 private:

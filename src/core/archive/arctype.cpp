@@ -4,7 +4,6 @@
 // nothing.
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "../../dos/dos.h"
 #include "archive.h"
@@ -78,8 +77,8 @@ int arctype_by_content(const char* path) {
     if (at(b, got, 0, "\x1F\x8B", 2) || at(b, got, 0, "BZh", 3) || at(b, got, 0, "\xFD" "7zXZ\0", 6) ||
         at(b, got, 0, "\x28\xB5\x2F\xFD", 4) || at(b, got, 0, "LZIP", 4) || at(b, got, 0, "\x5D\0\0", 3) ||
         at(b, got, 0, "\x1F\x9D", 2) || at(b, got, 0, "\x04\x22\x4D\x18", 4)) {
-        std::vector<dos::ArcMember> one;
-        return dos::services->list_archive(path, 1, one) != dos::LIST_NONE ? ARC_TAR : ARC_NONE;
+        return dos::services->list_archive(path, 1, [](const dos::ArcMember&) {}) != dos::LIST_NONE ? ARC_TAR
+                                                                                                  : ARC_NONE;
     }
     unsigned char iso[5];
     if (firstbytes(path, iso, sizeof iso, ISO_DESCRIPTOR) == sizeof iso && std::memcmp(iso, "CD001", 5) == 0)

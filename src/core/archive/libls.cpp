@@ -2,7 +2,6 @@
 // cpio): the members come through the DOS services, in the archive's order,
 // and enter the file table as the other listers' do.
 #include <string>
-#include <vector>
 
 #include "../../dos/dos.h"
 #include "../filelist/files.h"
@@ -10,13 +9,10 @@
 #include "archive.h"
 
 int libls(uint32_t* filesnum, uint64_t* filessize, const char* path) {
-    std::vector<dos::ArcMember> members;
     const uint32_t limit = tablelimit();
-    dos::ListResult r = dos::services->list_archive(path, limit, members);
-    if (r == dos::LIST_NONE) return 0;
     std::size_t slot = 0;
-    for (const dos::ArcMember& m : members) {
-        if (slot >= limit) return 1;
+    dos::ListResult r = dos::services->list_archive(path, limit, [&](const dos::ArcMember& m) {
+        if (slot >= limit) return;
         // The text the list shows: the stored path, or its Shift_JIS form
         // when the stored bytes are not that.
         const std::string& text = m.text.empty() ? m.stored : m.text;
@@ -32,6 +28,6 @@ int libls(uint32_t* filesnum, uint64_t* filessize, const char* path) {
         if (!m.text.empty()) e.text = m.text;
         ++*filesnum;
         if (!isdir) *filessize += m.size;
-    }
+    });
     return r == dos::LIST_FULL ? 1 : 0;
 }
