@@ -25,7 +25,9 @@ int libls(uint32_t* filesnum, uint64_t* filessize, const char* path) {
         const char* shown = nameinpath(path.c_str());
         FileEntry& e = tableslot(slot++);
         putmember(e, m.time, m.date, m.attr, isdir ? 0 : m.size, shown, dir, m.stored.data(), m.stored.size());
-        if (!m.text.empty()) e.text = m.text;
+        // The text the list shows where it is not the stored bytes: a UTF-8
+        // name's Shift_JIS form, a directory without its closing "/".
+        if (path != m.stored) e.text = path;
         ++*filesnum;
         if (!isdir) *filessize += m.size;
     });
