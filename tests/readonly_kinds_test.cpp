@@ -10,6 +10,7 @@
 #include "../src/core/archive/arcbrowse.h"
 #include "../src/core/archive/archive.h"
 #include "../src/core/filelist/files.h"
+#include "../src/core/programs/tools.h"
 #include "../src/host/sjconv.h"
 #include "recorder.h"
 #include "runproc.h"
@@ -146,6 +147,34 @@ TEST_F(ReadOnlyKinds, ExtractAndViewGoToUnpackWithTheStoredPaths) {
     EXPECT_EQ(dos.seen[0].args[0], "e");
     EXPECT_EQ(dos.seen[0].args[2], "C:\\TMP\\");
     EXPECT_EQ(dos.seen[0].resp, u8"日本語.txt\r\n");
+}
+
+TEST_F(ReadOnlyKinds, TheListingUserCommandsAndPackingGoWhereTheyWork) {
+    dos.make_file('C', "T/A.TXT", "a");
+    make("tar cf A.TAR -C T A.TXT");
+    // V: the archiver's own listing is UNPACK's.
+    EXPECT_EQ(browse("Vkq", "A.TAR", ARC_TAR), 2);
+    ASSERT_EQ(dos.seen.size(), 1u);
+    EXPECT_EQ(dos.seen[0].program, "UNPACK");
+    EXPECT_EQ(dos.seen[0].args, (std::vector<std::string>{"l", "A.TAR"}));
+    // 3: the user command on the member, which UNPACK put in the work
+    // directory first.
+    dos.seen.clear();
+    std::strcpy(userpr[3], "TYPE");
+    EXPECT_EQ(browse("3kq", "A.TAR", ARC_TAR), 2);
+    ASSERT_GE(dos.seen.size(), 1u);
+    EXPECT_EQ(dos.seen[0].program, "UNPACK");
+    EXPECT_EQ(dos.seen[0].args, (std::vector<std::string>{"e", "A.TAR", "C:\\TMP\\", "A.TXT"}));
+    // Packing never writes LZH bytes under a read-only kind's name, nor
+    // into an existing archive of such a kind named otherwise.
+    make("cp A.TAR TARBALL");
+    for (const char* name : {"NEW.TAR.GZ", "NEW.7Z", "TARBALL"}) {
+        dos.seen.clear();
+        dos.keys(std::string(name) + "\rk");
+        EXPECT_EQ(arcpack('A', 0, 1), 0) << name;
+        EXPECT_TRUE(dos.seen.empty()) << name;
+    }
+    EXPECT_NE(dos.take_out().find("7-Zip archives are read-only here: pack into LZH, ZIP or ARC"), std::string::npos);
 }
 
 TEST_F(ReadOnlyKinds, ShiftJisNamesInATarAndA7zAreListedReadably) {

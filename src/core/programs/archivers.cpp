@@ -213,6 +213,17 @@ int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
         bell();
         return 1;
     }
+    // An archive of a kind read only here (by its name, or by its bytes
+    // when it exists) is never packed into: the archiver would write its
+    // own kind under that name.
+    if (int t = arctype_of(archive); readonlykind(archiver_for_arctype(t))) {
+        clrbtmline();
+        putstr(kindname(archiver_for_arctype(t)));
+        putstr(" archives are read-only here: pack into LZH, ZIP or ARC");
+        bell();
+        hitanykey();
+        return 0;
+    }
     if (kind != 0 && kind != 1 && !zip && !pak) {
         hitanykey();
         return 0;
