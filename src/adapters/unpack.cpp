@@ -107,8 +107,13 @@ MemberName readname(const std::string& given) {
 // folder (2), date (2), time (2), attributes (2), the name and a NUL.
 constexpr std::size_t CAB_FILESAT = 16, CAB_FILES = 28, CAB_HEADER = 36, CFFILE_NAME = 16;
 
-std::vector<std::string> cabnames(const std::string& path) {
-    std::vector<std::string> names;
+struct CabName {
+    std::string name;
+    uint32_t size;
+};
+
+std::vector<CabName> cabnames(const std::string& path) {
+    std::vector<CabName> names;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return names;
     unsigned char h[CAB_HEADER];
@@ -122,7 +127,7 @@ std::vector<std::string> cabnames(const std::string& path) {
             const char* name = rec.data() + CFFILE_NAME;
             std::size_t n = textlen(name, static_cast<std::size_t>(got) - CFFILE_NAME);
             if (CFFILE_NAME + n >= static_cast<std::size_t>(got)) break;  // no NUL within reach
-            names.emplace_back(name, n);
+            names.push_back(CabName{std::string(name, n), le32(reinterpret_cast<unsigned char*>(rec.data()))});
             at += CFFILE_NAME + n + 1;
         }
     }
@@ -195,8 +200,10 @@ public:
                 cab_ = cabnames(path_);
                 cabread_ = true;
             }
-            if (index_ <= cab_.size()) {
-                name = readname(cab_[index_ - 1]);
+            // The record of the same place and size: a cabinet whose records
+            // libarchive visits otherwise (continued files) names nothing.
+            if (index_ <= cab_.size() && archive_entry_size(e) == cab_[index_ - 1].size) {
+                name = readname(cab_[index_ - 1].name);
                 return 1;
             }
         }
@@ -212,7 +219,7 @@ private:
     std::string path_;
     struct archive* a_ = nullptr;
     std::size_t index_ = 0;
-    std::vector<std::string> cab_;
+    std::vector<CabName> cab_;
     bool cabread_ = false;
 };
 
