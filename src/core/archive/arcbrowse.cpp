@@ -141,18 +141,17 @@ struct Browser {
     int nested(FileEntry* dp, int kind) {
         const std::string& path = !dp->text.empty() ? dp->text : !dp->whole.empty() ? dp->whole : std::string(dp->name);
         Nested n{this, kind, nameinpath(path.c_str())};
-        const int page = v.page, row = v.row, column = v.column;
+        const std::size_t at = cursorindex(v);
         int r = arcwith(arcname, dp, freebuf, s.archiver, browseinner, &n);
         if (r == 2) return 2;
         if (r) bell();
         // The members again (the table held the inner archive's), the
-        // cursor where it was; marks are gone with the table.
+        // cursor on the same one, laid out for the terminal as it is now;
+        // marks are gone with the table.
         resetview(v, allmark);
         if (arcls(&v.filesnum, &v.filessize, arcname, &s)) return 1;
-        v.page = page;
-        v.row = row;
-        v.column = column;
         fitscreen();
+        placecursor(v, at < v.filesnum ? at : 0);
         return 0;
     }
 
