@@ -6,7 +6,9 @@ set -eu
 pkgs=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev
       pkg-config lhasa liblhasa-dev libarchive-dev zlib1g-dev libarchive-tools jlha-utils
-      zip unzip arc nomarch less p7zip-full
+      zip unzip arc nomarch less
+      p7zip-full gcab genisoimage cpio lzip zstd xz-utils bzip2
+      libzstd-dev liblz4-dev liblzma-dev libbz2-dev
       libvterm-dev
       nnn mc vifm
       man-db dpkg-dev)

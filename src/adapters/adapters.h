@@ -7,6 +7,7 @@ namespace adapt {
 int lha_main(int argc, char** argv);
 int pkunzip_main(int argc, char** argv);
 int pkzip_main(int argc, char** argv);
+int unpack_main(int argc, char** argv);
 int pkunpak_main(int argc, char** argv);
 int pak_main(int argc, char** argv);
 int kepo_main(int argc, char** argv);

@@ -27,9 +27,13 @@ struct Entry {
 };
 
 // ZIP is served by a program of its own, the one that links libarchive,
-// so that the others start without loading it.
+// so that the others start without loading it; so are the kinds read
+// through libarchive (UNPACK), by one linked statically, which the program
+// starts for every listing.
 #ifdef ADAPTER_ZIP
 const Entry ENTRIES[] = {{"PKUNZIP", adapt::pkunzip_main}, {"PKZIP", adapt::pkzip_main}};
+#elif defined(ADAPTER_UNPACK)
+const Entry ENTRIES[] = {{"UNPACK", adapt::unpack_main}};
 #else
 const Entry ENTRIES[] = {
     {"LHA", adapt::lha_main}, {"PKUNPAK", adapt::pkunpak_main}, {"PAK", adapt::pak_main},
@@ -50,5 +54,5 @@ int main(int argc, char** argv) {
     for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, onsignal);
     for (const Entry& e : ENTRIES)
         if (up == e.name) return e.run(argc, argv);
-    adapt::fail("started as " + adapt::shown(self) + ": not one of LHA, PKUNPAK, PAK, PKUNZIP, PKZIP, KEPO, LESS, VZ");
+    adapt::fail("started as " + adapt::shown(self) + ": not one of LHA, PKUNPAK, PAK, PKUNZIP, PKZIP, UNPACK, KEPO, LESS, VZ");
 }

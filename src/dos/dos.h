@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +108,29 @@ struct Reach {
 
 // The longest configuration word any platform allows.
 constexpr std::size_t CFGWORD_MAX = 200;
+
+// One member of an archive that the platform reads itself (tar, 7z, RAR,
+// CAB, ISO 9660, cpio). `stored` is the member's stored path, the bytes
+// that name it to the platform's extractor again; `text` is that path as
+// Shift_JIS text when the stored bytes are not it (a UTF-8 name, with
+// private codes for what CP932 lacks), else empty. `date` and `time` are
+// DOS packed, `attr` a DOS attribute byte.
+struct ArcMember {
+    std::string stored;
+    std::string text;
+    uint64_t size = 0;
+    uint16_t date = 0;
+    uint16_t time = 0;
+    uint8_t attr = 0;
+};
+
+// What list_archive found.
+enum ListResult {
+    LIST_NONE = -1,  // not an archive the platform reads (or no such service)
+    LIST_DONE = 0,   // every member listed
+    LIST_FULL = 1,   // the limit ended the listing
+    LIST_CUT = 2,    // damage ended it: the members before it are listed
+};
 
 class Services {
 public:
@@ -220,6 +244,19 @@ public:
 
     // End the process with an exit code, after flushing the console.
     [[noreturn]] virtual void terminate(int code) = 0;
+
+    // Lists an archive of a kind the program has no lister of its own for
+    // (tar, 7z, RAR, CAB, ISO 9660, cpio): at most `limit` members, each
+    // handed to `take` as it is read, in the order the archive holds them.
+    // DOS has no such service.
+    virtual ListResult list_archive(const char* path, uint32_t limit, const std::function<void(const ArcMember&)>& take) {
+        (void)path;
+        (void)limit;
+        (void)take;
+        return LIST_NONE;
+    }
+    // True where list_archive reads archives at all.
+    virtual bool reads_archives() { return false; }
 
     // The user's own configuration file in DOS form, when the platform has
     // one and it exists; it is read instead of the one beside the program.

@@ -54,7 +54,17 @@ public:
     void close(int handle) override;
     std::string tempname(const char* dir) override;
 
+    // The archives of the kinds libarchive reads, listed by the lister
+    // program (the UNPACK adapter) in a process of its own, so that the
+    // program that lists them links no archive library; with no lister set
+    // none is read (LIST_NONE, as on DOS).
+    void set_lister(const std::string& program) { lister_ = program; }
+    dos::ListResult list_archive(const char* path, uint32_t limit,
+                                 const std::function<void(const dos::ArcMember&)>& take) override;
+    bool reads_archives() override { return !lister_.empty(); }
+
 private:
+    std::string lister_;
     struct Drive {
         std::string root;                // host directory, no trailing "/"
         std::vector<std::string> cwd;    // components of the current directory, host names

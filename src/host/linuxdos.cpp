@@ -766,7 +766,7 @@ std::string LinuxDos::find_program(const std::string& name) {
 
 // The DOS words that only an adapter of this project serves.
 static bool adapter_word(const std::string& name) {
-    for (const char* w : {"LHA", "PKUNPAK", "PAK", "PKUNZIP", "PKZIP", "KEPO", "LESS", "VZ"})
+    for (const char* w : {"LHA", "PKUNPAK", "PAK", "PKUNZIP", "PKZIP", "UNPACK", "KEPO", "LESS", "VZ"})
         if (name == w) return true;
     return false;
 }

@@ -64,8 +64,12 @@ public:
     // How wide the terminal draws East Asian ambiguous-width characters,
     // 1 or 2 (VSK_AMBIWIDTH, else asked of the terminal at start-up).
     int ambiguous_width() const { return term_.ambiguous_wide() ? 2 : 1; }
-    // Directory of the adapter commands, searched after PATH.
-    void set_adapter_dir(const std::string& dir) { adapters_ = dir; }
+    // Directory of the adapter commands, searched after PATH; the lister
+    // of the archive kinds libarchive reads is its UNPACK.
+    void set_adapter_dir(const std::string& dir) {
+        adapters_ = dir;
+        set_lister(dir.empty() ? std::string() : dir + "/UNPACK");
+    }
     // The host form of one argument or command-line piece.
     std::string host_piece(const dos::Piece& p);
     // The line said when the program `name` cannot be found: for a DOS

@@ -1,6 +1,7 @@
 // vskls ARCHIVE: lists the members of an LZH, LHA self-extracting, ARC/PAK
-// or ZIP archive as the program reads them, one line per member, for
-// scripts and checks. Fields, separated by one TAB: dir, name, size, date
+// or ZIP archive, or of one of the kinds libarchive reads (tar, 7z, RAR,
+// CAB, ISO 9660, cpio: through the UNPACK adapter), as the program reads
+// them, one line per member, for scripts and checks. Fields, separated by one TAB: dir, name, size, date
 // and time ("YYYY-MM-DD HH:MM:SS" from the DOS packed fields), attribute
 // (two hex digits), the whole stored path. Texts are decoded from
 // Shift_JIS to UTF-8; control bytes and units that do not decode are
@@ -219,11 +220,27 @@ void complain(const char* what, const char* file, const char* why) {
     writeall(2, m.data(), m.size());
 }
 
+// The adapters, whose UNPACK lists the kinds libarchive reads: beside this
+// program, else in the install's libexec directory, else those of the
+// build tree it was built in.
+std::string adapter_dir() {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return std::string();
+    std::string self(exe, static_cast<std::size_t>(n));
+    std::string dir = self.substr(0, self.rfind('/') + 1);
+    struct stat st;
+    for (const std::string& d : {dir + "adapters", dir + VSK_LIBEXEC_REL, std::string(VSK_BUILD_ADAPTERS)})
+        if (::stat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return d;
+    return dir + VSK_LIBEXEC_REL;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     static host::LinuxDos dos_on_linux;
     dos::services = &dos_on_linux;
+    dos_on_linux.set_adapter_dir(adapter_dir());
     // A listing leaves no terminal state behind: the usual signals end it,
     // and a closed pipe ends it quietly as it does any filter.
     signal(SIGINT, SIG_DFL);
@@ -257,7 +274,9 @@ int main(int argc, char** argv) {
     case ARC_SFX: full = kmls(&count, &total, dospath.c_str()); break;
     case ARC_PAK: full = pakls(&count, &total, dospath.c_str()); break;
     case ARC_ZIP: full = zipls(&count, &total, dospath.c_str()); break;
-    default: break;
+    default:
+        if (readonlykind(kind)) full = libls(&count, &total, dospath.c_str());
+        break;
     }
     if (!count) {
         // Nothing listed: say why, the file first. A FIFO or a device is
@@ -267,7 +286,7 @@ int main(int argc, char** argv) {
         if (fd < 0) complain("cannot open", arg, std::strerror(errno));
         else if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) complain("cannot open", arg, "Is a directory");
         else if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) complain("cannot open", arg, "not a regular file");
-        else if (!kind) complain("not an LZH, ARC or ZIP archive", arg, nullptr);
+        else if (!kind) complain("not an archive of a kind read here (LZH, ARC, ZIP, tar, 7z, RAR, CAB, ISO, cpio)", arg, nullptr);
         else complain("no members found", arg, nullptr);
         if (fd >= 0) ::close(fd);
         return 1;

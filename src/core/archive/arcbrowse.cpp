@@ -25,8 +25,31 @@ int memberexec(const FileEntry* e) {
     return isexec(e->whole.empty() ? e->name : nameinpath(e->whole.c_str()));
 }
 
+// How deep the browser is inside archives held in archives: 0 for an
+// archive on disk. An archive inside another is a work copy, which no
+// change would reach: D and T are refused there. Counted by Inside.
+int g_depth = 0;
+struct Inside {
+    Inside() { ++g_depth; }
+    ~Inside() { --g_depth; }
+    Inside(const Inside&) = delete;
+    Inside& operator=(const Inside&) = delete;
+};
+
+// The kind of archive a member is, by its name's extension; 0 for none,
+// and always where the platform reads no archives beyond the program's own
+// (DOS: the member is viewed then, as it always was).
+int memberkind(const FileEntry* e) {
+    if (!dos::services->reads_archives()) return 0;
+    const std::string& path = !e->text.empty() ? e->text : !e->whole.empty() ? e->whole : std::string(e->name);
+    return arctype_by_ext(nameinpath(path.c_str()));
+}
+
 struct Browser {
     const char* arcname;
+    // The name the title shows: the archive's, or for an archive inside
+    // others the chain of their names ("OUTER.ZIP\\INNER.LZH").
+    std::string title;
     const char (*userpr)[dos::CFGWORD_MAX + 1];
     Settings s;
     ListView v{};
@@ -34,7 +57,7 @@ struct Browser {
     uint8_t allmark = 0;  // the next W clears the marks
     char freebuf[PATHBUF] = "";
 
-    void screen() { arcscreen(v, s, arcname); }
+    void screen() { arcscreen(v, s, title.c_str()); }
 
     // No marks and the archive listed again, the cursor on page 1 (or on
     // its member, where the platform keeps the place); false
@@ -51,7 +74,7 @@ struct Browser {
         if (isdir(dp)) return;
         togglemark(dp, v);
         locate(1, 1);
-        arctitleline(v, arcname);
+        arctitleline(v, title.c_str());
     }
 
     // E, X and D: false when the archive holds nothing after a delete.
@@ -64,7 +87,7 @@ struct Browser {
             uint16_t k = Getch();
             cursoroff();
             dirty = 0;
-            arckeyline();
+            arckeyline(readonlykind(s.archiver));
             if (!yeskey(k)) {
                 bell();
                 return true;
@@ -76,12 +99,65 @@ struct Browser {
             dirty = 1;
             return true;
         }
-        holdresp(freebuf + 1);
+        holdfile(freebuf + 1);
         arcextract(arcname, freebuf, key, s.archiver);
-        dropresp(freebuf + 1);
+        dropfile(freebuf + 1);
         if (key == keytab[K_DELETE] && !rebuild()) return false;
         screen();
         return true;
+    }
+
+    // D and T on an archive read only here, or on one inside another: one
+    // line says so, until a key.
+    bool refused(uint16_t key) {
+        if (key != keytab[K_DELETE] && key != keytab[K_ARC_T]) return false;
+        if (readonlykind(s.archiver)) {
+            clrbtmline("\x1b[0m");
+            putstr(kindname(s.archiver));
+            putstr(" archives are read-only here: E and X extract, RET views a member");
+        } else if (g_depth > 0) {
+            clrbtmline("\x1b[0m");
+            putstr("an archive inside an archive is read-only here: E and X extract");
+        } else {
+            return false;
+        }
+        bell();
+        dirty = 1;
+        return true;
+    }
+
+    // RET on a member that is an archive: extracted to the work directory
+    // and browsed; back here at the same place. 2 when the program ends.
+    struct Nested {
+        const Browser* outer;
+        int kind;
+        const char* member;  // its name, for the title
+    };
+    static int browseinner(const char* workfile, void* ctx) {
+        const Nested* n = static_cast<const Nested*>(ctx);
+        Settings inner = n->outer->s;
+        inner.archiver = static_cast<uint8_t>(archiver_for_arctype(n->kind));
+        Inside in;
+        std::string title = n->outer->title + "\\" + n->member;
+        int r = arcbrowse(workfile, n->outer->userpr, inner, title.c_str());
+        // Nothing to browse: the bell, as for a member that could not be had.
+        return r == 1 ? 3 : r;
+    }
+    int nested(FileEntry* dp, int kind) {
+        const std::string& path = !dp->text.empty() ? dp->text : !dp->whole.empty() ? dp->whole : std::string(dp->name);
+        Nested n{this, kind, nameinpath(path.c_str())};
+        const std::size_t at = cursorindex(v);
+        int r = arcwith(arcname, dp, freebuf, s.archiver, browseinner, &n);
+        if (r == 2) return 2;
+        if (r) bell();
+        // The members again (the table held the inner archive's), the
+        // cursor on the same one, laid out for the terminal as it is now;
+        // marks are gone with the table.
+        resetview(v, allmark);
+        if (arcls(&v.filesnum, &v.filessize, arcname, &s)) return 1;
+        fitscreen();
+        placecursor(v, at < v.filesnum ? at : 0);
+        return 0;
     }
 
     // A member operation of RET, 0-9 and T: the bell when it failed.
@@ -106,7 +182,7 @@ int Browser::run() {
         uint16_t key = static_cast<uint16_t>(asciiupper(Getch(true)));
         FileEntry* dp = curentry(v);
         if (dirty) {
-            arckeyline();
+            arckeyline(readonlykind(s.archiver));
             dirty = 0;
         }
 
@@ -118,12 +194,19 @@ int Browser::run() {
         if (key == KEY_RESIZE) {
             relayout(v);
             screen();
+        } else if (refused(key)) {
         } else if (key == keytab[K_TAB]) {
             mark(dp);
         } else if (uint16_t move = cursorkey(key)) {
             movecursor(v, move);
         } else if (turnpage(v, key)) {
-            arcredraw(v, arcname);
+            arcredraw(v, title.c_str());
+        } else if (key == keytab[K_RET] && !isdir(dp) && memberkind(dp)) {
+            int r = nested(dp, memberkind(dp));
+            if (r == 2) return 2;
+            if (r == 1) return 1;
+            cursoroff();
+            screen();
         } else if (key == keytab[K_RET]) {
             cursoron();
             int r = 0;
@@ -170,7 +253,7 @@ int Browser::run() {
             }
         } else if (key == keytab[K_MARKALL]) {
             markall(v, allmark);
-            arcredraw(v, arcname);
+            arcredraw(v, title.c_str());
         } else if (key == keytab[K_FORMAT]) {
             Place here = placeof(v);
             v.vertical = !v.vertical;
@@ -179,10 +262,10 @@ int Browser::run() {
             screen();
         } else if (key == keytab[K_SORT]) {
             sortpanel(v.filesnum, &s);
-            arcredraw(v, arcname);
+            arcredraw(v, title.c_str());
         } else if (key == keytab[K_HELP] || key == keytab[K_HELP2]) {
             archelppanel(s);
-            arcredraw(v, arcname);
+            arcredraw(v, title.c_str());
         } else if (key == keytab[K_SHELL]) {
             runshell();
             if (!rebuild()) return 1;
@@ -208,7 +291,10 @@ int arcls(uint32_t* filesnum, uint64_t* filessize, const char* arcname, const Se
     case 10: full = kmls(filesnum, filessize, arcname); break;
     case 2: full = pakls(filesnum, filessize, arcname); break;
     case 3: full = zipls(filesnum, filessize, arcname); break;
-    default: return 1;
+    default:
+        if (!readonlykind(s->archiver)) return 1;
+        full = libls(filesnum, filessize, arcname);
+        break;
     }
     if (full) toomany();
     if (*filesnum == 0) return 1;
@@ -218,15 +304,26 @@ int arcls(uint32_t* filesnum, uint64_t* filessize, const char* arcname, const Se
 
 void respmsg(const char* freebuf) { showresp(freebuf + 1); }
 
+void unreadablemsg(const char* kind) {
+    clrbtmline("\x1b[0m");
+    putstr("this is an archive of a kind Velsko cannot read (");
+    putstr(kind);
+    putstr(")");
+    bell();
+}
+
 void arcscreen(const ListView& v, const Settings& s, const char* arcname) {
-    arckeyline();
+    arckeyline(readonlykind(s.archiver));
     putarcname(s.archiver);
     arcredraw(v, arcname);
 }
 
-int arcbrowse(const char* arcname, const UserCmds userpr, Settings s) {
+int arcbrowse(const char* arcname, const UserCmds userpr, Settings s) { return arcbrowse(arcname, userpr, s, arcname); }
+
+int arcbrowse(const char* arcname, const UserCmds userpr, Settings s, const char* title) {
     Browser b;
     b.arcname = arcname;
+    b.title = title;
     b.userpr = userpr;
     b.s = s;
     return b.run();

@@ -21,8 +21,14 @@ int arcls(uint32_t* filesnum, uint64_t* filessize, const char* arcname, const Se
 // directory): 0 back to the file list (L, ESC), 2 end the program (Q), 1
 // nothing to browse (a listing found no member, or the kind has no lister).
 int arcbrowse(const char* arcname, const UserCmds userpr, Settings s);
+// The same with the name the title shows (for an archive inside another,
+// whose work copy is `arcname`).
+int arcbrowse(const char* arcname, const UserCmds userpr, Settings s, const char* title);
 // The whole browser screen: key line, archiver name, title and page.
 void arcscreen(const ListView& v, const Settings& s, const char* arcname);
+// The bottom-line message of RET on a file that is an archive of a kind
+// nothing here reads (`kind`, as unreadablekind() names it), with the bell.
+void unreadablemsg(const char* kind);
 // The bottom-line message of P: `freebuf` holds "@" and the response
 // file's name; the message is the directory list's.
 void respmsg(const char* freebuf);

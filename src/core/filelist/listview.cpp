@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../../dos/dos.h"
+#include "../archive/archive.h"
 #include "../console/console.h"
 #include "../cp932.h"
 #include "../sjis.h"
@@ -591,13 +592,19 @@ void keyline(uint8_t& dirty) {
     dirty = 0;
 }
 
-void arckeyline() {
+void arckeyline() { arckeyline(false); }
+
+void arckeyline(bool readonly) {
     static const char* const items[] = {
         "EX\x1b[0m解凍 ", "D\x1b[0m削除 ", "F\x1b[0m表示形式 ",
         "T\x1b[0m編集 ", "L,ESC\x1b[0m戻る ", "S\x1b[0mソート\x1b[0m",
     };
+    static const char* const readonlyitems[] = {
+        "EX\x1b[0m解凍 ", "F\x1b[0m表示形式 ", "L,ESC\x1b[0m戻る ", "S\x1b[0mソート\x1b[0m",
+    };
     clrbtmline(RESET);
-    keyitems(items, std::size(items));
+    if (readonly) keyitems(readonlyitems, std::size(readonlyitems));
+    else keyitems(items, std::size(items));
 }
 
 void putarcname(uint8_t kind) {
@@ -610,7 +617,7 @@ void putarcname(uint8_t kind) {
     case 3: putstr("PKZIP"); break;
     case 4: putstr("PAK"); break;
     case 10: putstr("LHA"); break;
-    default: break;
+    default: putstr(kindname(kind)); break;
     }
     putstr(RESET);
     putstr(ERASEEOL);

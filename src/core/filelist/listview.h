@@ -80,6 +80,9 @@ void redraw(const ListView& v, const char* pattern);
 void arcredraw(const ListView& v, const char* arcname);
 void keyline(uint8_t& dirty);
 void arckeyline();
+// The key line of an archive read only here: the keys that change an
+// archive (D, T) are left out.
+void arckeyline(bool readonly);
 void putarcname(uint8_t kind);
 // When the last listing stopped at the platform's ceiling: says on the
 // bottom line how many entries are listed and that the rest are left out,

@@ -203,7 +203,12 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
                 // shown name may be cut.
                 std::string whole = wholename(*dp);
                 int type = arctype_of(whole.c_str());
-                if (!type) {
+                if (!type && unreadablekind(whole.c_str())) {
+                    // Not the pager on an archive's bytes: a line saying so,
+                    // until the next key.
+                    unreadablemsg(unreadablekind(whole.c_str()));
+                    dirty = 1;
+                } else if (!type) {
                     pager(whole.c_str());
                     keyline(dirty);
                     putarcname(s->archiver);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../archive/archive.h"
 #include "../console/console.h"
 #include "../filelist/keys.h"
 #include "../sjis.h"
@@ -132,7 +133,8 @@ const char* newresp(char* buf, const std::string& body, const char* avoid) {
 int arcextract(const char* archive, const char* names, uint8_t key, uint8_t kind) {
     const uint8_t E = keytab[K_EXTRACT_E], X = keytab[K_EXTRACT_X], D = keytab[K_DELETE];
     if (key != E && key != X && key != D) return 1;
-    if (!lhakind(kind) && kind != 2 && kind != 3) {
+    if (readonlykind(kind) && key == D) return 1;
+    if (!lhakind(kind) && kind != 2 && kind != 3 && !readonlykind(kind)) {
         hitanykey();
         return 0;
     }
@@ -144,7 +146,10 @@ int arcextract(const char* archive, const char* names, uint8_t key, uint8_t kind
 
     const char* tool;
     std::vector<dos::CmdLine> args;
-    if (lhakind(kind)) {
+    if (readonlykind(kind)) {
+        tool = TOOL_UNPACK;
+        args = {word(key == E ? "e" : "x"), namearg(archive), namearg(outdir), namesarg(names)};
+    } else if (lhakind(kind)) {
         tool = TOOL_LHA;
         if (key == D) args = {word("d"), word("-m1r2p1"), namearg(archive), word(" "), namesarg(names)};
         else args = {word(key == E ? "e" : "x"), word("-r2p1"), namearg(archive), namearg(outdir), namesarg(names)};
@@ -209,6 +214,17 @@ int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
         bell();
         return 1;
     }
+    // An archive of a kind read only here (by its name, or by its bytes
+    // when it exists) is never packed into: the archiver would write its
+    // own kind under that name.
+    if (int t = arctype_of(archive); readonlykind(archiver_for_arctype(t))) {
+        clrbtmline();
+        putstr(kindname(archiver_for_arctype(t)));
+        putstr(" archives are read-only here: pack into LZH, ZIP or ARC");
+        bell();
+        hitanykey();
+        return 0;
+    }
     if (kind != 0 && kind != 1 && !zip && !pak) {
         hitanykey();
         return 0;
@@ -218,7 +234,7 @@ int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
         if (takeworkdirmsg()) Getch();  // the reason stays until a key
         return 1;
     }
-    if (row->resp) holdresp(resp + 1);
+    if (row->resp) holdfile(resp + 1);
     if (zip) {
         std::vector<dos::CmdLine> args;
         for (const char* sw : row->zip)
@@ -234,7 +250,7 @@ int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
                  row->resp ? namesarg(resp) : word("")},
                 true);
     }
-    if (row->resp) dropresp(resp + 1);
+    if (row->resp) dropfile(resp + 1);
     hitanykey();
     return 0;
 }
@@ -251,6 +267,9 @@ void arclist(const char* archive, uint8_t kind) {
     } else if (kind == 3) {
         tool = TOOL_PKUNZIP;
         cmd = "-v";
+    } else if (readonlykind(kind)) {
+        tool = TOOL_UNPACK;
+        cmd = "l";
     } else {
         return;
     }

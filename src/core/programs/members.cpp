@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../archive/archive.h"
 #include "../console/console.h"
 #include "../filelist/listview.h"
 #include "../sjis.h"
@@ -351,7 +352,10 @@ int arcget(const char* archive, const FileEntry* e, const char* wd, uint8_t kind
         args = {{dos::text("-n")}};
         break;
     default:
-        return 1;
+        if (!readonlykind(kind)) return 1;
+        program = TOOL_UNPACK;
+        args = {{dos::text("e")}};
+        break;
     }
     args.push_back({dos::name(archive)});
     args.push_back({dos::name(wd)});
@@ -363,13 +367,13 @@ int arcget(const char* archive, const FileEntry* e, const char* wd, uint8_t kind
     if (path[0] == '-' || path[0] == '@' || !e->text.empty()) {
         list = memberlist(wd, path);
         if (list.empty()) return 1;
-        holdresp(list.c_str());
+        holdfile(list.c_str());
         args.push_back({dos::text("@"), dos::name(list)});
     } else {
         args.push_back({dos::text(path)});
     }
     runtool(program, args);
-    if (!list.empty()) dropresp(list.c_str());
+    if (!list.empty()) dropfile(list.c_str());
     return 0;
 }
 
@@ -387,6 +391,25 @@ int arcview(const char* archive, const char* cmd, const FileEntry* e, char* work
     dos::services->remove(workfile);
     putback(w);
     return 0;
+}
+
+int arcwith(const char* archive, const FileEntry* e, char* workfile, uint8_t kind,
+            int (*use)(const char* workfile, void* ctx), void* ctx) {
+    Work w;
+    if (!prepare(e, workfile, w) || !setaside(w, archive)) return 1;
+    if (arcget(archive, e, w.dir, kind)) {
+        putback(w);
+        return 1;
+    }
+    if (!present(w)) return notextracted(w);
+    // `use` may run the program on (a browser): the path is kept apart
+    // from the buffer, which it may use again.
+    std::string copy(workfile);
+    holdfile(copy.c_str());
+    int r = use(copy.c_str(), ctx);
+    dropfile(copy.c_str());
+    putback(w);
+    return r;
 }
 
 int arcexec(const char* archive, const FileEntry* e, char* workfile, uint8_t kind) {

@@ -3,6 +3,7 @@
 #include "tools.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,14 @@ const char TOOL_PAK[] = "PAK ";
 const char TOOL_PKZIP[] = "PKZIP ";
 const char TOOL_PKUNZIP[] = "PKUNZIP ";
 const char TOOL_VIEWER[] = "KEPO ";
+const char TOOL_UNPACK[] = "UNPACK ";
 char pagerword[dos::CFGWORD_MAX + 1] = "LESS ";
 char editorword[dos::CFGWORD_MAX + 1] = "VZ ";
 bool viewconv = false;
 
 static bool unwritable_said;  // the unwritable work directory was reported
 static bool msg_pending;      // that report is on the bottom line now
-static std::vector<std::string> held;  // response files of the command under way
+static std::vector<std::string> held;  // files of the commands under way, removed on every way out
 
 void reset_tools() {
     std::strcpy(pagerword, "LESS ");
@@ -32,21 +34,26 @@ void reset_tools() {
     held.clear();
 }
 
-void holdresp(const char* path) { held.push_back(path); }
+void holdfile(const char* path) { held.push_back(path); }
 
-void dropresp(const char* path) {
-    dos::services->remove(path);
-    for (auto it = held.begin(); it != held.end(); ++it)
+void releasefile(const char* path) {
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
         if (*it == path) {
-            held.erase(it);
-            break;
+            held.erase(std::next(it).base());
+            return;
         }
+}
+
+void dropfile(const char* path) {
+    dos::services->remove(path);
+    releasefile(path);
 }
 
 void cleanup_on_exit() {
     std::vector<std::string> files;
     files.swap(held);
-    for (const std::string& f : files) dos::services->remove(f.c_str());
+    // The newest first: a work copy inside another one goes before it.
+    for (auto it = files.rbegin(); it != files.rend(); ++it) dos::services->remove(it->c_str());
     members_cleanup();
 }
 

@@ -28,6 +28,8 @@ extern const char TOOL_PAK[];
 extern const char TOOL_PKZIP[];
 extern const char TOOL_PKUNZIP[];
 extern const char TOOL_VIEWER[];
+// The extractor and lister of the kinds the platform reads (tar, 7z, ...).
+extern const char TOOL_UNPACK[];
 // The pager and editor command words of the tool name table, set from the
 // configuration file (VSKPAGER, VSKEDITOR).
 extern char pagerword[dos::CFGWORD_MAX + 1];
@@ -62,11 +64,13 @@ char* respname(char* buf);
 // ignored, is skipped). The file's name (buf after the "@"), or null with
 // buf as it was and no file left.
 const char* newresp(char* buf, const std::string& body, const char* avoid = nullptr);
-// Files made for one command only (its response files): held from when
-// they are made until the command removes them with dropresp(), so that
-// every way out of the program removes the ones still there.
-void holdresp(const char* path);
-void dropresp(const char* path);
+// Files made for one command only (its response files, the work copy of
+// an archive inside an archive): held from when they are made until the
+// command removes them with dropfile() or keeps them with releasefile(),
+// so that every way out of the program removes the ones still there.
+void holdfile(const char* path);
+void releasefile(const char* path);
+void dropfile(const char* path);
 // The clean-up of every way out (quitproc runs it): the held files
 // removed, a member operation's work file dealt with and the files it set
 // aside given their names back (members_cleanup).
@@ -87,6 +91,12 @@ int arcedit(const char* archive, const FileEntry* e, char* workfile, uint8_t kin
 // With `e`, the member the work file replaces: its stored path goes to the
 // archiver, which puts the file back in its place.
 int arcstore(const char* archive, const char* workfile, uint8_t kind, const FileEntry* e = nullptr);
+// The member extracted into the work directory (as arcview does) and
+// handed to `use`, then removed: what `use` returns, or 1 when the member
+// could not be had. The work file is removed on the way out of the program
+// too while `use` runs (the break, and the signals that end it).
+int arcwith(const char* archive, const FileEntry* e, char* workfile, uint8_t kind,
+            int (*use)(const char* workfile, void* ctx), void* ctx);
 void pager(const char* file);
 void runeditor(const char* file);
 void tmprename(const char* workdir, const char* from, const char* to);

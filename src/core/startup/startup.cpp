@@ -10,6 +10,7 @@
 #include "../filelist/files.h"
 #include "../sjis.h"
 #include "../filelist/sort.h"
+#include "../programs/tools.h"
 #include "startup.h"
 #include "../filelist/velsko.h"
 #include "../programs/tools.h"

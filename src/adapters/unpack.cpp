@@ -1,0 +1,465 @@
+// UNPACK on Linux: the archive kinds that libarchive reads and the program
+// has no lister of its own for: tar (plain, gzip, bzip2, xz, zstd, lzip,
+// lzma, compress, lz4), 7z, RAR 4 and 5, CAB, ISO 9660 and cpio. They are
+// read only here.
+//
+//   UNPACK -L[limit] archive      the members for the program: one record
+//                                 each, "size TAB date TAB time TAB attr TAB
+//                                 u|s TAB stored path NUL" (DOS packed date
+//                                 and time, decimal; "u" when the stored
+//                                 path reads as UTF-8, "s" when it is
+//                                 Shift_JIS or reads as neither)
+//   UNPACK l archive              the listing, for a person
+//   UNPACK e archive [dir/] [names or @file]   extract without paths
+//   UNPACK x archive [dir/] [names or @file]   extract with paths
+//
+// A stored path is read by the rule of ZIP names made on Unix: valid UTF-8
+// is UTF-8, anything else is Shift_JIS when it reads as Shift_JIS, and a
+// path that reads as neither keeps its bytes. 7-Zip writes a byte its
+// locale cannot convert as the private character U+EF80 + (byte - 0x80);
+// those are the stored bytes again before the rule is applied.
+//
+// Exit codes of -L: 0 every member listed, 3 the limit was met, 1 damage
+// ended the listing after the members written, 2 not an archive read here.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../core/archive/arcmember.h"
+#include "../core/archive/zipname.h"
+#include "../host/hostfiles.h"
+#include "../host/sjconv.h"
+#include "adapters.h"
+#include "common.h"
+
+namespace adapt {
+
+namespace {
+
+// ---- Names ----
+
+struct MemberName {
+    std::string stored;  // the stored path's bytes (7-Zip's byte characters undone)
+    std::string name;    // as host text (UTF-8)
+    bool utf8 = false;   // the stored bytes are UTF-8
+    bool unreadable = false;  // neither UTF-8 nor Shift_JIS: `name` is `stored`
+};
+
+// 7-Zip's characters for bytes it could not convert (U+EF80..U+EFFF, in
+// UTF-8 EE BE 80 .. EE BF BF) made bytes again.
+std::string bytesof(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        unsigned char c0 = static_cast<unsigned char>(s[i]);
+        if (c0 == 0xEE && i + 2 < s.size()) {
+            unsigned char c1 = static_cast<unsigned char>(s[i + 1]), c2 = static_cast<unsigned char>(s[i + 2]);
+            if ((c1 == 0xBE || c1 == 0xBF) && c2 >= 0x80 && c2 <= 0xBF) {
+                out += static_cast<char>(0x80 + ((c1 & 1) << 6) + (c2 & 0x3F));
+                i += 2;
+                continue;
+            }
+        }
+        out += static_cast<char>(c0);
+    }
+    return out;
+}
+
+MemberName readname(const std::string& given) {
+    MemberName m;
+    m.stored = bytesof(given);
+    ZipNameFields f;
+    f.madeby = static_cast<uint16_t>(ZIP_HOST_UNIX << 8);
+    f.name = m.stored.data();
+    f.n = m.stored.size();
+    std::string u8;
+    if (zipname_utf8(f, u8)) {
+        m.name = u8;
+        m.utf8 = true;
+    } else if (sj_readable(m.stored.data(), m.stored.size())) {
+        m.name = host::sjis_to_utf8(m.stored);
+    } else {
+        m.name = m.stored;
+        m.unreadable = true;
+    }
+    return m;
+}
+
+// ---- CAB names ----
+
+// The names of a cabinet's file records, byte for byte, in the order they
+// stand. libarchive cannot give a name flagged UTF-8 that is not (the
+// cabinet tool flags every name so, Shift_JIS ones included): the name of
+// the record it visits is taken from here.
+//
+// Cabinet header: "MSCF" at 0, the offset of the first file record at 16,
+// the number of file records at 28. A file record: size (4), offset (4),
+// folder (2), date (2), time (2), attributes (2), the name and a NUL.
+constexpr std::size_t CAB_FILESAT = 16, CAB_FILES = 28, CAB_HEADER = 36, CFFILE_NAME = 16;
+
+struct CabName {
+    std::string name;
+    uint32_t size;
+};
+
+std::vector<CabName> cabnames(const std::string& path) {
+    std::vector<CabName> names;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return names;
+    unsigned char h[CAB_HEADER];
+    if (pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h) && std::memcmp(h, "MSCF", 4) == 0) {
+        uint64_t at = le32(h + CAB_FILESAT);
+        unsigned count = le16(h + CAB_FILES);
+        std::vector<char> rec(CFFILE_NAME + 257);
+        for (unsigned k = 0; k < count; ++k) {
+            ssize_t got = pread(fd, rec.data(), rec.size(), static_cast<off_t>(at));
+            if (got <= static_cast<ssize_t>(CFFILE_NAME)) break;
+            const char* name = rec.data() + CFFILE_NAME;
+            std::size_t n = textlen(name, static_cast<std::size_t>(got) - CFFILE_NAME);
+            if (CFFILE_NAME + n >= static_cast<std::size_t>(got)) break;  // no NUL within reach
+            names.push_back(CabName{std::string(name, n), le32(reinterpret_cast<unsigned char*>(rec.data()))});
+            at += CFFILE_NAME + n + 1;
+        }
+    }
+    ::close(fd);
+    return names;
+}
+
+// libarchive turns every "\\" of a RAR 4 name that is not Unicode into
+// "/", the second bytes of Shift_JIS characters included (表 is 0x95 0x5C).
+// A "/" is never a second byte: one right after a lead byte was a 0x5C.
+std::string rartrails(std::string s) {
+    if (validutf8(s)) return s;
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (!((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))) continue;
+        if (s[i + 1] == '/') s[i + 1] = '\\';
+        ++i;
+    }
+    return s;
+}
+
+// ---- Reading ----
+
+class Reader {
+public:
+    explicit Reader(const std::string& path) : path_(path) {
+        a_ = archive_read_new();
+        archive_read_support_filter_gzip(a_);
+        archive_read_support_filter_bzip2(a_);
+        archive_read_support_filter_xz(a_);
+        archive_read_support_filter_lzma(a_);
+        archive_read_support_filter_zstd(a_);
+        archive_read_support_filter_lzip(a_);
+        archive_read_support_filter_compress(a_);
+        archive_read_support_filter_lz4(a_);
+        archive_read_support_format_tar(a_);
+        archive_read_support_format_7zip(a_);
+        archive_read_support_format_rar(a_);
+        archive_read_support_format_rar5(a_);
+        archive_read_support_format_cab(a_);
+        archive_read_support_format_iso9660(a_);
+        archive_read_support_format_cpio(a_);
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            archive_read_open_filename(a_, path.c_str(), 1 << 16) != ARCHIVE_OK) {
+            archive_read_free(a_);
+            a_ = nullptr;
+        }
+    }
+    ~Reader() {
+        if (a_) archive_read_free(a_);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    bool ok() const { return a_ != nullptr; }
+    struct archive* reader() const { return a_; }
+    const char* error() const { return a_ && archive_error_string(a_) ? archive_error_string(a_) : "cannot be read"; }
+
+    // The next member: 1 with its entry and name, 0 at the end, -1 when
+    // the archive cannot be read on. The first member read says whether
+    // this is an archive read here at all (first()).
+    int next(struct archive_entry*& e, MemberName& name) {
+        int r = archive_read_next_header(a_, &e);
+        if (r == ARCHIVE_EOF) return 0;
+        if (r < ARCHIVE_WARN) return -1;
+        ++index_;
+        const char* p = archive_entry_pathname(e);
+        if (!p && archive_format(a_) == ARCHIVE_FORMAT_CAB) {
+            if (!cabread_) {
+                cab_ = cabnames(path_);
+                cabread_ = true;
+            }
+            // The record of the same place and size: a cabinet whose records
+            // libarchive visits otherwise (continued files) names nothing.
+            if (index_ <= cab_.size() && archive_entry_size(e) == cab_[index_ - 1].size) {
+                name = readname(cab_[index_ - 1].name);
+                return 1;
+            }
+        }
+        if (!p) p = archive_entry_pathname_utf8(e);
+        std::string given = p ? p : "";
+        if ((archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAR) given = rartrails(given);
+        name = readname(given);
+        return 1;
+    }
+    bool started() const { return index_ > 0; }
+
+private:
+    std::string path_;
+    struct archive* a_ = nullptr;
+    std::size_t index_ = 0;
+    std::vector<CabName> cab_;
+    bool cabread_ = false;
+};
+
+uint8_t dosattr(struct archive_entry* e) {
+    mode_t t = archive_entry_filetype(e);
+    if (t == AE_IFDIR) return 0x10;
+    uint8_t a = t == AE_IFREG ? 0x20 : 0x04;
+    if (!(archive_entry_perm(e) & 0200)) a |= 0x01;
+    return a;
+}
+
+// The member's path without a leading "./", which tar gives the members
+// of "tar -C dir ." (the stored bytes stay as they are).
+std::string listed(const std::string& s) {
+    std::size_t i = 0;
+    while (s.compare(i, 2, "./") == 0) i += 2;
+    return s.substr(i);
+}
+
+int machinelist(const std::string& archive, unsigned long limit) {
+    Reader rd(archive);
+    if (!rd.ok()) return 2;
+    std::string out;
+    out.reserve(1 << 16);
+    struct archive_entry* e;
+    MemberName m;
+    unsigned long count = 0;
+    int result = 0;
+    for (;;) {
+        if (limit && count >= limit) {
+            result = 3;
+            break;
+        }
+        int r = rd.next(e, m);
+        if (r == 0) break;
+        if (r < 0) {
+            result = rd.started() ? 1 : 2;
+            break;
+        }
+        // "." alone (the top of "tar -C dir .") names nothing to list.
+        if (listed(m.stored).empty() || listed(m.stored) == ".") continue;
+        uint16_t date = 0, time = 0;
+        if (archive_entry_mtime_is_set(e)) host::dos_datetime(archive_entry_mtime(e), date, time);
+        uint64_t size = archive_entry_size_is_set(e) ? static_cast<uint64_t>(archive_entry_size(e)) : 0;
+        if (archive_entry_filetype(e) == AE_IFDIR) size = 0;
+        char head[96];
+        std::snprintf(head, sizeof head, "%llu\t%u\t%u\t%u\t%c\t", static_cast<unsigned long long>(size),
+                      static_cast<unsigned>(date), static_cast<unsigned>(time), dosattr(e),
+                      m.utf8 ? 'u' : 's');
+        out += head;
+        out += m.stored;
+        out += '\0';
+        ++count;
+        // Written as it goes, so that the reader takes the first members
+        // while the rest are read.
+        if (out.size() >= (1 << 14)) {
+            if (!writeall(1, out.data(), out.size())) return 1;
+            out.clear();
+        }
+    }
+    if (!writeall(1, out.data(), out.size())) return 1;
+    return result;
+}
+
+int list(const std::string& archive) {
+    Reader rd(archive);
+    if (!rd.ok()) fail("cannot read " + shown(archive) + ": " + rd.error());
+    struct archive_entry* e;
+    MemberName m;
+    unsigned long count = 0;
+    unsigned long long total = 0;
+    bool bad = false;
+    for (;;) {
+        int r = rd.next(e, m);
+        if (r == 0) break;
+        if (r < 0) {
+            if (!count) fail("cannot read " + shown(archive) + ": not an archive read here");
+            say(shown(archive) + ": " + rd.error());
+            bad = true;
+            break;
+        }
+        if (!count) {
+            print("%s\n", archive_format_name(rd.reader()));
+            print(" %12s  %-16s %s\n", "size", "date", "name");
+            print(" ------------  ---------------- --------------------\n");
+        }
+        unsigned long long size = archive_entry_size_is_set(e) ? static_cast<unsigned long long>(archive_entry_size(e)) : 0;
+        if (archive_entry_filetype(e) == AE_IFDIR) size = 0;
+        std::string when = archive_entry_mtime_is_set(e) ? listtime(archive_entry_mtime(e)) : "";
+        std::string name = shown(m.name);
+        if (archive_entry_filetype(e) == AE_IFDIR) name += "/";
+        else if (const char* l = archive_entry_symlink(e)) name += " -> " + shown(l);
+        print(" %12llu  %-16s %s\n", size, when.c_str(), name.c_str());
+        ++count;
+        total += size;
+    }
+    print(" ------------  ---------------- --------------------\n");
+    print(" %12llu                   %lu members\n", total, count);
+    return bad ? 1 : 0;
+}
+
+// ---- Extracting ----
+
+struct Wanted {
+    std::string text;
+    bool fromresp;
+    bool found = false;
+};
+
+std::string slashed(std::string s) {
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+// A response-file line holds the stored bytes (or the name in Shift_JIS);
+// a command-line name is the member's host name.
+bool matches(const Wanted& w, const MemberName& m) {
+    if (w.fromresp) return w.text == m.stored || slashed(host::sjis_to_utf8(w.text)) == slashed(m.name);
+    return listed(slashed(w.text)) == listed(slashed(m.name));
+}
+
+int extract(const std::string& archive, const std::string& outdir, bool keepdirs, const std::vector<Name>& names) {
+    std::vector<Wanted> w;
+    for (const Name& n : names) w.push_back(Wanted{n.fromresp ? n.text : offcwd(n.text), n.fromresp});
+    Reader rd(archive);
+    if (!rd.ok()) fail("cannot read " + shown(archive) + ": " + rd.error() + ": nothing extracted");
+    Output out(outdir, Exists::Ask);
+    struct archive* a = rd.reader();
+    bool bad = false, any = false;
+    struct archive_entry* e;
+    MemberName m;
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        int r = rd.next(e, m);
+        if (r == 0) break;
+        if (r < 0) {
+            say(rd.started() ? shown(archive) + ": " + rd.error()
+                             : "cannot read " + shown(archive) + ": not an archive read here: nothing extracted");
+            bad = true;
+            break;
+        }
+        any = true;
+        if (!w.empty()) {
+            bool hit = false;
+            for (Wanted& x : w)
+                if (matches(x, m)) x.found = hit = true;
+            if (!hit) continue;
+        }
+        const std::string name = shown(m.name);
+        bool dropped = false;
+        // A Shift_JIS path is split as Shift_JIS (a second byte 0x5C is no
+        // separator), then each part is made host text.
+        bool sj = !m.utf8;
+        std::vector<std::string> parts = safeparts(sj ? m.stored : m.name, sj, dropped);
+        if (sj && !m.unreadable)
+            for (std::string& p : parts) p = host::sjis_to_utf8(p);
+        mode_t type = archive_entry_filetype(e);
+        if (type == AE_IFDIR) {
+            if (keepdirs && !parts.empty() && !out.mkdirs(parts)) bad = true;
+            continue;
+        }
+        if (type != AE_IFREG || archive_entry_hardlink(e)) {
+            say(name + (archive_entry_hardlink(e) ? ": a hard link" : ": not a regular file") + ": not extracted");
+            bad = true;
+            continue;
+        }
+        if (parts.empty()) {
+            say(name + ": no file name: not extracted");
+            bad = true;
+            continue;
+        }
+        if (!keepdirs) parts.erase(parts.begin(), parts.end() - 1);
+        else if (dropped) say(name + ": written as " + out.where(parts) + " (root and \"..\" parts dropped)");
+        if (m.unreadable) say(name + ": the name is neither Shift_JIS nor UTF-8: written under its stored bytes");
+        uint64_t declared =
+            archive_entry_size_is_set(e) ? static_cast<uint64_t>(archive_entry_size(e)) : UINT64_MAX;
+        int fd = out.begin(parts, archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : NOTIME,
+                           declared == UINT64_MAX ? 0 : declared);
+        if (fd < 0) {
+            if (out.failed()) bad = true;
+            continue;
+        }
+        if (archive_entry_perm(e) & 0100) out.executable(true);
+        bool good = true;
+        uint64_t total = 0;
+        for (;;) {
+            la_ssize_t n = archive_read_data(a, buf.data(), buf.size());
+            if (n == 0) break;
+            if (n < 0) {
+                say(name + ": " + rd.error() + ": not extracted");
+                good = false;
+                break;
+            }
+            total += static_cast<uint64_t>(n);
+            // The size the member declares bounds what is written of it.
+            if (total > declared) {
+                say(name + ": more data than its declared " + std::to_string(declared) + " bytes: not extracted");
+                good = false;
+                break;
+            }
+            if (!writeall(fd, buf.data(), static_cast<std::size_t>(n))) {
+                say(out.where(parts) + ": cannot be written: " + std::strerror(errno));
+                good = false;
+                break;
+            }
+        }
+        if (!out.finish(parts, good)) bad = true;
+    }
+    std::fflush(stdout);
+    if (!any && !bad) say("no members found in " + shown(archive));
+    for (const Wanted& x : w)
+        if (!x.found) {
+            say(shown(x.fromresp ? host::sjis_to_utf8(x.text) : x.text) + ": no such member");
+            bad = true;
+        }
+    return bad ? 1 : 0;
+}
+
+}  // namespace
+
+int unpack_main(int argc, char** argv) {
+    setlocale(LC_CTYPE, "C.UTF-8");
+    if (argc < 3) fail("usage: UNPACK e|x|l archive [directory/] [names or @file]");
+    std::string cmd = argv[1];
+    std::string archive = argv[2];
+    if (cmd.compare(0, 2, "-L") == 0) return machinelist(archive, std::strtoul(cmd.c_str() + 2, nullptr, 10));
+    char c = cmd.size() == 1 ? static_cast<char>(cmd[0] | 0x20) : 0;
+    int i = 3;
+    switch (c) {
+    case 'e':
+    case 'x': {
+        std::string outdir = ".";
+        if (i < argc && isoutdir(argv[i])) outdir = argv[i++];
+        return extract(archive, outdir, c == 'x', namesof(argv, i, argc));
+    }
+    case 'l':
+    case 'v': return list(archive);
+    default: fail("unknown command " + shown(cmd) + " (e, x, l): this kind is read-only here");
+    }
+}
+
+}  // namespace adapt

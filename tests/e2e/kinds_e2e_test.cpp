@@ -1,0 +1,186 @@
+// The archive kinds read through libarchive, archives inside archives, and
+// kinds nothing here reads, end to end: the real binary in a
+// pseudo-terminal, the real adapters, archives made by the Debian tools.
+// Keys are typed one at a time, each after the screen showed the one before.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pty.h"
+
+using e2e::PtyRun;
+
+namespace {
+
+const std::string RIGHT = "\x1b[C";
+const std::string OUTDIR = u8"出力先ディレクトリ";
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream o;
+    o << f.rdbuf();
+    return o.str();
+}
+
+struct Place {
+    std::string top;
+    Place() {
+        char tmpl[] = "/tmp/vkinde2eXXXXXX";
+        if (!mkdtemp(tmpl)) std::abort();
+        top = tmpl;
+        for (const char* d : {"stage", "arc", "tmp"}) std::filesystem::create_directories(top + "/" + d);
+    }
+    ~Place() {
+        std::error_code ec;
+        std::filesystem::remove_all(top, ec);
+    }
+    void file(const std::string& rel, const std::string& contents) {
+        std::filesystem::path p = top + "/" + rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << contents;
+    }
+    // A shell line of the test's own (fixed words), in the top directory.
+    void sh(const std::string& cmd) {
+        std::string out = e2e::shell("cd '" + top + "' && (" + cmd + ") >/dev/null 2>&1 && echo ok");
+        ASSERT_EQ(out, "ok\n") << cmd;
+    }
+    std::size_t count(const std::string& rel) {
+        std::size_t n = 0;
+        for (auto& e : std::filesystem::directory_iterator(top + "/" + rel)) (void)e, ++n;
+        return n;
+    }
+};
+
+struct Vsk {
+    PtyRun run;
+    Vsk(Place& p, const std::vector<std::string>& args)
+        : run(argv(args), p.top + "/arc", {"TMP=" + p.top + "/tmp", "TZ=UTC", "PAGER=cat"}) {}
+    static std::vector<std::string> argv(const std::vector<std::string>& args) {
+        std::vector<std::string> v{VSK_BIN};
+        v.insert(v.end(), args.begin(), args.end());
+        return v;
+    }
+    void send(const std::string& k) {
+        run.send(k);
+        run.pump(80);
+    }
+    bool text(const std::string& t, int ms = 10000) { return run.wait_text(t, ms); }
+    std::string dump() { return run.screen.dump(); }
+    std::string title() { return run.screen.row_text(1); }
+    std::string bottom() { return run.screen.row_text(24); }
+};
+
+TEST(KindsE2E, ATarGzIsBrowsedExtractedWithItsBytesAndRefusesDelete) {
+    Place p;
+    p.file("stage/src/main.c", "int main(void) { return 0; }\n");
+    p.file(u8"stage/日本語.txt", "nihongo\n");
+    p.sh("tar czf arc/T.TAR.GZ -C stage . && cp arc/T.TAR.GZ arc/RENAMED.BIN");
+    Vsk v(p, {"/N"});
+    ASSERT_TRUE(v.text("RENAMED.BIN")) << v.dump();
+    // RET on the renamed one: recognised by its first bytes.
+    v.send("\r");
+    ASSERT_TRUE(v.text("RENAMED.BIN  <page 1/1>  3files.")) << v.dump();
+    EXPECT_NE(v.bottom().find("TAR"), std::string::npos) << v.dump();
+    EXPECT_EQ(v.bottom().find(u8"削除"), std::string::npos) << v.dump();
+    v.send("d");
+    ASSERT_TRUE(v.text("TAR archives are read-only here")) << v.dump();
+    // W marks every member; X writes them with their paths.
+    v.send("W");
+    ASSERT_TRUE(v.text("(2)")) << v.dump();
+    v.send("X");
+    ASSERT_TRUE(v.text(OUTDIR)) << v.dump();
+    v.send(p.top + "/out\r");
+    ASSERT_TRUE(v.text("please hit any key")) << v.dump();
+    EXPECT_NE(v.run.raw.find("UNPACK x RENAMED.BIN " + p.top + "/out\\ @"), std::string::npos);
+    v.send("k");
+    ASSERT_TRUE(v.text("<page")) << v.dump();
+    EXPECT_EQ(slurp(p.top + "/out/src/main.c"), "int main(void) { return 0; }\n");
+    EXPECT_EQ(slurp(p.top + u8"/out/日本語.txt"), "nihongo\n");
+    EXPECT_EQ(p.count("tmp"), 0u);
+    v.send("q");
+    EXPECT_EQ(v.run.wait_exit(10000), 0);
+}
+
+// A ZIP inside an LZH inside a ZIP: RET goes in at each level, the title
+// names the chain, ESC and L come back to the same place, and no work copy
+// is left, neither on the way out nor when the program is ended there.
+TEST(KindsE2E, AZipInsideAnLzhInsideAZipIsEnteredAndLeft) {
+    Place p;
+    p.file("stage/hello.txt", "hello inner\n");
+    p.file("stage/other.txt", "other\n");
+    p.sh("cd stage && zip -q inner.zip hello.txt && lha aq mid.lzh inner.zip && zip -q ../arc/OUTER.ZIP other.txt mid.lzh");
+    {
+        Vsk v(p, {"OUTER.ZIP"});
+        ASSERT_TRUE(v.text("OUTER.ZIP  <page 1/1>  2files.")) << v.dump();
+        v.send(RIGHT);
+        v.send("\r");
+        ASSERT_TRUE(v.text("OUTER.ZIP\\mid.lzh  <page")) << v.dump();
+        EXPECT_EQ(p.count("tmp"), 1u);
+        v.send("\r");
+        ASSERT_TRUE(v.text("mid.lzh\\inner.zip  <page")) << v.dump();
+        EXPECT_TRUE(v.text("hello.txt"));
+        EXPECT_EQ(p.count("tmp"), 2u);
+        // Inside another archive nothing is changed.
+        v.send("d");
+        ASSERT_TRUE(v.text("an archive inside an archive is read-only here")) << v.dump();
+        // E writes to disk as usual.
+        v.send("E");
+        ASSERT_TRUE(v.text(OUTDIR)) << v.dump();
+        v.send(p.top + "/out\r");
+        ASSERT_TRUE(v.text("please hit any key")) << v.dump();
+        v.send("k");
+        ASSERT_TRUE(v.text("<page")) << v.dump();
+        EXPECT_EQ(slurp(p.top + "/out/hello.txt"), "hello inner\n");
+        v.send("\x1b");
+        ASSERT_TRUE(v.run.wait_for([](const sim::VScreen& s) {
+            return s.row_text(1).find("OUTER.ZIP\\mid.lzh  <page") != std::string::npos;
+        })) << v.dump();
+        EXPECT_EQ(p.count("tmp"), 1u);
+        v.send("l");
+        ASSERT_TRUE(v.run.wait_for([](const sim::VScreen& s) {
+            return s.row_text(1).find("OUTER.ZIP  <page") != std::string::npos;
+        })) << v.dump();
+        EXPECT_EQ(p.count("tmp"), 0u);
+        // The same place: RET opens mid.lzh again, not other.txt.
+        v.send("\r");
+        ASSERT_TRUE(v.text("OUTER.ZIP\\mid.lzh  <page")) << v.dump();
+        // Q inside: the program ends and takes its work copy with it.
+        v.send("q");
+        EXPECT_EQ(v.run.wait_exit(10000), 0);
+        EXPECT_EQ(p.count("tmp"), 0u);
+    }
+    // Ended by a signal two levels down: both work copies go.
+    Vsk v(p, {"OUTER.ZIP"});
+    ASSERT_TRUE(v.text("OUTER.ZIP  <page 1/1>")) << v.dump();
+    v.send(RIGHT);
+    v.send("\r");
+    ASSERT_TRUE(v.text("OUTER.ZIP\\mid.lzh  <page")) << v.dump();
+    v.send("\r");
+    ASSERT_TRUE(v.text("mid.lzh\\inner.zip  <page")) << v.dump();
+    EXPECT_EQ(p.count("tmp"), 2u);
+    v.run.kill(SIGTERM);
+    v.run.wait_exit(10000);
+    EXPECT_EQ(p.count("tmp"), 0u);
+}
+
+TEST(KindsE2E, AFileOfAKindNothingHereReadsIsSaidSoInsteadOfPaged) {
+    Place p;
+    p.file("arc/OLD.ARJ", std::string("\x60\xEA\x28\x00", 4) + std::string(60, '\0'));
+    Vsk v(p, {});
+    ASSERT_TRUE(v.text("OLD.ARJ")) << v.dump();
+    v.send("\r");
+    ASSERT_TRUE(v.text("this is an archive of a kind Velsko cannot read (ARJ)")) << v.dump();
+    // The key line is back at the next key.
+    v.send("F");
+    ASSERT_TRUE(v.text("Lwildcard")) << v.dump();
+    v.send("q");
+    EXPECT_EQ(v.run.wait_exit(10000), 0);
+}
+
+}  // namespace
