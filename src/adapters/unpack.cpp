@@ -41,6 +41,7 @@
 #include "../host/sjconv.h"
 #include "adapters.h"
 #include "common.h"
+#include "libarch.h"
 
 namespace adapt {
 
@@ -323,17 +324,6 @@ int list(const std::string& archive) {
 
 // ---- Extracting ----
 
-struct Wanted {
-    std::string text;
-    bool fromresp;
-    bool found = false;
-};
-
-std::string slashed(std::string s) {
-    for (char& c : s)
-        if (c == '\\') c = '/';
-    return s;
-}
 
 // A response-file line holds the stored bytes (or the name in Shift_JIS);
 // a command-line name is the member's host name.
@@ -343,8 +333,7 @@ bool matches(const Wanted& w, const MemberName& m) {
 }
 
 int extract(const std::string& archive, const std::string& outdir, bool keepdirs, const std::vector<Name>& names) {
-    std::vector<Wanted> w;
-    for (const Name& n : names) w.push_back(Wanted{n.fromresp ? n.text : offcwd(n.text), n.fromresp});
+    std::vector<Wanted> w = wanted(names);
     Reader rd(archive);
     if (!rd.ok()) fail("cannot read " + shown(archive) + ": " + rd.error() + ": nothing extracted");
     Output out(outdir, Exists::Ask);
@@ -404,38 +393,12 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
             continue;
         }
         if (archive_entry_perm(e) & 0100) out.executable(true);
-        bool good = true;
-        uint64_t total = 0;
-        for (;;) {
-            la_ssize_t n = archive_read_data(a, buf.data(), buf.size());
-            if (n == 0) break;
-            if (n < 0) {
-                say(name + ": " + rd.error() + ": not extracted");
-                good = false;
-                break;
-            }
-            total += static_cast<uint64_t>(n);
-            // The size the member declares bounds what is written of it.
-            if (total > declared) {
-                say(name + ": more data than its declared " + std::to_string(declared) + " bytes: not extracted");
-                good = false;
-                break;
-            }
-            if (!writeall(fd, buf.data(), static_cast<std::size_t>(n))) {
-                say(out.where(parts) + ": cannot be written: " + std::strerror(errno));
-                good = false;
-                break;
-            }
-        }
+        bool good = copydata(a, fd, declared, name, out, parts, buf);
         if (!out.finish(parts, good)) bad = true;
     }
     std::fflush(stdout);
     if (!any && !bad) say("no members found in " + shown(archive));
-    for (const Wanted& x : w)
-        if (!x.found) {
-            say(shown(x.fromresp ? host::sjis_to_utf8(x.text) : x.text) + ": no such member");
-            bad = true;
-        }
+    if (unmatched(w)) bad = true;
     return bad ? 1 : 0;
 }
 

@@ -32,6 +32,7 @@
 #include "../host/sjconv.h"
 #include "adapters.h"
 #include "common.h"
+#include "libarch.h"
 #include "zipwrite.h"
 
 namespace adapt {
@@ -206,26 +207,6 @@ bool overlapping(const std::string& path, const std::vector<Record>& recs, int64
 
 // ---- Names ----
 
-// A name asked for matches a member: a response-file line holds the stored
-// bytes; a command-line name is host text, maybe made absolute.
-struct Wanted {
-    std::string text;
-    bool fromresp;
-    bool found = false;
-};
-
-std::vector<Wanted> wanted(const std::vector<Name>& names) {
-    std::vector<Wanted> w;
-    for (const Name& n : names) w.push_back(Wanted{n.fromresp ? n.text : offcwd(n.text), n.fromresp});
-    return w;
-}
-
-std::string slashed(std::string s) {
-    for (char& c : s)
-        if (c == '\\') c = '/';
-    return s;
-}
-
 // A response-file line is the member's stored bytes (or, from elsewhere,
 // its name in Shift_JIS); a command-line name is its host name.
 bool matches(const Wanted& w, const Record& r) {
@@ -233,24 +214,7 @@ bool matches(const Wanted& w, const Record& r) {
     return slashed(w.text) == slashed(r.name);
 }
 
-bool unmatched(const std::vector<Wanted>& w) {
-    bool any = false;
-    for (const Wanted& x : w)
-        if (!x.found) {
-            say(shown(x.fromresp ? host::sjis_to_utf8(x.text) : x.text) + ": no such member");
-            any = true;
-        }
-    return any;
-}
-
 // ---- Reading with libarchive ----
-
-// libarchive's word on the last failure; it has none for some (an archive
-// cut inside a signature).
-std::string errtext(struct archive* a) {
-    const char* e = archive_error_string(a);
-    return e && *e ? e : "damaged or cut short";
-}
 
 // The members as libarchive reads them, each with its central directory
 // record. libarchive gives a name without the UTF-8 flag as its stored
@@ -413,28 +377,7 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
             continue;
         }
         if ((rec->madeby >> 8) == ZIP_HOST_UNIX && (rec->external >> 16 & 0100)) out.executable(true);
-        bool good = true;
-        uint64_t total = 0;
-        for (;;) {
-            la_ssize_t n = archive_read_data(a, buf.data(), buf.size());
-            if (n == 0) break;
-            if (n < 0) {
-                say(shown(name) + ": " + errtext(a) + ": not extracted");
-                good = false;
-                break;
-            }
-            total += static_cast<uint64_t>(n);
-            if (total > declared) {
-                say(shown(name) + ": more data than its declared " + std::to_string(declared) + " bytes: not extracted");
-                good = false;
-                break;
-            }
-            if (!writeall(fd, buf.data(), static_cast<std::size_t>(n))) {
-                say(out.where(parts) + ": cannot be written: " + std::strerror(errno));
-                good = false;
-                break;
-            }
-        }
+        bool good = copydata(a, fd, declared, shown(name), out, parts, buf);
         if (!out.finish(parts, good)) bad = true;
     }
     std::fflush(stdout);
