@@ -349,60 +349,40 @@ std::string key_costs(const std::vector<Program>& progs, const std::string& dir,
         }
         out += "\n";
     }
-    out += "time per key, ms from the key to the last byte of its answer, medians\n";
-    out += "  key                    ";
-    for (const Program* p : ps) {
-        std::snprintf(line, sizeof line, " %10s", p->label.c_str());
-        out += line;
-    }
-    for (std::size_t i = 1; i < ps.size(); ++i) {
-        if (ps[i] == nnn) continue;
-        std::snprintf(line, sizeof line, "  %s/vsk", ps[i]->label.c_str());
-        out += line;
-    }
-    out += "\n";
-    for (std::size_t k = 0; k < std::size(kinds); ++k) {
-        std::snprintf(line, sizeof line, "  %-23s", kinds[k].label);
-        out += line;
-        for (std::size_t i = 0; i < ps.size(); ++i) {
-            if (ms[i][k].v.empty()) std::snprintf(line, sizeof line, " %10s", "-");
-            else std::snprintf(line, sizeof line, " %10.3f", ms[i][k].pct(0.5));
+    // A table of one figure per program and key, with each other build's
+    // ratio to vsk's.
+    auto table = [&](const char* title, const std::vector<std::vector<Stats>>& v,
+                     const std::vector<std::vector<Stats>>& r, const char* fmt) {
+        out += title;
+        out += "  key                    ";
+        for (const Program* p : ps) {
+            std::snprintf(line, sizeof line, " %10s", p->label.c_str());
             out += line;
         }
         for (std::size_t i = 1; i < ps.size(); ++i) {
             if (ps[i] == nnn) continue;
-            std::snprintf(line, sizeof line, "  %9.2f", ratio[i][k].pct(0.5));
+            std::snprintf(line, sizeof line, "  %s/vsk", ps[i]->label.c_str());
             out += line;
         }
         out += "\n";
-    }
-    out += "CPU time per key, microseconds of the program's own (schedstat), medians\n";
-    out += "  key                    ";
-    for (const Program* p : ps) {
-        std::snprintf(line, sizeof line, " %10s", p->label.c_str());
-        out += line;
-    }
-    for (std::size_t i = 1; i < ps.size(); ++i) {
-        if (ps[i] == nnn) continue;
-        std::snprintf(line, sizeof line, "  %s/vsk", ps[i]->label.c_str());
-        out += line;
-    }
-    out += "\n";
-    for (std::size_t k = 0; k < std::size(kinds); ++k) {
-        std::snprintf(line, sizeof line, "  %-23s", kinds[k].label);
-        out += line;
-        for (std::size_t i = 0; i < ps.size(); ++i) {
-            if (cpu[i][k].v.empty()) std::snprintf(line, sizeof line, " %10s", "-");
-            else std::snprintf(line, sizeof line, " %10.1f", cpu[i][k].pct(0.5));
+        for (std::size_t k = 0; k < std::size(kinds); ++k) {
+            std::snprintf(line, sizeof line, "  %-23s", kinds[k].label);
             out += line;
+            for (std::size_t i = 0; i < ps.size(); ++i) {
+                if (v[i][k].v.empty()) std::snprintf(line, sizeof line, " %10s", "-");
+                else std::snprintf(line, sizeof line, fmt, v[i][k].pct(0.5));
+                out += line;
+            }
+            for (std::size_t i = 1; i < ps.size(); ++i) {
+                if (ps[i] == nnn) continue;
+                std::snprintf(line, sizeof line, "  %9.2f", r[i][k].pct(0.5));
+                out += line;
+            }
+            out += "\n";
         }
-        for (std::size_t i = 1; i < ps.size(); ++i) {
-            if (ps[i] == nnn) continue;
-            std::snprintf(line, sizeof line, "  %9.2f", cpu_ratio[i][k].pct(0.5));
-            out += line;
-        }
-        out += "\n";
-    }
+    };
+    table("time per key, ms from the key to the last byte of its answer, medians\n", ms, ratio, " %10.3f");
+    table("CPU time per key, microseconds of the program's own (schedstat), medians\n", cpu, cpu_ratio, " %10.1f");
     if (ps.size() > (nnn ? 2u : 1u))
         out += "  (build/vsk: the median over the rounds of that build's figure / vsk's for the same key)\n";
     if (nnn) {
