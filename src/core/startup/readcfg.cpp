@@ -56,6 +56,7 @@ constexpr int LINEBUF = 200;
 constexpr int FIELD = 81;
 constexpr int LONGLINEBUF = 2 * dos::CFGWORD_MAX + 100;
 constexpr int LONGFIELD = LONGLINEBUF - 1;
+constexpr std::size_t SLOTTEXT = 9;  // a colour; on DOS also a command word
 
 // The lines of the file as fgets with a buffer of `linebuf` bytes gives
 // them: up to and including a line feed, at most linebuf - 1 bytes.
@@ -149,8 +150,8 @@ void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
     // Colours keep their 9 characters; command words take what the
     // platform allows.
     const std::size_t cfgword = dos::services->reach().cfgword;
-    const std::size_t wordmax = cfgword > 9 ? std::min(cfgword, dos::CFGWORD_MAX) : 9;
-    const bool longwords = wordmax > 9;
+    const std::size_t wordmax = cfgword > SLOTTEXT ? std::min(cfgword, dos::CFGWORD_MAX) : SLOTTEXT;
+    const bool longwords = wordmax > SLOTTEXT;
     const std::size_t fieldmax = longwords ? LONGFIELD : FIELD;
     Lines lines(h, longwords ? LONGLINEBUF : LINEBUF);
     char buf[LONGLINEBUF];
@@ -183,7 +184,7 @@ void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
 
         if (const Color* c = colorof(keyword)) {
             // A colour goes into a terminal sequence: digits and ";" only.
-            if (std::strspn(value, "0123456789;") == std::strlen(value)) setslot(ColorTable[c->slot], value, 9);
+            if (std::strspn(value, "0123456789;") == std::strlen(value)) setslot(ColorTable[c->slot], value, SLOTTEXT);
         } else if (!std::strcmp(keyword, "MARKCHAR")) {
             markchar = value[0];
         } else if (!std::strcmp(keyword, "VSKOPTION")) {
