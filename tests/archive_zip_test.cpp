@@ -192,3 +192,38 @@ TEST_F(Zip, ListsAFileThroughTheServices) {
     EXPECT_EQ(n, 1);
     EXPECT_EQ(total, 5u);
 }
+
+// Read through a file, the central directory comes through a window that
+// moves along it; records of every size, some larger than the window and
+// some cut off by the end of the file, list as they do from memory.
+TEST_F(Zip, AFileListsAsTheSameBytesInMemory) {
+    std::string central;
+    for (int i = 0; i < 600; ++i) {
+        std::string extra = i % 97 == 5 ? le16(0x6666) + le16(20000) + std::string(20000, 'x') : "";
+        std::string comment(static_cast<std::size_t>(i * 37 % 300), 'c');
+        central += zipcentral("DIR" + std::to_string(i % 7) + "/M" + std::to_string(i) + ".TXT",
+                              static_cast<uint32_t>(i), 0x20, 0, extra, comment);
+    }
+    const std::string whole = central + zipend(600, static_cast<uint32_t>(central.size()), 0);
+    // Cut inside a header, inside a name and inside an extra field larger
+    // than the window: the walk over local headers then finds no records
+    // and the listing ends where the bytes do.
+    for (std::size_t cut : {whole.size(), central.size() - 3000, central.size() - 30, std::size_t{5 * 20000 + 1000}}) {
+        SCOPED_TRACE(cut);
+        reset_core();
+        Listing mem = list(ZIP, whole.substr(0, cut));
+        dos.make_file('C', "w.zip", whole.substr(0, cut));
+        reset_core();
+        uint32_t n = 0;
+        uint64_t total = 0;
+        int r = zipls(&n, &total, "C:\\W.ZIP");
+        std::vector<std::string> rows;
+        for (uint32_t i = 0; i < n; ++i) rows.push_back(row(filetable[i]));
+        EXPECT_EQ(r, mem.result);
+        EXPECT_EQ(total, mem.total);
+        EXPECT_EQ(rows, mem.rows);
+        if (cut == whole.size()) {
+            EXPECT_EQ(n, 600u);
+        }
+    }
+}
