@@ -4,6 +4,7 @@
 
 #include "archive_bytes.h"
 #include "sim/fixture.h"
+#include "../src/core/sjis.h"
 
 using namespace arcbytes;
 
@@ -225,5 +226,32 @@ TEST_F(Zip, AFileListsAsTheSameBytesInMemory) {
         if (cut == whole.size()) {
             EXPECT_EQ(n, 600u);
         }
+    }
+}
+
+// A separator or a byte past ASCII anywhere in a name of any length puts
+// it through the whole reading: the directory part, the shown name and
+// the text are what the path operations make of it.
+TEST_F(Zip, EveryPlaceOfASeparatorOrAHighByteCounts) {
+    std::vector<std::pair<std::string, std::string>> members;
+    for (std::size_t len = 1; len <= 19; ++len)
+        for (std::size_t at = 0; at < len; ++at)
+            for (const char* c : {"/", "\\", ":", "\x82\xa0", "\xe3\x81\x82"}) {
+                std::string s(len, 'a');
+                s.replace(at, 1, c);
+                members.push_back({s, ""});
+            }
+    reset_core();
+    Listing l = list(ZIP, zip(members));
+    ASSERT_EQ(l.rows.size(), members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const FileEntry& e = filetable[i];
+        const char* text = e.text.empty() ? e.whole.c_str() : e.text.c_str();
+        char dir[22] = "", shown[13];
+        getdir(text, dir);
+        sj_fitname(shown, nameinpath(text), sizeof shown);
+        EXPECT_EQ(std::string(e.dir), dir) << members[i].first;
+        EXPECT_EQ(std::string(e.name), shown) << members[i].first;
+        EXPECT_EQ(e.whole, members[i].first);
     }
 }

@@ -105,6 +105,32 @@ bool zip64size(const unsigned char* x, std::size_t len, uint64_t& size) {
     return false;
 }
 
+// True when none of the n bytes at p is past ASCII or a path separator
+// ('\\', '/', ':'), tested eight at a time: such a name, the usual kind,
+// is its own text and its own shown name, in no directory.
+bool plainname(const unsigned char* p, std::size_t n) {
+    constexpr uint64_t ONES = 0x0101010101010101ull, HIGH = 0x8080808080808080ull;
+    // Nonzero when some byte of w is c.
+    auto has = [](uint64_t w, unsigned char c) {
+        uint64_t v = w ^ (ONES * c);
+        return (v - ONES) & ~v & HIGH;
+    };
+    auto bad = [&](const unsigned char* q) {
+        uint64_t w;
+        std::memcpy(&w, q, 8);
+        return ((w & HIGH) | has(w, '\\') | has(w, '/') | has(w, ':')) != 0;
+    };
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] >= 0x80 || p[i] == '\\' || p[i] == '/' || p[i] == ':') return false;
+        return true;
+    }
+    // Whole words, the last one ending at the last byte.
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+        if (bad(p + i)) return false;
+    return !bad(p + n - 8);
+}
+
 bool centralat(ByteSource& src, uint64_t pos) {
     unsigned char sig[4];
     return src.readat(pos, sig, 4) == 4 && std::memcmp(sig, CENTRALSIG, 4) == 0;
@@ -129,7 +155,7 @@ int listcentral(uint32_t* filesnum, uint64_t* filessize, ByteSource& src, uint64
         }
         // The signature is compared byte by byte: the end record "PK" 5 6
         // stops the walk here.
-        std::size_t sigok = 0;
+        std::size_t sigok = got >= 4 && std::memcmp(h, CENTRALSIG, 4) == 0 ? 4 : 0;
         while (sigok < 4 && sigok < got && h[sigok] == CENTRALSIG[sigok]) ++sigok;
         if (sigok < 4) return 0;
         if (got < C_HEADER) return 0;
@@ -163,16 +189,22 @@ int listcentral(uint32_t* filesnum, uint64_t* filessize, ByteSource& src, uint64
         uint64_t size = le32(h + C_ORIGSIZE);
         if (big && size == UINT32_MAX) zip64size(f.extra, f.extralen, size);
         // A name read as UTF-8 is shown in Shift_JIS, with private codes
-        // for what CP932 lacks; the archivers get the stored bytes.
-        bool utf8 = zipname_utf8(f, u8);
+        // for what CP932 lacks; the archivers get the stored bytes. A plain
+        // name with no flag and no extra field to say otherwise is none.
+        const bool plain = !(f.flags & ZIP_FLAG_UTF8) && x == 0 && plainname(whole, n);
+        bool utf8 = !plain && zipname_utf8(f, u8);
         std::size_t storedlen = textlen(name, n);
         std::memcpy(namebuf.data(), name, storedlen);
         namebuf[storedlen] = 0;
         const char* text = namebuf.data();
         if (utf8) text = (sj = utf8_to_sj(u8.substr(0, textlen(u8.data(), u8.size())), true)).c_str();
-        char dir[22] = "";
-        getdir(text, dir);
-        const char* shown = nameinpath(text);
+        char dir[22];
+        dir[0] = 0;
+        const char* shown = text;
+        if (!plain) {
+            getdir(text, dir);
+            shown = nameinpath(text);
+        }
         FileEntry& e = tableslot(slot++);
         putmember(e, le16(h + C_TIME), le16(h + C_DATE), h[C_EXTATTR], size, shown, dir, namebuf.data(), storedlen);
         if (utf8) e.text = sj;
