@@ -229,14 +229,16 @@ TEST_F(Zip, AFileListsAsTheSameBytesInMemory) {
     }
 }
 
-// A separator or a byte past ASCII anywhere in a name of any length puts
-// it through the whole reading: the directory part, the shown name and
-// the text are what the path operations make of it.
+// A separator, a byte past ASCII or a NUL anywhere in a name of any length
+// puts it through the whole reading: the text ends at the NUL, and the
+// directory part and the shown name are what the path operations make of
+// the text.
 TEST_F(Zip, EveryPlaceOfASeparatorOrAHighByteCounts) {
     std::vector<std::pair<std::string, std::string>> members;
-    for (std::size_t len = 1; len <= 19; ++len)
+    for (std::size_t len = 1; len <= 18; ++len)  // 1026 members; the lister on DOS keeps 1098
         for (std::size_t at = 0; at < len; ++at)
-            for (const char* c : {"/", "\\", ":", "\x82\xa0", "\xe3\x81\x82"}) {
+            for (const std::string& c : {std::string("/"), std::string("\\"), std::string(":"), std::string("\x82\xa0"),
+                                         std::string("\xe3\x81\x82"), std::string(1, '\0')}) {
                 std::string s(len, 'a');
                 s.replace(at, 1, c);
                 members.push_back({s, ""});
@@ -252,6 +254,6 @@ TEST_F(Zip, EveryPlaceOfASeparatorOrAHighByteCounts) {
         sj_fitname(shown, nameinpath(text), sizeof shown);
         EXPECT_EQ(std::string(e.dir), dir) << members[i].first;
         EXPECT_EQ(std::string(e.name), shown) << members[i].first;
-        EXPECT_EQ(e.whole, members[i].first);
+        EXPECT_EQ(e.whole, members[i].first.substr(0, members[i].first.find('\0')));
     }
 }

@@ -105,9 +105,9 @@ bool zip64size(const unsigned char* x, std::size_t len, uint64_t& size) {
     return false;
 }
 
-// True when none of the n bytes at p is past ASCII or a path separator
-// ('\\', '/', ':'), tested eight at a time: such a name, the usual kind,
-// is its own text and its own shown name, in no directory.
+// True when none of the n bytes at p is past ASCII, a path separator
+// ('\\', '/', ':') or a NUL, tested eight at a time: such a name, the
+// usual kind, is its own text and its own shown name, in no directory.
 bool plainname(const unsigned char* p, std::size_t n) {
     constexpr uint64_t ONES = 0x0101010101010101ull, HIGH = 0x8080808080808080ull;
     // Nonzero when some byte of w is c.
@@ -118,11 +118,11 @@ bool plainname(const unsigned char* p, std::size_t n) {
     auto bad = [&](const unsigned char* q) {
         uint64_t w;
         std::memcpy(&w, q, 8);
-        return ((w & HIGH) | has(w, '\\') | has(w, '/') | has(w, ':')) != 0;
+        return ((w & HIGH) | has(w, '\\') | has(w, '/') | has(w, ':') | has(w, 0)) != 0;
     };
     if (n < 8) {
         for (std::size_t i = 0; i < n; ++i)
-            if (p[i] >= 0x80 || p[i] == '\\' || p[i] == '/' || p[i] == ':') return false;
+            if (p[i] >= 0x80 || p[i] == '\\' || p[i] == '/' || p[i] == ':' || !p[i]) return false;
         return true;
     }
     // Whole words, the last one ending at the last byte.
@@ -193,7 +193,7 @@ int listcentral(uint32_t* filesnum, uint64_t* filessize, ByteSource& src, uint64
         // name with no flag and no extra field to say otherwise is none.
         const bool plain = !(f.flags & ZIP_FLAG_UTF8) && x == 0 && plainname(whole, n);
         bool utf8 = !plain && zipname_utf8(f, u8);
-        std::size_t storedlen = textlen(name, n);
+        std::size_t storedlen = plain ? n : textlen(name, n);
         std::memcpy(namebuf.data(), name, storedlen);
         namebuf[storedlen] = 0;
         const char* text = namebuf.data();
