@@ -4,6 +4,7 @@
 
 #include "archive_bytes.h"
 #include "sim/fixture.h"
+#include "../src/core/sjis.h"
 
 using namespace arcbytes;
 
@@ -191,4 +192,68 @@ TEST_F(Zip, ListsAFileThroughTheServices) {
     EXPECT_EQ(zipls(&n, &total, "C:\\SRC.ZIP"), 0);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(total, 5u);
+}
+
+// Read through a file, the central directory comes through a window that
+// moves along it; records of every size, some larger than the window and
+// some cut off by the end of the file, list as they do from memory.
+TEST_F(Zip, AFileListsAsTheSameBytesInMemory) {
+    std::string central;
+    for (int i = 0; i < 600; ++i) {
+        std::string extra = i % 97 == 5 ? le16(0x6666) + le16(20000) + std::string(20000, 'x') : "";
+        std::string comment(static_cast<std::size_t>(i * 37 % 300), 'c');
+        central += zipcentral("DIR" + std::to_string(i % 7) + "/M" + std::to_string(i) + ".TXT",
+                              static_cast<uint32_t>(i), 0x20, 0, extra, comment);
+    }
+    const std::string whole = central + zipend(600, static_cast<uint32_t>(central.size()), 0);
+    // Cut inside a header, inside a name and inside an extra field larger
+    // than the window: the walk over local headers then finds no records
+    // and the listing ends where the bytes do.
+    for (std::size_t cut : {whole.size(), central.size() - 3000, central.size() - 30, std::size_t{5 * 20000 + 1000}}) {
+        SCOPED_TRACE(cut);
+        reset_core();
+        Listing mem = list(ZIP, whole.substr(0, cut));
+        dos.make_file('C', "w.zip", whole.substr(0, cut));
+        reset_core();
+        uint32_t n = 0;
+        uint64_t total = 0;
+        int r = zipls(&n, &total, "C:\\W.ZIP");
+        std::vector<std::string> rows;
+        for (uint32_t i = 0; i < n; ++i) rows.push_back(row(filetable[i]));
+        EXPECT_EQ(r, mem.result);
+        EXPECT_EQ(total, mem.total);
+        EXPECT_EQ(rows, mem.rows);
+        if (cut == whole.size()) {
+            EXPECT_EQ(n, 600u);
+        }
+    }
+}
+
+// A separator, a byte past ASCII or a NUL anywhere in a name of any length
+// puts it through the whole reading: the text ends at the NUL, and the
+// directory part and the shown name are what the path operations make of
+// the text.
+TEST_F(Zip, EveryPlaceOfASeparatorOrAHighByteCounts) {
+    std::vector<std::pair<std::string, std::string>> members;
+    for (std::size_t len = 1; len <= 18; ++len)  // 1026 members; the lister on DOS keeps 1098
+        for (std::size_t at = 0; at < len; ++at)
+            for (const std::string& c : {std::string("/"), std::string("\\"), std::string(":"), std::string("\x82\xa0"),
+                                         std::string("\xe3\x81\x82"), std::string(1, '\0')}) {
+                std::string s(len, 'a');
+                s.replace(at, 1, c);
+                members.push_back({s, ""});
+            }
+    reset_core();
+    Listing l = list(ZIP, zip(members));
+    ASSERT_EQ(l.rows.size(), members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const FileEntry& e = filetable[i];
+        const char* text = e.text.empty() ? e.whole.c_str() : e.text.c_str();
+        char dir[22] = "", shown[13];
+        getdir(text, dir);
+        sj_fitname(shown, nameinpath(text), sizeof shown);
+        EXPECT_EQ(std::string(e.dir), dir) << members[i].first;
+        EXPECT_EQ(std::string(e.name), shown) << members[i].first;
+        EXPECT_EQ(e.whole, members[i].first.substr(0, members[i].first.find('\0')));
+    }
 }

@@ -88,8 +88,9 @@ void sj_fitname(char* dst, const char* src, std::size_t cap) {
         sj_strlcpy(dst, src, cap);
         return;
     }
-    if (std::strlen(src) < cap) {
-        std::memcpy(dst, src, std::strlen(src) + 1);
+    std::size_t len = std::strlen(src);
+    if (len < cap) {
+        std::memcpy(dst, src, len + 1);
         return;
     }
     std::size_t n = sj_prefix(src, cap - 2);

@@ -149,8 +149,9 @@ char* two(char* o, unsigned v, char after) {
 bool putline(Out& out, const FileEntry& e) {
     // A name read as UTF-8 is written as that text: its Shift_JIS form,
     // not its stored bytes read as Shift_JIS.
-    const std::string& whole = e.text.empty() ? e.whole : e.text;
-    char* o = out.room(4 * (sizeof e.dir + sizeof e.name + whole.size()) + 64);
+    const char* whole = e.text.empty() ? e.whole.c_str() : e.text.c_str();
+    std::size_t wholelen = e.text.empty() ? e.whole.size() : e.text.size();
+    char* o = out.room(4 * (sizeof e.dir + sizeof e.name + wholelen) + 64);
     if (!o) return false;
     o = text(o, e.dir);
     *o++ = '\t';
@@ -170,7 +171,7 @@ bool putline(Out& out, const FileEntry& e) {
     *o++ = "0123456789abcdef"[e.attr >> 4];
     *o++ = "0123456789abcdef"[e.attr & 15];
     *o++ = '\t';
-    o = text(o, whole.c_str());
+    o = text(o, whole);
     *o++ = '\n';
     out.done(o);
     return true;

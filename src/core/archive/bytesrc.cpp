@@ -20,6 +20,21 @@ std::size_t WindowSource::readat(uint64_t off, void* buf, std::size_t n) {
         return k;
     }
     if (n > MAXCHUNK) return rawread(off, buf, n);
+    std::size_t k = fill(off, n);
+    if (k > n) k = n;
+    std::memcpy(buf, win_, k);
+    return k;
+}
+
+const unsigned char* WindowSource::span(uint64_t off, std::size_t n) {
+    uint64_t winend = winstart_ + winlen_;
+    if (off >= winstart_ && off <= winend && n <= winend - off) return win_ + (off - winstart_);
+    if (n > MAXCHUNK || (off >= winstart_ && off <= winend && wineof_)) return nullptr;
+    return fill(off, n) >= n ? win_ : nullptr;
+}
+
+std::size_t WindowSource::fill(uint64_t off, std::size_t n) {
+    uint64_t winend = winstart_ + winlen_;
     // A read that starts inside the window or just past it continues the
     // walk: read further ahead next time. A jump starts small again.
     bool onward = winlen_ > 0 && off >= winstart_ && off < winend + chunk_;
@@ -38,9 +53,7 @@ std::size_t WindowSource::readat(uint64_t off, void* buf, std::size_t n) {
     winstart_ = off;
     winlen_ = keep + got;
     wineof_ = got < chunk_ - keep;
-    std::size_t k = winlen_ < n ? winlen_ : n;
-    std::memcpy(buf, win_, k);
-    return k;
+    return winlen_;
 }
 
 DosFileSource::DosFileSource(const char* path) : handle_(dos::services->open(path, dos::OPEN_READ)) {}

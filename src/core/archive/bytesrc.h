@@ -16,6 +16,13 @@ public:
     virtual std::size_t readat(uint64_t off, void* buf, std::size_t n) = 0;
     // Total size in bytes.
     virtual uint64_t size() = 0;
+    // The n bytes at `off` in place, where the source can hand them out
+    // without a copy: valid until the next call on the source. Null where
+    // it cannot (or the data end first); readat then gives them.
+    virtual const unsigned char* span(uint64_t off, std::size_t n) {
+        (void)off, (void)n;
+        return nullptr;
+    }
 };
 
 class MemSource : public ByteSource {
@@ -23,6 +30,9 @@ public:
     MemSource(const void* data, std::size_t len) : data_(static_cast<const unsigned char*>(data)), len_(len) {}
     std::size_t readat(uint64_t off, void* buf, std::size_t n) override;
     uint64_t size() override { return len_; }
+    const unsigned char* span(uint64_t off, std::size_t n) override {
+        return off <= len_ && n <= len_ - off ? data_ + off : nullptr;
+    }
 
 private:
     const unsigned char* data_;
@@ -37,6 +47,8 @@ private:
 class WindowSource : public ByteSource {
 public:
     std::size_t readat(uint64_t off, void* buf, std::size_t n) override;
+    // In the window, which moves there first as a read would.
+    const unsigned char* span(uint64_t off, std::size_t n) override;
 
 protected:
     static constexpr std::size_t MINCHUNK = 256, MAXCHUNK = 16384;
@@ -45,6 +57,9 @@ protected:
     virtual std::size_t rawread(uint64_t off, void* buf, std::size_t n) = 0;
 
 private:
+    // Moves the window to start at off for a read of n bytes (at most
+    // MAXCHUNK); the bytes it then holds from off.
+    std::size_t fill(uint64_t off, std::size_t n);
     uint64_t winstart_ = 0;
     std::size_t winlen_ = 0;
     bool wineof_ = false;  // the window ends where the data end

@@ -105,6 +105,32 @@ bool zip64size(const unsigned char* x, std::size_t len, uint64_t& size) {
     return false;
 }
 
+// True when none of the n bytes at p is past ASCII, a path separator
+// ('\\', '/', ':') or a NUL, tested eight at a time: such a name, the
+// usual kind, is its own text and its own shown name, in no directory.
+bool plainname(const unsigned char* p, std::size_t n) {
+    constexpr uint64_t ONES = 0x0101010101010101ull, HIGH = 0x8080808080808080ull;
+    // Nonzero when some byte of w is c.
+    auto has = [](uint64_t w, unsigned char c) {
+        uint64_t v = w ^ (ONES * c);
+        return (v - ONES) & ~v & HIGH;
+    };
+    auto bad = [&](const unsigned char* q) {
+        uint64_t w;
+        std::memcpy(&w, q, 8);
+        return ((w & HIGH) | has(w, '\\') | has(w, '/') | has(w, ':') | has(w, 0)) != 0;
+    };
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] >= 0x80 || p[i] == '\\' || p[i] == '/' || p[i] == ':' || !p[i]) return false;
+        return true;
+    }
+    // Whole words, the last one ending at the last byte.
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+        if (bad(p + i)) return false;
+    return !bad(p + n - 8);
+}
+
 bool centralat(ByteSource& src, uint64_t pos) {
     unsigned char sig[4];
     return src.readat(pos, sig, 4) == 4 && std::memcmp(sig, CENTRALSIG, 4) == 0;
@@ -113,48 +139,75 @@ bool centralat(ByteSource& src, uint64_t pos) {
 // Lists the central directory records from pos on.
 int listcentral(uint32_t* filesnum, uint64_t* filessize, ByteSource& src, uint64_t pos, std::size_t& slot) {
     const bool big = bigsizes();
-    unsigned char h[C_HEADER];
+    unsigned char hbuf[C_HEADER];
     // Names of any length are listed: `dir` and `name` are cut to their
-    // fields, the whole stored path is kept.
-    std::string stored, sj, u8;
+    // fields, the whole stored path is kept. A record the source holds in
+    // place is read there; else it is copied into `copy`.
+    std::string copy, sj, u8;
+    std::vector<char> namebuf(0x10000);  // a name (at most 65535 bytes) and a NUL
     const uint32_t limit = tablelimit();
     for (;;) {
-        std::size_t got = src.readat(pos, h, C_HEADER);
+        const unsigned char* h = src.span(pos, C_HEADER);
+        std::size_t got = C_HEADER;
+        if (!h) {
+            got = src.readat(pos, hbuf, C_HEADER);
+            h = hbuf;
+        }
         // The signature is compared byte by byte: the end record "PK" 5 6
         // stops the walk here.
-        std::size_t sigok = 0;
+        std::size_t sigok = got >= 4 && std::memcmp(h, CENTRALSIG, 4) == 0 ? 4 : 0;
         while (sigok < 4 && sigok < got && h[sigok] == CENTRALSIG[sigok]) ++sigok;
         if (sigok < 4) return 0;
         if (got < C_HEADER) return 0;
         if (*filesnum >= limit || slot >= limit) return 1;
         std::size_t n = le16(h + C_NAMELEN), x = le16(h + C_EXTRALEN);
-        // The name and the extra field after it, in one read; a short
-        // extra field only loses what it would have said of the name.
-        stored.resize(n + x);
-        std::size_t have = src.readat(pos + C_HEADER, &stored[0], n + x);
+        // The name and the extra field after it; a short extra field only
+        // loses what it would have said of the name.
+        const unsigned char* whole = src.span(pos, C_HEADER + n + x);
+        std::size_t have = n + x;
+        if (whole) {
+            h = whole;
+            whole += C_HEADER;
+        } else {
+            // The header's span may have moved with the window: read it again.
+            if (h != hbuf) src.readat(pos, hbuf, C_HEADER);
+            h = hbuf;
+            copy.resize(n + x);
+            have = src.readat(pos + C_HEADER, &copy[0], n + x);
+            whole = reinterpret_cast<const unsigned char*>(copy.data());
+        }
         if (have < n) return 0;
+        const char* name = reinterpret_cast<const char*>(whole);
         ZipNameFields f;
         f.madeby = le16(h + C_MADEBY);
         f.flags = le16(h + C_FLAGS);
-        f.name = stored.data();
+        f.name = name;
         f.n = n;
-        f.extra = reinterpret_cast<const unsigned char*>(stored.data() + n);
+        f.extra = whole + n;
         f.extralen = have - n;
         // The extra field is read before the name is cut to its text below.
         uint64_t size = le32(h + C_ORIGSIZE);
         if (big && size == UINT32_MAX) zip64size(f.extra, f.extralen, size);
         // A name read as UTF-8 is shown in Shift_JIS, with private codes
-        // for what CP932 lacks; the archivers get the stored bytes.
-        bool utf8 = zipname_utf8(f, u8);
-        stored.resize(textlen(stored.data(), n));
-        const std::string& text =
-            utf8 ? (sj = utf8_to_sj(u8.substr(0, textlen(u8.data(), u8.size())), true)) : stored;
-        char dir[22] = "";
-        getdir(text.c_str(), dir);
-        const char* shown = nameinpath(text.c_str());
-        putmember(tableslot(slot++), le16(h + C_TIME), le16(h + C_DATE), h[C_EXTATTR], size, shown, dir,
-                  stored.data(), stored.size());
-        if (utf8) filetable[slot - 1].text = text;
+        // for what CP932 lacks; the archivers get the stored bytes. A plain
+        // name with no flag and no extra field to say otherwise is none.
+        const bool plain = !(f.flags & ZIP_FLAG_UTF8) && x == 0 && plainname(whole, n);
+        bool utf8 = !plain && zipname_utf8(f, u8);
+        std::size_t storedlen = plain ? n : textlen(name, n);
+        std::memcpy(namebuf.data(), name, storedlen);
+        namebuf[storedlen] = 0;
+        const char* text = namebuf.data();
+        if (utf8) text = (sj = utf8_to_sj(u8.substr(0, textlen(u8.data(), u8.size())), true)).c_str();
+        char dir[22];
+        dir[0] = 0;
+        const char* shown = text;
+        if (!plain) {
+            getdir(text, dir);
+            shown = nameinpath(text);
+        }
+        FileEntry& e = tableslot(slot++);
+        putmember(e, le16(h + C_TIME), le16(h + C_DATE), h[C_EXTATTR], size, shown, dir, namebuf.data(), storedlen);
+        if (utf8) e.text = sj;
         ++*filesnum;
         // A directory record (a name ending in "/") adds nothing to the total.
         if (*shown) *filessize += size;

@@ -33,7 +33,8 @@ void leavegone() {
 FileEntry& tableslot(std::size_t i) {
     // The vector's own growth is geometric: one entry more at a time costs
     // no more than doubling, and makes no entries that are never used.
-    if (i >= filetable.size()) filetable.resize(i + 1);
+    if (i == filetable.size()) filetable.emplace_back();
+    else if (i > filetable.size()) filetable.resize(i + 1);
     return filetable[i];
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../dos/dos.h"
+#include "packedstr.h"
 #include "../startup/startup.h"
 
 struct FileEntry {
@@ -18,19 +19,23 @@ struct FileEntry {
     uint8_t attr;      // DOS attribute bits; bit 7 is the user's mark
     char name[13];     // the name as shown, at most 12 bytes
     char dir[22];      // directory part of an archive member, else empty
-    uint64_t size;     // bytes; 32-bit figures on DOS
-    // The whole name: the host file name, or the whole stored path of an
-    // archive member. Every operation that names the file outside the
-    // program uses it; `name` may be a cut form of it.
-    std::string whole;
-    // A member whose stored path is no Shift_JIS text (a ZIP name read as
-    // UTF-8): the path as Shift_JIS text, the name its extracted file has.
-    // Empty for every other entry.
-    std::string text;
     // A scan's entry whose size, date, time and read-only bit are still to
     // be read (completestat).
     bool pending = false;
+    // The whole name: the host file name, or the whole stored path of an
+    // archive member. Every operation that names the file outside the
+    // program uses it; `name` may be a cut form of it. An 8.3 name is held
+    // in the entry itself.
+    InlineStr<15> whole;
+    uint64_t size;     // bytes; 32-bit figures on DOS
+    // A member whose stored path is no Shift_JIS text (a ZIP name read as
+    // UTF-8): the path as Shift_JIS text, the name its extracted file has.
+    // Empty for every other entry.
+    RareStr text;
 };
+// A list of 100000 entries is held in memory at once: every byte here
+// counts 100000 times.
+static_assert(sizeof(FileEntry) <= 72, "a file table entry grew");
 
 // The name that names the entry outside the program: `whole`, or `name`
 // where the table holds no whole form.
