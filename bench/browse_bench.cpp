@@ -74,9 +74,11 @@ struct Child {
         }
         return true;
     }
+    // Q, and what the program still writes read on, so that it never
+    // blocks on a full terminal before it can end.
     void quit() {
         if (write(master, "q", 1) != 1) std::abort();
-        waitpid(pid, nullptr, 0);
+        while (waitpid(pid, nullptr, WNOHANG) == 0) pump(20);
         pid = -1;
     }
 };

@@ -553,7 +553,9 @@ void LinuxDos::fill(int timeout_ms) {
             if (r == 0) {
                 if (probe_wait) {
                     probe_pending_ = false;  // no answer: one column, as most terminals
-                    if (timeout_ms < 0) continue;
+                    // Keys typed meanwhile are read now; with none the wait
+                    // for a key goes on.
+                    if (timeout_ms < 0 && raw_.empty()) continue;
                 }
                 // Nothing more came: what is pending is complete as it stands.
                 while (!raw_.empty()) {

@@ -352,6 +352,25 @@ TEST(TerminalE2E, HomeAndEndGoToTheFirstAndTheLastEntry) {
     EXPECT_EQ(run.wait_exit(), 0);
 }
 
+// A terminal that never answers the width question: a key typed while the
+// answer is still awaited is read once the wait is over, not kept back
+// until the next one.
+TEST(TerminalE2E, AKeyTypedWhileASilentTerminalIsAskedItsWidthIsRead) {
+    // Enough files that the q comes while the rest of them are read after
+    // the first screen, before the program waits for a key.
+    TempDir t;
+    for (int i = 1; i <= 30000; ++i) {
+        char n[32];
+        std::snprintf(n, sizeof n, "F%05d.TXT", i);
+        std::ofstream(t.path + "/" + n);
+    }
+    PtyRun run({VSK_BIN}, t.path);
+    run.answer_dsr = false;
+    ASSERT_TRUE(run.wait_text("30000files.")) << run.screen.dump();
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(3000), 0);
+}
+
 TEST(TerminalE2E, AmbiguousWidthIsAskedOfTheTerminalAndTheSettingOverrides) {
     Dir d;
     struct Case {
