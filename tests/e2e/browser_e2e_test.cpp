@@ -21,6 +21,7 @@
 #include "pty.h"
 
 using e2e::PtyRun;
+using e2e::slurp;
 
 namespace {
 
@@ -37,32 +38,13 @@ bool have(const char* tool) { return access(tool, X_OK) == 0; }
         if (!have_adapters()) GTEST_SKIP() << "no adapters in " << adapters(); \
     } while (0)
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream o;
-    o << f.rdbuf();
-    return o.str();
-}
-
 // A working directory: the files to pack in stage/, the archives in arc/,
 // the work directory tmp/ and an output directory out/ (made by the test
 // or by the archiver).
-struct Place {
-    std::string top;
+struct Place : e2e::TempDir {
+    const std::string& top = path;
     Place() {
-        char tmpl[] = "/tmp/vbe2eXXXXXX";
-        if (!mkdtemp(tmpl)) std::abort();
-        top = tmpl;
-        for (const char* d : {"stage", "arc", "tmp"}) std::filesystem::create_directories(top + "/" + d);
-    }
-    ~Place() {
-        std::error_code ec;
-        std::filesystem::remove_all(top, ec);
-    }
-    void file(const std::string& rel, const std::string& contents) {
-        std::filesystem::path p = top + "/" + rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << contents;
+        for (const char* d : {"stage", "arc", "tmp"}) dir(d);
     }
     std::string sh(const std::string& cmd) { return e2e::shell("cd '" + top + "' && " + cmd + " 2>&1"); }
     bool exists(const std::string& rel) { return std::filesystem::exists(top + "/" + rel); }

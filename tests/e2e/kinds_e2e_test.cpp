@@ -15,35 +15,17 @@
 #include "pty.h"
 
 using e2e::PtyRun;
+using e2e::slurp;
 
 namespace {
 
 const std::string RIGHT = "\x1b[C";
 const std::string OUTDIR = u8"出力先ディレクトリ";
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream o;
-    o << f.rdbuf();
-    return o.str();
-}
-
-struct Place {
-    std::string top;
+struct Place : e2e::TempDir {
+    const std::string& top = path;
     Place() {
-        char tmpl[] = "/tmp/vkinde2eXXXXXX";
-        if (!mkdtemp(tmpl)) std::abort();
-        top = tmpl;
-        for (const char* d : {"stage", "arc", "tmp"}) std::filesystem::create_directories(top + "/" + d);
-    }
-    ~Place() {
-        std::error_code ec;
-        std::filesystem::remove_all(top, ec);
-    }
-    void file(const std::string& rel, const std::string& contents) {
-        std::filesystem::path p = top + "/" + rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << contents;
+        for (const char* d : {"stage", "arc", "tmp"}) dir(d);
     }
     // A shell line of the test's own (fixed words), in the top directory.
     void sh(const std::string& cmd) {

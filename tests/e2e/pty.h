@@ -73,6 +73,9 @@ private:
 // Runs a command through /bin/sh and returns its standard output.
 std::string shell(const std::string& cmd);
 
+// A file's bytes; "" when it cannot be read.
+std::string slurp(const std::string& path);
+
 // A temporary directory removed at the end of the object.
 struct TempDir {
     TempDir();

@@ -17,16 +17,10 @@
 #include "pty.h"
 
 using e2e::PtyRun;
+using e2e::slurp;
 using e2e::TempDir;
 
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream o;
-    o << f.rdbuf();
-    return o.str();
-}
 
 std::size_t lines(const std::string& s) {
     std::size_t n = 0;

@@ -19,11 +19,6 @@
 
 namespace e2e {
 
-inline std::string slurp(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 inline bool exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
 
 inline std::string adapters() { return std::string(VSK_BUILD_DIR) + "/adapters"; }

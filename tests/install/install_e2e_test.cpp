@@ -19,15 +19,11 @@
 
 using e2e::PtyRun;
 using e2e::TempDir;
+using e2e::slurp;
 
 namespace {
 
 const std::string OUTDIR = u8"出力先ディレクトリ";
-
-std::string slurp(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 bool have_tools() {
     for (const char* t : {"/usr/bin/lha", "/usr/bin/zip"})
