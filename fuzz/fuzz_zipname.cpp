@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "../src/core/archive/zipname.h"
-#include "../src/core/cp932.h"
+#include "../src/formats/zipname.h"
+#include "../src/text/cp932.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5) return 0;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../src/core/archive/archive.h"
-#include "../src/core/archive/bytesrc.h"
+#include "../src/formats/bytesrc.h"
 #include "../src/core/filelist/files.h"
 
 namespace fuzzcheck {

@@ -4,7 +4,7 @@
 
 #include "archive_bytes.h"
 #include "sim/fixture.h"
-#include "../src/core/sjis.h"
+#include "../src/text/sjis.h"
 
 using namespace arcbytes;
 

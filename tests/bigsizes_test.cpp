@@ -8,7 +8,7 @@
 #include "../src/core/console/console.h"
 #include "../src/core/filelist/listview.h"
 #include "../src/core/filelist/velsko.h"
-#include "../src/core/sjis.h"
+#include "../src/text/sjis.h"
 #include <cstring>
 #include <iterator>
 #include "archive_bytes.h"

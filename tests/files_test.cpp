@@ -5,7 +5,7 @@
 
 #include "../src/core/console/console.h"
 #include "../src/core/filelist/files.h"
-#include "../src/core/sjis.h"
+#include "../src/text/sjis.h"
 #include "../src/core/filelist/sort.h"
 #include "sim/fixture.h"
 

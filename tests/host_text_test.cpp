@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
-#include "../src/core/cp932.h"
+#include "../src/text/cp932.h"
 #include "../src/host/sjconv.h"
 #include "../src/host/screenmirror.h"
 #include "../src/host/termout.h"

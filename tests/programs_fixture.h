@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "../src/core/filelist/files.h"
-#include "../src/core/sjis.h"
+#include "../src/text/sjis.h"
 #include "../src/core/programs/tools.h"
 #include "sim/fixture.h"
 

@@ -2,7 +2,7 @@
 // there and back.
 #include <gtest/gtest.h>
 
-#include "../src/core/textform.h"
+#include "../src/text/textform.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/core/sjis.h"
+#include "../src/text/sjis.h"
 
 namespace {
 

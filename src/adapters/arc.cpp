@@ -23,8 +23,8 @@
 
 #include "run.h"
 
-#include "../core/archive/arcmember.h"
-#include "../core/sjis.h"
+#include "../formats/arcmember.h"
+#include "../text/sjis.h"
 #include "../host/sjconv.h"
 #include "adapters.h"
 #include "common.h"

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "../core/sjis.h"
+#include "../text/sjis.h"
 #include "../host/sjconv.h"
 
 extern char** environ;

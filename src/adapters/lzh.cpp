@@ -29,12 +29,12 @@ extern "C" {
 #include <vector>
 
 #include "../core/archive/archive.h"
-#include "../core/archive/arcmember.h"
-#include "../core/archive/bytesrc.h"
-#include "../core/archive/lzhwalk.h"
-#include "../core/cp932.h"
+#include "../formats/arcmember.h"
+#include "../formats/bytesrc.h"
+#include "../formats/lzhwalk.h"
+#include "../text/cp932.h"
 #include "../core/filelist/files.h"
-#include "../core/sjis.h"
+#include "../text/sjis.h"
 #include "../host/sjconv.h"
 #include "adapters.h"
 #include "common.h"

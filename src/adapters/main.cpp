@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "../core/sjis.h"
+#include "../text/sjis.h"
 #include "adapters.h"
 #include "common.h"
 

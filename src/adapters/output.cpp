@@ -13,8 +13,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "../core/cp932.h"
-#include "../core/sjis.h"
+#include "../text/cp932.h"
+#include "../text/sjis.h"
 #include "common.h"
 
 namespace adapt {

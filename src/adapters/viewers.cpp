@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "../core/sjis.h"
-#include "../core/textform.h"
+#include "../text/sjis.h"
+#include "../text/textform.h"
 #include "adapters.h"
 #include "common.h"
 

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "../core/archive/arcmember.h"
-#include "../core/archive/zipname.h"
+#include "../formats/arcmember.h"
+#include "../formats/zipname.h"
 #include "../host/sjconv.h"
 #include "adapters.h"
 #include "common.h"

@@ -15,8 +15,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "../core/cp932.h"
-#include "../core/sjis.h"
+#include "../text/cp932.h"
+#include "../text/sjis.h"
 #include "sjconv.h"
 
 namespace host {

@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../core/cp932.h"
-#include "../core/sjis.h"
+#include "../text/cp932.h"
+#include "../text/sjis.h"
 #include "../core/startup/startup.h"
 #include "sjconv.h"
 

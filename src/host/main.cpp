@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/sjis.h"
+#include "../text/sjis.h"
 #include "../core/startup/startup.h"
 #include "linuxdos.h"
 #include "sjconv.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../core/cp932.h"
-#include "../core/sjis.h"
+#include "../text/cp932.h"
+#include "../text/sjis.h"
 #include "termout.h"
 
 namespace host {

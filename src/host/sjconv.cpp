@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include "../core/cp932.h"
-#include "../core/sjis.h"
+#include "../text/cp932.h"
+#include "../text/sjis.h"
 
-// The conversions themselves are the program's own (src/core/cp932): one
+// The conversions themselves are the program's own (src/text/cp932): one
 // implementation, tables made from iconv at build time, so that no
 // code-page module is loaded when the program runs.
 namespace host {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../core/cp932.h"
+#include "../text/cp932.h"
 
 namespace host {
 
@@ -46,7 +46,7 @@ std::string sjis_to_hostpath(const std::string& sj);
 // does not define becomes "?".
 std::string sjis_to_utf8(const std::string& sj);
 
-// The UTF-8 helpers are the program's own (src/core/cp932.h).
+// The UTF-8 helpers are the program's own (src/text/cp932.h).
 using ::put_utf8;
 using ::utf8_len;
 using ::utf8_put;

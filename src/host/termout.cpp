@@ -1,7 +1,7 @@
 #include "termout.h"
 
-#include "../core/cp932.h"
-#include "../core/sjis.h"
+#include "../text/cp932.h"
+#include "../text/sjis.h"
 #include "sjconv.h"
 
 namespace host {

@@ -19,9 +19,9 @@
 #include <string>
 
 #include "../core/archive/archive.h"
-#include "../core/cp932.h"
+#include "../text/cp932.h"
 #include "../core/filelist/files.h"
-#include "../core/sjis.h"
+#include "../text/sjis.h"
 #include "../host/linuxdos.h"
 
 namespace {

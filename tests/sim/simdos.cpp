@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../../src/core/sjis.h"
+#include "../../src/text/sjis.h"
 
 namespace sim {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "../../src/core/sjis.h"
+#include "../../src/text/sjis.h"
 #include "../../src/host/sjconv.h"
 #include "../../src/host/termout.h"
 

@@ -11,7 +11,7 @@
 #include "../filelist/sort.h"
 #include "../filelist/velsko.h"
 #include "../programs/tools.h"
-#include "../sjis.h"
+#include "../../text/sjis.h"
 #include "archive.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "bytesrc.h"
+#include "../../formats/bytesrc.h"
 
 // Archive kinds.
 constexpr int ARC_NONE = 0, ARC_LZH = 10, ARC_PAK = 12, ARC_ZIP = 13, ARC_SFX = 20;

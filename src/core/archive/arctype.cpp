@@ -7,7 +7,7 @@
 
 #include "../../dos/dos.h"
 #include "archive.h"
-#include "../sjis.h"
+#include "../../text/sjis.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "../../dos/dos.h"
 #include "../filelist/files.h"
-#include "arcmember.h"
+#include "../../formats/arcmember.h"
 #include "archive.h"
 
 int libls(uint32_t* filesnum, uint64_t* filessize, const char* path) {

@@ -7,7 +7,7 @@
 
 #include "console.h"
 #include "../filelist/keys.h"
-#include "../sjis.h"
+#include "../../text/sjis.h"
 #include "../filelist/sort.h"
 #include "../startup/startup.h"
 

@@ -6,7 +6,7 @@
 #include "../../dos/dos.h"
 #include "../console/console.h"
 #include "files.h"
-#include "../sjis.h"
+#include "../../text/sjis.h"
 #include "sort.h"
 
 std::vector<FileEntry> filetable(FILETABLE);

@@ -9,8 +9,8 @@
 #include "../../dos/dos.h"
 #include "../archive/archive.h"
 #include "../console/console.h"
-#include "../cp932.h"
-#include "../sjis.h"
+#include "../../text/cp932.h"
+#include "../../text/sjis.h"
 #include "keys.h"
 
 static const char RESET[] = "\x1b[0m";

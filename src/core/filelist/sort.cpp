@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../../dos/dos.h"
-#include "../sjis.h"
+#include "../../text/sjis.h"
 
 uint8_t kindofsort;
 uint8_t revsort;

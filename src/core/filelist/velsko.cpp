@@ -10,7 +10,7 @@
 #include "../console/console.h"
 #include "keys.h"
 #include "../programs/tools.h"
-#include "../sjis.h"
+#include "../../text/sjis.h"
 
 uint8_t allmarked;
 

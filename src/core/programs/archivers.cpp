@@ -14,7 +14,7 @@
 #include "../archive/archive.h"
 #include "../console/console.h"
 #include "../filelist/keys.h"
-#include "../sjis.h"
+#include "../../text/sjis.h"
 #include "tools.h"
 
 namespace {

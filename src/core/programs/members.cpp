@@ -19,8 +19,8 @@
 #include "../archive/archive.h"
 #include "../console/console.h"
 #include "../filelist/listview.h"
-#include "../sjis.h"
-#include "../textform.h"
+#include "../../text/sjis.h"
+#include "../../text/textform.h"
 #include "tools.h"
 
 namespace {

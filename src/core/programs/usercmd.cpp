@@ -4,7 +4,7 @@
 #include <string>
 
 #include "../console/console.h"
-#include "../sjis.h"
+#include "../../text/sjis.h"
 #include "tools.h"
 
 int noextlen(const char* path) {

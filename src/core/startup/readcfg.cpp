@@ -6,7 +6,7 @@
 
 #include "../../dos/dos.h"
 #include "../console/console.h"
-#include "../sjis.h"
+#include "../../text/sjis.h"
 #include "startup.h"
 #include "../programs/tools.h"
 

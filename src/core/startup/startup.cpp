@@ -8,7 +8,7 @@
 #include "../archive/archive.h"
 #include "../console/console.h"
 #include "../filelist/files.h"
-#include "../sjis.h"
+#include "../../text/sjis.h"
 #include "../filelist/sort.h"
 #include "../programs/tools.h"
 #include "startup.h"

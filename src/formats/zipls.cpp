@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "arcmember.h"
-#include "archive.h"
-#include "../cp932.h"
-#include "../filelist/files.h"
+#include "../core/archive/archive.h"
+#include "../text/cp932.h"
+#include "../core/filelist/files.h"
 #include "zipname.h"
 
 namespace {

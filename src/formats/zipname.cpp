@@ -1,7 +1,7 @@
 #include "zipname.h"
 
-#include "../cp932.h"
-#include "../sjis.h"
+#include "../text/cp932.h"
+#include "../text/sjis.h"
 #include "arcmember.h"
 
 bool utf8_valid(const char* s, std::size_t n) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "../sjis.h"
+#include "../text/sjis.h"
 
 void putmember(FileEntry& e, uint16_t time, uint16_t date, uint8_t attr, uint64_t size, const char* shown,
                const char* dir, const char* whole, std::size_t n) {

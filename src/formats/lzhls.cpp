@@ -5,12 +5,12 @@
 #include <string>
 
 #include "arcmember.h"
-#include "archive.h"
+#include "../core/archive/archive.h"
 #include "lzhwalk.h"
 #include "zipname.h"
-#include "../cp932.h"
-#include "../filelist/files.h"
-#include "../sjis.h"
+#include "../text/cp932.h"
+#include "../core/filelist/files.h"
+#include "../text/sjis.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "../../dos/dos.h"
+#include "../dos/dos.h"
 
 std::size_t MemSource::readat(uint64_t off, void* buf, std::size_t n) {
     if (off >= len_) return 0;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "arcmember.h"
-#include "archive.h"
-#include "../filelist/files.h"
+#include "../core/archive/archive.h"
+#include "../core/filelist/files.h"
 
 namespace {
 

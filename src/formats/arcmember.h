@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "../filelist/files.h"
+#include "../core/filelist/files.h"
 
 inline uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline uint32_t le32(const unsigned char* p) {
