@@ -313,6 +313,7 @@ int kmls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src) {
             FileEntry& e = tableslot(slot++);
             putmember(e, m.time, m.date, m.attr, m.size, shown, dir, m.whole.data(), m.whole.size());
             if (!text.empty()) e.text = text;
+            if (packmethods) packmethods->emplace_back(m.method, textlen(m.method, 5));
             ++*filesnum;
             *filessize += m.size;
             return true;

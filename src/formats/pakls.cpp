@@ -44,6 +44,7 @@ int pakls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src) {
         name[n] = 0;
         uint32_t size = le32(h + A_ORIGSIZE);
         putmember(tableslot(slot++), le16(h + A_TIME), le16(h + A_DATE), 0, size, nameinpath(name), "", name, n);
+        if (packmethods) packmethods->push_back(arcmethodname(h[A_METHOD]));
         ++*filesnum;
         *filessize += size;
         pos += A_HEADER + static_cast<uint64_t>(le32(h + A_PACKED));

@@ -48,7 +48,7 @@ constexpr unsigned char LOCALSIG[4] = {'P', 'K', 3, 4};
 //   38   4  external attributes: the lowest byte is the DOS attribute
 //   42   4  offset of the local header
 //   46   n  file name, then the extra field and the comment
-constexpr std::size_t C_MADEBY = 4, C_FLAGS = 8, C_TIME = 12, C_DATE = 14, C_ORIGSIZE = 24, C_NAMELEN = 28, C_EXTRALEN = 30,
+constexpr std::size_t C_MADEBY = 4, C_FLAGS = 8, C_METHOD = 10, C_TIME = 12, C_DATE = 14, C_ORIGSIZE = 24, C_NAMELEN = 28, C_EXTRALEN = 30,
                       C_COMMENTLEN = 32, C_EXTATTR = 38, C_HEADER = 46;
 constexpr unsigned char CENTRALSIG[4] = {'P', 'K', 1, 2};
 
@@ -208,6 +208,7 @@ int listcentral(uint32_t* filesnum, uint64_t* filessize, ByteSource& src, uint64
         FileEntry& e = tableslot(slot++);
         putmember(e, le16(h + C_TIME), le16(h + C_DATE), h[C_EXTATTR], size, shown, dir, namebuf.data(), storedlen);
         if (utf8) e.text = sj;
+        if (packmethods) packmethods->push_back(zipmethodname(le16(h + C_METHOD)));
         ++*filesnum;
         // A directory record (a name ending in "/") adds nothing to the total.
         if (*shown) *filessize += size;

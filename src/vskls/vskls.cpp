@@ -1,12 +1,20 @@
-// vskls ARCHIVE: lists the members of an LZH, LHA self-extracting, ARC/PAK
-// or ZIP archive, or of one of the kinds libarchive reads (tar, 7z, RAR,
-// CAB, ISO 9660, cpio: through the UNPACK adapter), as the program reads
-// them, one line per member, for scripts and checks. Fields, separated by one TAB: dir, name, size, date
-// and time ("YYYY-MM-DD HH:MM:SS" from the DOS packed fields), attribute
-// (two hex digits), the whole stored path. Texts are decoded from
-// Shift_JIS to UTF-8; control bytes and units that do not decode are
-// written as \xNN, so a line never holds a TAB, a newline or an escape
-// sequence of its own.
+// vskls [-1 | --json] ARCHIVE: lists the members of an LZH, LHA
+// self-extracting, ARC/PAK or ZIP archive, or of one of the kinds
+// libarchive reads (tar, 7z, RAR, CAB, ISO 9660, cpio: through the UNPACK
+// adapter), as the program reads them, one line per member, for scripts
+// and checks.
+//
+// The default line has six fields, separated by one TAB: dir, name, size,
+// date and time ("YYYY-MM-DD HH:MM:SS" from the DOS packed fields),
+// attribute (two hex digits), the whole stored path. -1 writes the whole
+// path alone, "/" between its parts and after a directory's, the same for
+// every kind. --json writes one JSON object per line and member: the path
+// as -1 has it, the size, the time in ISO 8601, the attribute byte, whether
+// it is a directory and the method of packing.
+//
+// Texts are decoded from Shift_JIS to UTF-8; control bytes and units that
+// do not decode are written as \xNN, so a line never holds a TAB, a newline
+// or an escape sequence of its own.
 //
 // Exit code 0 when at least one member was listed, else 1.
 #include <fcntl.h>
@@ -17,6 +25,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../core/archive/archive.h"
 #include "../text/cp932.h"
@@ -55,17 +64,23 @@ private:
     char* p_ = buf_;
 };
 
-char* hex(char* o, unsigned char c) {
-    o[0] = '\\';
-    o[1] = 'x';
-    o[2] = HEX[c >> 4];
-    o[3] = HEX[c & 15];
-    return o + 4;
+// How a text is written: as it stands (the TAB fields), as a path with
+// "/" for every separator, or as that path inside a JSON string, where the
+// backslash of \xNN and a quote are escaped.
+enum TextForm { PLAIN, PATH, JSON };
+
+char* hex(char* o, unsigned char c, TextForm form = PLAIN) {
+    *o++ = '\\';
+    if (form == JSON) *o++ = '\\';
+    o[0] = 'x';
+    o[1] = HEX[c >> 4];
+    o[2] = HEX[c & 15];
+    return o + 3;
 }
 
 // Bytes carried by private codes (a UTF-8 name's characters that CP932
 // lacks): the UTF-8 characters they form, each other byte as \xNN.
-char* rawbytes(char* o, const char* raw, std::size_t n) {
+char* rawbytes(char* o, const char* raw, std::size_t n, TextForm form) {
     for (std::size_t i = 0; i < n;) {
         std::size_t len;
         uint32_t cp = utf8_next(raw, n, i, len);
@@ -73,7 +88,7 @@ char* rawbytes(char* o, const char* raw, std::size_t n) {
             o = utf8_put(o, cp);
             i += len;
         } else {
-            o = hex(o, static_cast<unsigned char>(raw[i++]));
+            o = hex(o, static_cast<unsigned char>(raw[i++]), form);
         }
     }
     return o;
@@ -87,10 +102,12 @@ bool privatecode(const unsigned char* q) { return q[0] == SJ_PRIVATE_LEAD && q[1
 // bytes stand alone; private codes are the bytes they carry. What does not
 // decode, and every control byte, is \xNN; decoding goes on at the next
 // byte.
-char* text(char* o, const char* s) {
+char* text(char* o, const char* s, TextForm form = PLAIN) {
     const unsigned char* q = reinterpret_cast<const unsigned char*>(s);
     while (unsigned char c = *q) {
         if (c >= 0x20 && c < 0x7F) {
+            if (c == '\\' && form != PLAIN) c = '/';
+            if (c == '"' && form == JSON) *o++ = '\\';
             *o++ = static_cast<char>(c);
             ++q;
             continue;
@@ -100,7 +117,7 @@ char* text(char* o, const char* s) {
             // spell is split.
             std::string raw;
             for (; privatecode(q); q += 2) raw += static_cast<char>(sj_private_byte(q[1]));
-            o = rawbytes(o, raw.data(), raw.size());
+            o = rawbytes(o, raw.data(), raw.size(), form);
             continue;
         }
         uint32_t cp = 0;
@@ -119,7 +136,7 @@ char* text(char* o, const char* s) {
             o = utf8_put(o, cp);
             q += n;
         } else {
-            o = hex(o, c);
+            o = hex(o, c, form);
             ++q;
         }
     }
@@ -145,12 +162,41 @@ char* two(char* o, unsigned v, char after) {
     return o + 3;
 }
 
+// The date and time of the DOS packed fields, `between` between them.
+char* datetime(char* o, const FileEntry& e, char between, char after) {
+    unsigned year = 1980u + (e.date >> 9);  // 1980 to 2107
+    o = two(o, year / 100, static_cast<char>('0' + year / 10 % 10));
+    *o++ = static_cast<char>('0' + year % 10);
+    *o++ = '-';
+    o = two(o, e.date >> 5 & 15, '-');
+    o = two(o, e.date & 31, between);
+    o = two(o, e.time >> 11, ':');
+    o = two(o, e.time >> 5 & 63, ':');
+    return two(o, (e.time & 31) * 2u, after);
+}
+
+// The member's whole stored path as text: a name read as UTF-8 as that
+// text (its Shift_JIS form), not its stored bytes read as Shift_JIS.
+const char* wholetext(const FileEntry& e, std::size_t& len) {
+    len = e.text.empty() ? e.whole.size() : e.text.size();
+    return e.text.empty() ? e.whole.c_str() : e.text.c_str();
+}
+
+// The whole path in the form of -1 and --json: "/" between the parts, and
+// after a directory's.
+char* wholepath(char* o, const FileEntry& e, TextForm form) {
+    std::size_t len;
+    const char* whole = wholetext(e, len);
+    char* start = o;
+    o = text(o, whole, form);
+    if ((e.attr & dos::ATTR_DIR) && (o == start || o[-1] != '/')) *o++ = '/';
+    return o;
+}
+
 // One member: dir, name, size, date and time, attribute, whole path.
 bool putline(Out& out, const FileEntry& e) {
-    // A name read as UTF-8 is written as that text: its Shift_JIS form,
-    // not its stored bytes read as Shift_JIS.
-    const char* whole = e.text.empty() ? e.whole.c_str() : e.text.c_str();
-    std::size_t wholelen = e.text.empty() ? e.whole.size() : e.text.size();
+    std::size_t wholelen;
+    const char* whole = wholetext(e, wholelen);
     char* o = out.room(4 * (sizeof e.dir + sizeof e.name + wholelen) + 64);
     if (!o) return false;
     o = text(o, e.dir);
@@ -159,20 +205,58 @@ bool putline(Out& out, const FileEntry& e) {
     *o++ = '\t';
     o = dec(o, e.size);
     *o++ = '\t';
-    unsigned year = 1980u + (e.date >> 9);  // 1980 to 2107
-    o = two(o, year / 100, static_cast<char>('0' + year / 10 % 10));
-    *o++ = static_cast<char>('0' + year % 10);
-    *o++ = '-';
-    o = two(o, e.date >> 5 & 15, '-');
-    o = two(o, e.date & 31, ' ');
-    o = two(o, e.time >> 11, ':');
-    o = two(o, e.time >> 5 & 63, ':');
-    o = two(o, (e.time & 31) * 2u, '\t');
+    o = datetime(o, e, ' ', '\t');
     *o++ = "0123456789abcdef"[e.attr >> 4];
     *o++ = "0123456789abcdef"[e.attr & 15];
     *o++ = '\t';
     o = text(o, whole);
     *o++ = '\n';
+    out.done(o);
+    return true;
+}
+
+// -1: the whole path alone.
+bool putpath(Out& out, const FileEntry& e) {
+    std::size_t len;
+    wholetext(e, len);
+    char* o = out.room(4 * len + 8);
+    if (!o) return false;
+    o = wholepath(o, e, PATH);
+    *o++ = '\n';
+    out.done(o);
+    return true;
+}
+
+char* lit(char* o, const char* s) {
+    while (*s) *o++ = *s++;
+    return o;
+}
+
+// --json: one object per line.
+bool putjson(Out& out, const FileEntry& e, const std::string& method) {
+    std::size_t len;
+    wholetext(e, len);
+    // A byte of a text takes at most five output bytes here (\\xNN).
+    char* o = out.room(5 * (len + method.size()) + 160);
+    if (!o) return false;
+    o = lit(o, "{\"path\":\"");
+    o = wholepath(o, e, JSON);
+    o = lit(o, "\",\"size\":");
+    o = dec(o, e.size);
+    o = lit(o, ",\"time\":\"");
+    o = datetime(o, e, 'T', '"');
+    o = lit(o, ",\"attributes\":");
+    o = dec(o, e.attr);
+    o = lit(o, e.attr & dos::ATTR_DIR ? ",\"directory\":true" : ",\"directory\":false");
+    o = lit(o, ",\"method\":");
+    if (method.empty()) {
+        o = lit(o, "null");
+    } else {
+        *o++ = '"';
+        o = text(o, method.c_str(), JSON);
+        *o++ = '"';
+    }
+    o = lit(o, "}\n");
     out.done(o);
     return true;
 }
@@ -249,12 +333,26 @@ int main(int argc, char** argv) {
     signal(SIGHUP, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
 
-    if (argc != 2 || !argv[1][0]) {
-        static const char usage[] = "usage: vskls ARCHIVE\n";
-        writeall(2, usage, sizeof usage - 1);
+    enum { LINES, PATHS, OBJECTS } form = LINES;
+    const char* arg = nullptr;
+    bool usage = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "-1")) form = PATHS;
+        else if (!std::strcmp(a, "--json")) form = OBJECTS;
+        else if (!std::strcmp(a, "--")) {
+            if (i + 2 == argc) arg = argv[i + 1];
+            else usage = true;
+            break;
+        } else if (a[0] == '-' && a[1]) usage = true;
+        else if (arg) usage = true;
+        else arg = a;
+    }
+    if (usage || !arg || !arg[0]) {
+        static const char line[] = "usage: vskls [-1 | --json] ARCHIVE\n";
+        writeall(2, line, sizeof line - 1);
         return 1;
     }
-    const char* arg = argv[1];
     std::string hostpath = arg;
     if (hostpath[0] != '/') {
         std::string cwd = dos_on_linux.host_cwd();
@@ -269,6 +367,8 @@ int main(int argc, char** argv) {
     uint32_t count = 0;
     uint64_t total = 0;
     int full = 0;
+    static std::vector<std::string> methods;
+    if (form == OBJECTS) packmethods = &methods;
     int kind = arctype_of(dospath.c_str());
     switch (kind) {
     case ARC_LZH:
@@ -295,7 +395,13 @@ int main(int argc, char** argv) {
 
     static Out out;
     bool written = true;
-    for (uint32_t i = 0; i < count && written; ++i) written = putline(out, filetable[i]);
+    static const std::string none;
+    for (uint32_t i = 0; i < count && written; ++i) {
+        const FileEntry& e = filetable[i];
+        if (form == PATHS) written = putpath(out, e);
+        else if (form == OBJECTS) written = putjson(out, e, i < methods.size() ? methods[i] : none);
+        else written = putline(out, e);
+    }
     if (!written || !out.flush()) {
         complain("cannot write the listing", nullptr, std::strerror(errno));
         return 1;

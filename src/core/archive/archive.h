@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "../../formats/bytesrc.h"
 
@@ -50,3 +52,12 @@ int pakls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src);
 int zipls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src);
 // The kinds the platform reads, through the DOS services.
 int libls(uint32_t* filesnum, uint64_t* filessize, const char* path);
+
+// Where a caller asks for each member's method of packing (the batch
+// lister's JSON): the listers append one text per member, in table order,
+// "" where the archive does not say. Null, the default, costs nothing.
+extern std::vector<std::string>* packmethods;
+// The method names: an LZH method field ("-lh5-"), a ZIP method number, an
+// ARC/PAK method byte.
+std::string zipmethodname(unsigned method);
+std::string arcmethodname(unsigned method);

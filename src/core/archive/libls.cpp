@@ -28,6 +28,7 @@ int libls(uint32_t* filesnum, uint64_t* filessize, const char* path) {
         // The text the list shows where it is not the stored bytes: a UTF-8
         // name's Shift_JIS form, a directory without its closing "/".
         if (path != m.stored) e.text = path;
+        if (packmethods) packmethods->emplace_back();
         ++*filesnum;
         if (!isdir) *filessize += m.size;
     });
