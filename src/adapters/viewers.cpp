@@ -68,12 +68,11 @@ int kepo_main(int argc, char** argv) {
     if (less.empty()) fail("showing an archive needs less: apt-get install less");
     char kind = kindof(archive);
     // The listing into a private file, then the pager on it.
-    std::string tmpl = tmpdir() + "/vsk-list-XXXXXX";
-    std::vector<char> t(tmpl.begin(), tmpl.end());
-    t.push_back(0);
-    int fd = mkstemp(t.data());
+    // (in a directory of its own, which every way out removes).
+    std::string dir = scratchdir("list");
+    std::string listing = dir + "/listing";
+    int fd = dir.empty() ? -1 : ::open(listing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) fail("cannot make a file for the listing: " + std::string(std::strerror(errno)));
-    std::string listing = t.data();
     std::fflush(stdout);
     int saved = dup(1);
     dup2(fd, 1);
@@ -95,7 +94,7 @@ int kepo_main(int argc, char** argv) {
     ::close(saved);
     ::close(fd);
     int shown_rc = rc == 0 ? runtool({less, listing}) : -1;
-    ::unlink(listing.c_str());
+    dropscratch(dir);
     if (rc != 0) return rc;
     return shown_rc == 0 ? 0 : 1;
 }
@@ -134,8 +133,7 @@ void dropviews() {
 void onviewsignal(int sig) {
     endchild(sig);
     dropviews();
-    signal(sig, SIG_DFL);
-    raise(sig);
+    endby(sig);
 }
 
 // Whether a file is Shift_JIS text, from its first bytes.
@@ -168,7 +166,7 @@ std::string viewcopy(const std::string& path) {
             viewdir[0] = 0;
             return "";
         }
-        for (int s : {SIGTERM, SIGHUP}) signal(s, onviewsignal);
+        onendsignals(onviewsignal);
     }
     // Each copy in a directory of its own: two files of one name both keep it.
     static int made = 0;
