@@ -183,6 +183,20 @@ bool Output::mkdirs(const std::vector<std::string>& parts) {
     return true;
 }
 
+int Output::reopen(const std::vector<std::string>& parts) {
+    if (parts.empty()) return -1;
+    int dfd = opendirs(parts, parts.size() - 1);
+    if (dfd < 0) return -1;
+    int fd = openat(dfd, parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(dfd);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
 bool Output::ask(const std::string& path) {
     if (all_) return true;
     if (ttyfd_ == -2) ttyfd_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
