@@ -88,11 +88,20 @@ protected:
         sj_fitname(e.name, nameinpath(whole.c_str()), sizeof e.name);
         return e;
     }
-    // Nothing was made in the current directory or the work directory but
-    // what the test expects.
+    // No file was left in the current directory or under TMP (the private
+    // directory itself goes with the services).
     bool clean() {
-        return std::filesystem::is_empty(top + "/tmp") && !std::filesystem::exists(top + "/cwd/X") &&
-               !std::filesystem::exists(top + "/X");
+        for (const auto& d : std::filesystem::recursive_directory_iterator(top + "/tmp"))
+            if (!d.is_directory()) return false;
+        return !std::filesystem::exists(top + "/cwd/X") && !std::filesystem::exists(top + "/X");
+    }
+    // `path` is `name` in a directory of one operation inside this
+    // process's private directory under TMP.
+    bool private_copy(const std::string& path, const std::string& name) {
+        std::string head = top + "/tmp/vsk-" + std::to_string(getpid()) + "-";
+        std::filesystem::path p(path);
+        return path.compare(0, head.size(), head) == 0 && p.filename() == name &&
+               p.parent_path().parent_path().string().size() == head.size() + 6;
     }
 };
 
@@ -103,7 +112,9 @@ TEST_F(MembersOnLinux, ShellSyntaxInAMemberNameIsOnlyAName) {
         FileEntry e = member(host::utf8_to_sjis(std::string("SRC\\") + name, true));
         char buf[PATHBUF];
         EXPECT_EQ(arcview("A.LZH", "", &e, buf, 0), 0);
-        EXPECT_EQ(slurp(top + "/out/pagerarg"), "-x|" + top + "/tmp/" + name + "\n");
+        std::string arg = slurp(top + "/out/pagerarg");
+        ASSERT_EQ(arg.substr(0, 3), "-x|");
+        EXPECT_TRUE(private_copy(arg.substr(3, arg.size() - 4), name)) << arg;
         EXPECT_EQ(slurp(top + "/out/pagerbytes"), "member bytes\n");
         EXPECT_TRUE(clean());
     }
@@ -113,11 +124,16 @@ TEST_F(MembersOnLinux, UserCommandPlaceholdersReachTheCommandAsOneWordEach) {
     FileEntry e = member(";touch X.c");
     char buf[PATHBUF];
     EXPECT_EQ(arcview("A.LZH", "REC %%F %%f", &e, buf, 0), 0);
-    EXPECT_EQ(slurp(top + "/out/rec"), top + "/tmp/;touch X.c\n" + top + "/tmp/;touch X\n");
+    std::string rec = slurp(top + "/out/rec");
+    std::size_t nl = rec.find('\n');
+    ASSERT_NE(nl, std::string::npos);
+    std::string file = rec.substr(0, nl);
+    EXPECT_TRUE(private_copy(file, ";touch X.c")) << rec;
+    EXPECT_EQ(rec.substr(nl + 1), file.substr(0, file.size() - 2) + "\n");
     EXPECT_TRUE(clean());
 }
 
-TEST_F(MembersOnLinux, AnEditIsStoredBackAndTheFileInTheWayReturns) {
+TEST_F(MembersOnLinux, AnEditIsStoredBackAndTheFileOfItsNameInTmpStaysAsItIs) {
     std::ofstream(top + "/tmp/MAIN.C") << "mine";
     FileEntry e = member("MAIN.C");
     char buf[PATHBUF];

@@ -104,6 +104,11 @@ struct Reach {
     // read-only bit for later (lazy_search, stat_name), so that a list
     // that does not show them draws at the cost of the directory read.
     bool lazystat = false;
+    // Copies of archive members (to view, run or edit one, or to browse
+    // an archive inside an archive) go into a directory of the platform's
+    // own (work_space), never beside the user's files; else into the work
+    // directory, a file in the way set aside meanwhile, as on DOS.
+    bool privatework = false;
 };
 
 // The longest configuration word any platform allows.
@@ -231,6 +236,17 @@ public:
     virtual int run_program(const std::string& program, const std::vector<CmdLine>& args) = 0;
     // Run a command line through the command interpreter and wait.
     virtual int run_command(const CmdLine& cmd) = 0;
+
+    // Where the reach has privatework: a new, empty directory that only
+    // this process uses, for the copies of one operation, in DOS form with
+    // its closing separator. False when none can be made, with a line
+    // saying why in `out`.
+    virtual bool work_space(std::string& out) {
+        (void)out;
+        return false;
+    }
+    // Removes a directory that work_space gave, with everything in it.
+    virtual void drop_space(const char* dir) { (void)dir; }
 
     // A name in `dir` (a DOS directory with its closing separator) that no
     // file has yet: "VSK" and a number, eight characters at most, counted

@@ -444,6 +444,7 @@ dos::Reach LinuxDos::reach() {
     r.morecommands = true;  // the adapters pack into ZIP and ARC archives too
     r.cfgword = dos::CFGWORD_MAX;
     r.lazystat = true;
+    r.privatework = true;
     return r;
 }
 
@@ -728,6 +729,27 @@ bool LinuxDos::getenv(const char* name, std::string& out) {
     return true;
 }
 
+bool LinuxDos::work_space(std::string& out) {
+    std::string why;
+    std::string dir = spaces_.make(why);
+    std::string dos;
+    if (!dir.empty() && to_dos(dir.substr(0, dir.size() - 1), dos)) {
+        out = dos + "\\";
+        return true;
+    }
+    if (!dir.empty()) {
+        spaces_.drop(dir);
+        why = "the work directory " + dir + " has no DOS name";
+    }
+    out = utf8_to_sjis(why, true);
+    return false;
+}
+
+void LinuxDos::drop_space(const char* dir) {
+    std::string h;
+    if (to_host(dir, h)) spaces_.drop(h + "/");
+}
+
 std::string LinuxDos::host_piece(const dos::Piece& p) {
     if (!p.name) return sjis_to_utf8(p.text);
     std::string hp;
@@ -938,6 +960,7 @@ void LinuxDos::terminate(int code) {
     else if (started_) write_all(2, "\x1b[0m\x1b[K");
     restore_terminal();
     g_screen = 0;
+    spaces_.remove_all();
     std::exit(code);
 }
 

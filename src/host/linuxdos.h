@@ -21,6 +21,7 @@
 #include "screenmirror.h"
 #include "termout.h"
 #include "termscreen.h"
+#include "workspace.h"
 
 namespace host {
 
@@ -54,6 +55,10 @@ public:
     // $XDG_CONFIG_HOME/velsko/vsk.cfg, else ~/.config/velsko/vsk.cfg, when
     // it is a file.
     bool user_config(std::string& path) override;
+    // The copies of members go into the process's private directory
+    // (workspace.h), removed on every way out.
+    bool work_space(std::string& out) override;
+    void drop_space(const char* dir) override;
 
     // The terminal's own state back, as it was at the start.
     void restore_terminal();
@@ -89,6 +94,7 @@ private:
     struct termios saved_{};
     void (*brk_)() = nullptr;
     std::string adapters_;
+    WorkSpaces spaces_;
     bool start_writable_ = true;  // the start directory can take work files
 
     ScreenMirror mirror_;

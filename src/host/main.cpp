@@ -32,6 +32,9 @@ static std::string adapter_dir(const std::string& dir) {
 }
 
 int main(int argc, char** argv) {
+    // What earlier runs killed outright left of their private work
+    // directories goes first.
+    host::WorkSpaces::sweep(host::WorkSpaces::parent());
     static host::LinuxDos dos_on_linux;
     dos::services = &dos_on_linux;
     dos_on_linux.ask_width();

@@ -58,7 +58,7 @@ TEST(JapaneseE2E, AUsersPagerGetsTheConvertedViewOnlyWhenAsked) {
         ASSERT_TRUE(wait_file(run, s.out + "/pagerbytes")) << run.screen.dump();
         EXPECT_EQ(slurp(s.out + "/pagerbytes"), shown);
         // The work file goes once the pager has ended.
-        EXPECT_TRUE(run.wait_for([&](const sim::VScreen&) { return names(s.tmp).empty(); }));
+        EXPECT_TRUE(run.wait_for([&](const sim::VScreen&) { return e2e::files_under(s.tmp).empty(); }));
         ASSERT_TRUE(run.wait_text("B.TXT"));
         run.pump(300);
         run.send("q");

@@ -32,11 +32,15 @@ struct Place : e2e::TempDir {
         std::string out = e2e::shell("cd '" + top + "' && (" + cmd + ") >/dev/null 2>&1 && echo ok");
         ASSERT_EQ(out, "ok\n") << cmd;
     }
+    // The files below a directory (the work copies, in whatever private
+    // directory they are).
     std::size_t count(const std::string& rel) {
         std::size_t n = 0;
-        for (auto& e : std::filesystem::directory_iterator(top + "/" + rel)) (void)e, ++n;
+        for (auto& e : std::filesystem::recursive_directory_iterator(top + "/" + rel)) n += !e.is_directory();
         return n;
     }
+    // Nothing at all below it: the private directory went with the program.
+    bool empty(const std::string& rel) { return std::filesystem::is_empty(top + "/" + rel); }
 };
 
 struct Vsk {
@@ -135,7 +139,7 @@ TEST(KindsE2E, AZipInsideAnLzhInsideAZipIsEnteredAndLeft) {
         // Q inside: the program ends and takes its work copy with it.
         v.send("q");
         EXPECT_EQ(v.run.wait_exit(10000), 0);
-        EXPECT_EQ(p.count("tmp"), 0u);
+        EXPECT_TRUE(p.empty("tmp"));
     }
     // Ended by a signal two levels down: both work copies go.
     Vsk v(p, {"OUTER.ZIP"});
@@ -148,7 +152,7 @@ TEST(KindsE2E, AZipInsideAnLzhInsideAZipIsEnteredAndLeft) {
     EXPECT_EQ(p.count("tmp"), 2u);
     v.run.kill(SIGTERM);
     v.run.wait_exit(10000);
-    EXPECT_EQ(p.count("tmp"), 0u);
+    EXPECT_TRUE(p.empty("tmp"));
 }
 
 TEST(KindsE2E, AFileOfAKindNothingHereReadsIsSaidSoInsteadOfPaged) {

@@ -23,6 +23,8 @@ using e2e::Scene;
 using e2e::TempDir;
 using e2e::adapters;
 using e2e::exists;
+using e2e::files_under;
+using e2e::private_copy;
 using e2e::key_until_file;
 using e2e::names;
 using e2e::slurp;
@@ -42,12 +44,16 @@ TEST(MembersE2E, ViewAnLzhMemberInThePager) {
     run.send("\r");
     ASSERT_TRUE(wait_file(run, s.out + "/pagerbytes")) << run.screen.dump();
     ASSERT_TRUE(run.wait_text("B.TXT"));
-    EXPECT_EQ(slurp(s.out + "/pagerarg"), s.tmp + "/A.TXT\n");
+    // The copy is in a private directory under TMP, beside nothing of
+    // the user's; the file of that name in TMP is not touched.
+    std::string arg = slurp(s.out + "/pagerarg");
+    EXPECT_TRUE(private_copy(arg, s.tmp, run.pid(), "A.TXT\n")) << arg;
     EXPECT_EQ(slurp(s.out + "/pagerbytes"), "the member's text\n");
-    EXPECT_EQ(names(s.tmp), std::vector<std::string>{"A.TXT"});
+    EXPECT_EQ(files_under(s.tmp), std::vector<std::string>{"A.TXT"});
     EXPECT_EQ(slurp(s.tmp + "/A.TXT"), "already here");
     run.send("q");
     EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_EQ(names(s.tmp), std::vector<std::string>{"A.TXT"});
     EXPECT_EQ(run.stty(), run.settings_before());
 }
 
@@ -155,7 +161,7 @@ TEST(MembersE2E, TheShellAndTheListAfterIt) {
     EXPECT_EQ(run.stty(), run.settings_before());
 }
 
-TEST(MembersE2E, CtrlCTermOrHangupWhileThePagerRunsPutsTheFileBackAndTheTerminal) {
+TEST(MembersE2E, CtrlCTermOrHangupWhileThePagerRunsLeavesTheFilesAndTheTerminal) {
     NEED_TOOLS();
     // 0: Ctrl-C typed, which ends the pager and not Velsko.
     for (int sig : {0, SIGTERM, SIGHUP}) {
@@ -171,16 +177,16 @@ TEST(MembersE2E, CtrlCTermOrHangupWhileThePagerRunsPutsTheFileBackAndTheTerminal
         ASSERT_TRUE(run.wait_text("A.TXT")) << run.screen.dump();
         run.send("\r");
         ASSERT_TRUE(wait_file(run, s.out + "/started")) << run.screen.dump();
-        std::vector<std::string> during = names(s.tmp);
-        ASSERT_EQ(during.size(), 2u);
-        EXPECT_EQ(during[1].substr(0, 3), "VSK");
+        // The user's file stays as it is all the while.
+        EXPECT_EQ(slurp(s.tmp + "/A.TXT"), "mine");
+        EXPECT_EQ(files_under(s.tmp).size(), 2u);
         if (sig) {
             run.kill(sig);
             run.pump(200);
             std::ofstream(s.out + "/go") << "";
         } else {
             run.send("\x03");
-            ASSERT_TRUE(run.wait_for([&](const sim::VScreen&) { return names(s.tmp).size() == 1; }));
+            ASSERT_TRUE(run.wait_for([&](const sim::VScreen&) { return files_under(s.tmp).size() == 1; }));
             ASSERT_TRUE(run.wait_text("K.LZH")) << run.screen.dump();
             run.send("q");
         }
@@ -207,7 +213,7 @@ TEST(MembersE2E, AZipMemberWithAUtf8NameIsViewedAndEdited) {
     ASSERT_LT(run.screen.row_text(2).find("日本 語.txt"), run.screen.row_text(2).find("B.TXT"));
     run.send("\r");
     ASSERT_TRUE(wait_file(run, s.out + "/pagerbytes")) << run.screen.dump();
-    EXPECT_EQ(slurp(s.out + "/pagerarg"), s.tmp + "/日本 語.txt\n");
+    EXPECT_TRUE(private_copy(slurp(s.out + "/pagerarg"), s.tmp, run.pid(), "日本 語.txt\n"));
     EXPECT_EQ(slurp(s.out + "/pagerbytes"), "nihongo\n");
     ASSERT_TRUE(run.wait_text("B.TXT"));
     ASSERT_TRUE(key_until_file(run, "t", s.out + "/edited")) << run.screen.dump();
@@ -250,34 +256,30 @@ TEST(MembersE2E, AScriptMemberNamedLikeADosProgramRunsWithItsOptions) {
     }
 }
 
-TEST(MembersE2E, AMemberNamedLikeItsArchiveInTheArchivesDirectoryIsRefusedWithItsReason) {
+// With TMP unset the copies go to a private directory under TMPDIR,
+// never into the start directory: a member named like its archive is
+// edited there, and the archive's directory holds the archive alone.
+TEST(MembersE2E, AMemberNamedLikeItsArchiveIsEditedAwayFromIt) {
     NEED_TOOLS();
     Scene s;
     s.file("src/SELF.ZIP", "inner\n");
     s.file("src/B.TXT", "other\n");
     s.archive("zip", "SELF.ZIP", {"SELF.ZIP", "B.TXT"});
-    std::string before = slurp(s.cwd + "/SELF.ZIP");
-    // No TMP: the work directory is the start directory, the archive's.
-    std::vector<std::string> env = s.env();
+    std::vector<std::string> env = s.env({"TMPDIR=" + s.tmp});
     env[0] = "TMP=";
     PtyRun run({s.app + "/vsk", "SELF.ZIP"}, s.cwd, env);
     ASSERT_TRUE(run.wait_text("B.TXT")) << run.screen.dump();
-    for (const char* k : {"\r", "t"}) {
-        SCOPED_TRACE(k);
-        run.send(k);
-        ASSERT_TRUE(run.wait_text("is the archive itself")) << run.screen.dump();
-        EXPECT_EQ(names(s.cwd), std::vector<std::string>{"SELF.ZIP"});
-        run.send("a");
-        ASSERT_TRUE(run.wait_text("B.TXT")) << run.screen.dump();
-        run.screen.clear();
-        run.pump(300);
-    }
-    EXPECT_FALSE(exists(s.out + "/pagerbytes"));
-    EXPECT_FALSE(exists(s.out + "/edited"));
+    run.send("t");
+    ASSERT_TRUE(wait_file(run, s.out + "/edited")) << run.screen.dump();
+    run.pump(500);
+    ASSERT_TRUE(run.wait_text("B.TXT")) << run.screen.dump();
+    EXPECT_EQ(names(s.cwd), std::vector<std::string>{"SELF.ZIP"});
     run.send("q");
     EXPECT_EQ(run.wait_exit(), 0);
     EXPECT_EQ(names(s.cwd), std::vector<std::string>{"SELF.ZIP"});
-    EXPECT_TRUE(slurp(s.cwd + "/SELF.ZIP") == before);
+    EXPECT_EQ(s.extracted("zip", "SELF.ZIP", "SELF.ZIP"), "inner\nedited line\n");
+    EXPECT_EQ(s.extracted("zip", "SELF.ZIP", "B.TXT"), "other\n");
+    EXPECT_TRUE(names(s.tmp).empty());
 }
 
 }  // namespace
@@ -364,6 +366,72 @@ TEST(MembersE2E, HangupOrTermDuringAnExtractionLeavesNoResponseFile) {
             EXPECT_TRUE(names(s.tmp).empty());
             EXPECT_EQ(run.stty(), run.settings_before());
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Killed outright (SIGKILL) while a member is viewed, edited or browsed as
+// an archive inside the archive, with TMP unset and the user's own file of
+// the member's name in the start directory: that file is never touched,
+// the kill leaves only the private directory (0700, under TMPDIR), and the
+// next start removes it.
+TEST(MembersE2E, AKillDuringAViewEditOrNestedVisitLeavesOnlyThePrivateDirectoryForTheNextStart) {
+    NEED_TOOLS();
+    struct Case {
+        const char* what;
+        const char* key;
+        const char* member;  // the user's file of that name sits in the start directory
+    };
+    for (const Case& c : {Case{"view", "\r", "NOTE.TXT"}, Case{"edit", "t", "NOTE.TXT"},
+                          Case{"nested", "\r", "IN.ZIP"}}) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        s.file("src/NOTE.TXT", "member note\n");
+        s.file("src/IN.TXT", "inner text\n");
+        e2e::shell("cd " + s.src + " && zip -q IN.ZIP IN.TXT && rm IN.TXT");
+        s.archive("zip", "V.ZIP", {c.member});
+        s.file(std::string("cwd/") + c.member, "the user's own");
+        // A pager and an editor that say what they got and wait.
+        s.script("slow", "echo \"$1\" > " + s.out + "/started\nwhile [ ! -e " + s.out + "/go ]; do sleep 0.05; done\n");
+        std::vector<std::string> env = s.env({"TMPDIR=" + s.tmp, "EDITOR=" + s.bin + "/slow"}, "slow");
+        env[0] = "TMP=";
+        {
+            PtyRun run({s.app + "/vsk", "V.ZIP"}, s.cwd, env);
+            ASSERT_TRUE(run.wait_text(c.member)) << run.screen.dump();
+            run.send(c.key);
+            if (c.what == std::string("nested")) {
+                ASSERT_TRUE(run.wait_text("V.ZIP\\IN.ZIP")) << run.screen.dump();
+                ASSERT_TRUE(run.wait_text("IN.TXT")) << run.screen.dump();
+            } else {
+                ASSERT_TRUE(wait_file(run, s.out + "/started")) << run.screen.dump();
+                EXPECT_TRUE(private_copy(slurp(s.out + "/started"), s.tmp, run.pid(), std::string(c.member) + "\n"));
+            }
+            run.kill(SIGKILL);
+            EXPECT_EQ(run.wait_exit(), 128 + SIGKILL);
+            std::ofstream(s.out + "/go") << "";
+            std::vector<std::string> left = names(s.tmp);
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_EQ(left[0], "vsk-" + std::to_string(run.pid()) + left[0].substr(left[0].size() - 7));
+            struct stat st;
+            ASSERT_EQ(lstat((s.tmp + "/" + left[0]).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+            std::vector<std::string> copies = files_under(s.tmp + "/" + left[0]);
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_EQ(copies[0].substr(copies[0].find('/') + 1), c.member);
+        }
+        EXPECT_EQ(names(s.cwd), (std::vector<std::string>{c.member, "V.ZIP"}));
+        EXPECT_EQ(slurp(s.cwd + "/" + c.member), "the user's own");
+        // The next start sweeps it.
+        PtyRun again({s.app + "/vsk", "V.ZIP"}, s.cwd, env);
+        ASSERT_TRUE(again.wait_text(c.member)) << again.screen.dump();
+        EXPECT_TRUE(names(s.tmp).empty());
+        again.send("q");
+        EXPECT_EQ(again.wait_exit(), 0);
+        EXPECT_EQ(slurp(s.cwd + "/" + c.member), "the user's own");
     }
 }
 

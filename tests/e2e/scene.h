@@ -60,6 +60,30 @@ inline std::vector<std::string> names(const std::string& dir) {
     return v;
 }
 
+// The files below a directory (not the directories), as paths relative
+// to it, sorted.
+inline std::vector<std::string> files_under(const std::string& dir) {
+    std::vector<std::string> v;
+    for (const auto& d : std::filesystem::recursive_directory_iterator(dir))
+        if (!d.is_directory()) v.push_back(d.path().string().substr(dir.size() + 1));
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// True when `path` is `name` in one of the private work directories of the
+// process `pid` under `parent`: parent/vsk-PID-XXXXXX/N/name.
+inline bool private_copy(const std::string& path, const std::string& parent, int pid, const std::string& name) {
+    std::string head = parent + "/vsk-" + std::to_string(pid) + "-";
+    if (path.compare(0, head.size(), head) != 0 || path.size() < head.size() + 8) return false;
+    std::size_t at = head.size() + 6;
+    if (path[at] != '/') return false;
+    std::size_t end = path.find('/', at + 1);
+    if (end == std::string::npos || end == at + 1) return false;
+    for (std::size_t i = at + 1; i < end; ++i)
+        if (path[i] < '0' || path[i] > '9') return false;
+    return path.substr(end + 1) == name;
+}
+
 // A place of its own: the current directory, the work directory (TMP), the
 // files to pack (src/), the scripts, what they record, and a copy of the
 // program with its own vsk.cfg and the adapters beside it.

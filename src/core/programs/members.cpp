@@ -2,14 +2,17 @@
 // run, edited and stored back; the pager and the editor.
 //
 // A member is extracted flat: the work file is the work directory and the
-// last component of the member's whole stored path. A file that already
-// has that name in the work directory is set aside under a "VSK" name for
-// the time of the operation and gets its name back on every way out, so
-// nothing that was there before is lost; an edit that could not be stored
-// back is kept too, and the screen says where until a key. An edit goes
-// back under the member's own stored path, and only when its bytes
-// changed; a Shift_JIS text member is edited as UTF-8 with LF line ends
-// and goes back in its own form.
+// last component of the member's whole stored path. Where the platform
+// has private work directories, each operation gets a fresh one, so no
+// file of the user's is ever in the way. Elsewhere the work directory is
+// TMP or the start directory: a file that already has that name there is
+// set aside under a "VSK" name for the time of the operation and gets its
+// name back on every way out, so nothing that was there before is lost.
+// An edit that could not be stored back is kept (out of a private
+// directory, into the work directory), and the screen says where until a
+// key. An edit goes back under the member's own stored path, and only
+// when its bytes changed; a Shift_JIS text member is edited as UTF-8 with
+// LF line ends and goes back in its own form.
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -44,9 +47,12 @@ struct Work {
     std::vector<Aside> aside;  // files set aside, in the order they were moved
     std::string file;          // the work file, once the member is extracted there
     bool edited = false;       // it holds an edit not stored back yet
-    Work() { current = this; }
+    bool own = false;          // dir is a private directory of this operation alone
+    Work* outer;               // the operation this one runs inside (a nested archive's)
+    Work() : outer(current) { current = this; }
     ~Work() {
-        if (current == this) current = nullptr;
+        if (own) dos::services->drop_space(dir);
+        if (current == this) current = outer;
     }
     Work(const Work&) = delete;
     Work& operator=(const Work&) = delete;
@@ -69,7 +75,22 @@ bool prepare(const FileEntry* e, char* workfile, Work& w) {
     w.path = e->text.empty() ? memberpath(e) : e->text;
     w.last = nameinpath(w.path.c_str());
     if (!w.last[0] || !std::strcmp(w.last, ".") || !std::strcmp(w.last, "..")) return false;
-    if (!workdir(w.dir)) {
+    if (dos::services->reach().privatework) {
+        std::string space;
+        if (!dos::services->work_space(space)) {
+            clrbtmline();
+            putname(space.c_str());
+            putbyte(0x07);
+            Getch();  // the reason stays until a key
+            return false;
+        }
+        if (space.size() >= static_cast<std::size_t>(PATHBUF)) {
+            dos::services->drop_space(space.c_str());
+            return false;
+        }
+        std::memcpy(w.dir, space.c_str(), space.size() + 1);
+        w.own = true;
+    } else if (!workdir(w.dir)) {
         if (takeworkdirmsg()) Getch();  // the reason stays until a key
         return false;
     }
@@ -137,6 +158,7 @@ std::string fullname(const char* archive) {
 // the archiver would find no archive then, so the screen says why until a
 // key.
 bool setaside(Work& w, const char* archive) {
+    if (w.own) return true;  // a fresh directory of its own: nothing is in the way
     std::vector<std::string> inway = samenames(w.dir, w.last);
     std::string self = fullname(archive);
     for (const std::string& n : inway)
@@ -239,10 +261,13 @@ long readfull(int h, char* buf, std::size_t n) {
     return static_cast<long>(got);
 }
 
-// A Shift_JIS text file's UTF-8 view, made for the pager as a new file in
-// the work directory; its name, or "" when the file is no such text or
-// the copy cannot be made. The file itself is only read.
-std::string viewcopy(const char* file) {
+// A Shift_JIS text file's UTF-8 view, made for the pager as a new file:
+// under the file's own name in a private directory of its own where the
+// platform has them (put into `space`, for the caller to remove), else
+// under a VSK name in the work directory. Its name, or "" when the file
+// is no such text or the copy cannot be made. The file itself is only
+// read.
+std::string viewcopy(const char* file, std::string& space) {
     int h = dos::services->open(file, dos::OPEN_READ);
     if (h < 0) return std::string();
     std::string buf(TEXTFORM_SAMPLE, '\0');
@@ -255,7 +280,14 @@ std::string viewcopy(const char* file) {
         char probe;
         bool complete = static_cast<std::size_t>(n) < TEXTFORM_SAMPLE || readfull(h, &probe, 1) == 0;
         dos::services->seek(h, n, dos::SEEK_FROM_START);
-        if (is_cp932_text(buf, complete) && workdir(dir)) copy = dos::services->tempname(dir);
+        if (!is_cp932_text(buf, complete)) {
+        } else if (dos::services->reach().privatework) {
+            if (!dos::services->work_space(space)) space.clear();
+            else if (space.size() + std::strlen(nameinpath(file)) < static_cast<std::size_t>(PATHBUF))
+                copy = space + nameinpath(file);
+        } else if (workdir(dir)) {
+            copy = dos::services->tempname(dir);
+        }
         if (!copy.empty()) out = dos::services->open(copy.c_str(), dos::OPEN_NEW);
     }
     bool ok = out >= 0;
@@ -315,13 +347,60 @@ bool replacefile(const Work& w, const char* workfile, const std::string& bytes) 
     return false;
 }
 
+// Copies a file to a new file `to`; false, with no copy left, when it
+// cannot.
+bool copyfile(const char* from, const char* to) {
+    int in = dos::services->open(from, dos::OPEN_READ);
+    if (in < 0) return false;
+    int out = dos::services->open(to, dos::OPEN_NEW);
+    bool ok = out >= 0;
+    char buf[1 << 15];
+    long n = 0;
+    while (ok && (n = dos::services->read(in, buf, sizeof buf)) > 0)
+        ok = dos::services->write(out, buf, static_cast<std::size_t>(n)) == n;
+    if (n < 0) ok = false;
+    dos::services->close(in);
+    if (out >= 0) dos::services->close(out);
+    if (!ok && out >= 0) dos::services->remove(to);
+    return ok;
+}
+
+// An edit that was not stored back, moved out of the operation's private
+// directory (which goes when the operation ends) into the work directory:
+// under the member's name when no file there has it, else under a VSK
+// name. Its new name, or "" when it cannot be moved (it stays where it
+// is, and the private directory with it).
+std::string keepout(Work& w) {
+    char dir[PATHBUF];
+    bool have = workdir(dir);
+    takeworkdirmsg();
+    if (!have) return std::string();
+    std::string to;
+    if (samenames(dir, w.last).empty() && std::strlen(dir) + std::strlen(w.last) < static_cast<std::size_t>(PATHBUF))
+        to = std::string(dir) + w.last;
+    else
+        to = dos::services->tempname(dir);
+    if (to.empty()) return std::string();
+    if (dos::services->rename(w.file.c_str(), to.c_str()) == 0) return to;
+    // Another file system: a copy, and the original goes with its directory.
+    return copyfile(w.file.c_str(), to.c_str()) ? to : std::string();
+}
+
 // An edit that was not stored back: after the reason (and `sep`), the
 // screen says where the edited file and every set-aside file are, until
 // a key.
 int keptedit(Work& w, const char* workfile, const char* sep = ": ") {
     putstr(sep);
     putstr("the edited file stays as ");
-    putname(workfile);
+    if (w.own) {
+        w.file = workfile;
+        std::string kept = keepout(w);
+        // It could not be moved: the private directory stays for it.
+        if (kept.empty()) w.own = false;
+        putname(kept.empty() ? workfile : kept.c_str());
+    } else {
+        putname(workfile);
+    }
     for (const Aside& a : w.aside) {
         putstr("\r\nthe earlier file of that name is now ");
         putname(a.tmp.c_str());
@@ -547,9 +626,11 @@ void pager(const char* file) {
     std::string cmd = command({"PAGER"}, pagerword);
     // The LESS word converts by itself, and shows the file's own name.
     bool lessword = sj_sameupper(toolprogram(cmd.c_str()).c_str(), "LESS");
-    std::string copy = viewconv && !lessword ? viewcopy(file) : std::string();
+    std::string space;
+    std::string copy = viewconv && !lessword ? viewcopy(file, space) : std::string();
     runon(cmd, copy.empty() ? file : copy.c_str());
     if (!copy.empty()) dos::services->remove(copy.c_str());
+    if (!space.empty()) dos::services->drop_space(space.c_str());
 }
 
 void runeditor(const char* file) { runon(command({"EDITOR", "EDIT"}, editorword), file); }
@@ -560,10 +641,21 @@ void tmprename(const char*, const char* from, const char* to) {
     dos::services->rename(from, to);
 }
 
-void members_cleanup() {
-    if (!current) return;
-    Work& w = *current;
-    current = nullptr;
+// One operation broken off by a way out of the program.
+static void cleanupone(Work& w) {
+    if (w.own) {
+        // The private directory goes, and an edit not stored back is
+        // moved out of it first.
+        if (!w.file.empty() && w.edited && present(w)) {
+            std::string kept = keepout(w);
+            if (kept.empty()) return;
+            putstr("\r\nnot stored back: the edited file is kept as ");
+            putname(kept.c_str());
+        }
+        dos::services->drop_space(w.dir);
+        w.own = false;
+        return;
+    }
     // The work file: an extract is removed; an edit not stored back is
     // kept, under a VSK name of its own when the file it stood in for must
     // get its name back.
@@ -585,4 +677,14 @@ void members_cleanup() {
         putname(it->tmp.c_str());
     }
     w.aside.clear();
+}
+
+void members_cleanup() {
+    // The innermost first: a member of an archive inside an archive goes
+    // before the copy of that archive, whose set-aside files come back last.
+    while (current) {
+        Work& w = *current;
+        current = w.outer;
+        cleanupone(w);
+    }
 }
