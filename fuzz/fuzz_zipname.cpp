@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../src/formats/zipname.h"
+#include "../src/formats/names.h"
 #include "../src/text/cp932.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

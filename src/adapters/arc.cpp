@@ -179,12 +179,15 @@ bool decode(const std::string& arc, const std::string& nomarch, const std::strin
     } unlimit;
     std::string why;
     if (!arc.empty() && same == 1 && arcsafe(m.raw, why)) {
-        std::string dir = scratchdir("arc");
-        if (!dir.empty()) {
-            int rc = runquiet({arc, "x", archive, m.raw}, dir, {"LC_ALL=C", "TMPDIR=" + dir}, true);
+        std::string tmpl = tmpdir() + "/vsk-arc-XXXXXX";
+        std::vector<char> t(tmpl.begin(), tmpl.end());
+        t.push_back(0);
+        if (mkdtemp(t.data())) {
+            std::string dir = t.data();
+            int rc = runquiet({arc, "x", archive, m.raw}, dir, {"LC_ALL=C"}, true);
             bool got = rc == 0 && ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0 &&
                        copyinto(dir + "/" + m.raw, fd, m.size) && checked(fd, m);
-            dropscratch(dir);
+            removetree(dir);
             if (got) return true;
         }
     }
@@ -246,12 +249,15 @@ int extract(const std::string& archive, const std::string& outdir, Exists policy
         }
         if (needall && !allok) needall = false;
         if (needall || batch.size() > 1) {
-            pre = scratchdir("arc");
-            if (!pre.empty()) {
+            std::string tmpl = tmpdir() + "/vsk-arc-XXXXXX";
+            std::vector<char> t(tmpl.begin(), tmpl.end());
+            t.push_back(0);
+            if (mkdtemp(t.data())) {
+                pre = t.data();
                 std::vector<std::string> argv{arc, "x", abs};
                 if (!needall) argv.insert(argv.end(), batch.begin(), batch.end());
                 childlimits(Limits{most, 60 + total / (1 << 20)});
-                runquiet(argv, pre, {"LC_ALL=C", "TMPDIR=" + pre}, true);
+                runquiet(argv, pre, {"LC_ALL=C"}, true);
                 childlimits(Limits{});
             }
         }
@@ -288,7 +294,7 @@ int extract(const std::string& archive, const std::string& outdir, Exists policy
                 ": not extracted");
         if (!out.finish(parts, good)) bad = true;
     }
-    if (!pre.empty()) dropscratch(pre);
+    if (!pre.empty()) removetree(pre);
     std::fflush(stdout);
     return bad ? 1 : 0;
 }
@@ -343,8 +349,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     WorkCopy copy(archive, "a.arc");
     std::vector<std::string> argv{arc, "d", copy.path()};
     argv.insert(argv.end(), raws.begin(), raws.end());
-    // arc's own temporary files go into the private directory too.
-    int rc = runquiet(argv, dirname_of(copy.path()), {"LC_ALL=C", "TMPDIR=" + dirname_of(copy.path())});
+    int rc = runquiet(argv, dirname_of(copy.path()), {"LC_ALL=C"});
     std::vector<Member> after;
     if (rc != 0 || !members(copy.path(), after) || after.size() + raws.size() != ms.size())
         fail("arc failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
@@ -395,11 +400,8 @@ int store(const std::string& archivearg, const std::vector<Name>& names, bool mo
             continue;
         }
         std::string staged = stagedir + "/" + raw;
-        bool writing = false;
-        if (!copyfile(file, staged, fs.st_mode & 0777, &fs, &writing))
-            fail((writing ? "cannot write a copy of " + shown(file) + " beside " + shown(archive)
-                          : "cannot read " + shown(file)) +
-                 ": " + std::strerror(errno) + ": nothing stored");
+        if (!copyfile(file, staged, fs.st_mode & 0777, &fs))
+            fail("cannot read " + shown(file) + ": " + std::strerror(errno));
         items.push_back(Item{file, raw});
     }
     if (items.empty()) {
@@ -408,7 +410,7 @@ int store(const std::string& archivearg, const std::vector<Name>& names, bool mo
     }
     std::vector<std::string> argv{arc, "a", copy.path()};
     for (const Item& it : items) argv.push_back(it.raw);
-    int rc = runquiet(argv, stagedir, {"LC_ALL=C", "TMPDIR=" + dirname_of(copy.path())});
+    int rc = runquiet(argv, stagedir, {"LC_ALL=C"});
     if (rc != 0) fail("arc failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
     std::vector<Member> after;
     if (!members(copy.path(), after)) fail("arc failed: " + shown(archive) + " not changed");

@@ -28,9 +28,6 @@ namespace {
 // The private directory of the working copy, removed on every way out.
 std::string g_workdir;
 
-// The scratch directories of this command, removed on every way out.
-std::vector<std::string> g_scratch;
-
 // The lock this process holds, for the commit's check.
 const ArchiveLock* g_lock = nullptr;
 
@@ -140,11 +137,10 @@ std::string storable(const Name& n, struct stat& st) {
     return file;
 }
 
-bool stage(const std::string& from, const std::string& to, const struct stat& st, bool* writing) {
+bool stage(const std::string& from, const std::string& to, const struct stat& st) {
     for (std::size_t k = to.find('/', 1); k != std::string::npos; k = to.find('/', k + 1))
         mkdir(to.substr(0, k).c_str(), 0700);
-    return linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-           copyfile(from, to, st.st_mode & 0777, &st, writing);
+    return ::link(from.c_str(), to.c_str()) == 0 || copyfile(from, to, st.st_mode & 0777, &st);
 }
 
 std::string sjisname(const std::string& file, const std::string& base) {
@@ -177,20 +173,14 @@ WorkCopy::WorkCopy(const std::string& archive, const std::string& copyname, bool
     std::string tmpl = dirname_of(archive_) + "/.vsk-work-" + std::to_string(getpid()) + "-XXXXXX";
     std::vector<char> t(tmpl.begin(), tmpl.end());
     t.push_back(0);
-    {
-        HeldEnds held;
-        if (!mkdtemp(t.data())) fail("cannot write beside " + shown(archive_) + ": " + std::strerror(errno));
-        dir_ = t.data();
-        g_workdir = dir_;
-    }
+    if (!mkdtemp(t.data())) fail("cannot write beside " + shown(archive_) + ": " + std::strerror(errno));
+    dir_ = t.data();
+    g_workdir = dir_;
     copy_ = dir_ + "/" + copyname;
     if (stat(archive_.c_str(), &st) == 0) {
         mode_ = st.st_mode & 07777;
         if (!copy) return;
-        bool writing = false;
-        if (!copyfile(archive_, copy_, mode_, nullptr, &writing))
-            fail((writing ? "cannot write a copy of " : "cannot read ") + shown(archive_) + ": " + std::strerror(errno) +
-                 ": not changed");
+        if (!copyfile(archive_, copy_, mode_)) fail("cannot copy " + shown(archive_) + ": " + std::strerror(errno));
     }
 }
 
@@ -271,34 +261,12 @@ void sweepdead(const std::string& dir, const std::string& prefix) {
 void dropworkcopy() {
     if (!g_workdir.empty()) removetree(g_workdir);
     g_workdir.clear();
-    for (const std::string& d : g_scratch) removetree(d);
-    g_scratch.clear();
 }
 
-std::string scratchdir(const std::string& what) {
-    std::string prefix = "vsk-" + what + "-";
-    sweepdead(tmpdir(), prefix);
-    std::string tmpl = tmpdir() + "/" + prefix + std::to_string(getpid()) + "-XXXXXX";
-    std::vector<char> t(tmpl.begin(), tmpl.end());
-    t.push_back(0);
-    HeldEnds held;
-    if (!mkdtemp(t.data())) return std::string();
-    g_scratch.push_back(t.data());
-    return g_scratch.back();
-}
-
-void dropscratch(const std::string& dir) {
-    removetree(dir);
-    g_scratch.erase(std::remove(g_scratch.begin(), g_scratch.end(), dir), g_scratch.end());
-}
-
-bool walktree(const std::string& dir, const std::string& rel, bool hidden, const struct stat& skip,
+void walktree(const std::string& dir, const std::string& rel, bool hidden, const struct stat& skip,
               std::vector<std::string>& out) {
     DIR* d = opendir(dir.c_str());
-    if (!d) {
-        say(shown(rel.empty() ? dir : rel) + ": cannot read the directory: " + std::strerror(errno) + ": left out");
-        return false;
-    }
+    if (!d) return;
     std::vector<std::string> names;
     while (struct dirent* e = readdir(d)) {
         std::string n = e->d_name;
@@ -309,21 +277,14 @@ bool walktree(const std::string& dir, const std::string& rel, bool hidden, const
     }
     closedir(d);
     std::sort(names.begin(), names.end());
-    bool whole = true;
     for (const std::string& n : names) {
         std::string p = dir + "/" + n;
         std::string r = rel.empty() ? n : rel + "/" + n;
         struct stat st;
-        if (lstat(p.c_str(), &st) != 0) continue;  // gone meanwhile
-        if (S_ISDIR(st.st_mode)) {
-            if (!walktree(p, r, hidden, skip, out)) whole = false;
-        } else if (S_ISREG(st.st_mode)) {
-            if (!(st.st_dev == skip.st_dev && st.st_ino == skip.st_ino)) out.push_back(r);
-        } else {
-            say(shown(r) + (S_ISLNK(st.st_mode) ? ": a symbolic link" : ": not a regular file") + ": left out");
-        }
+        if (lstat(p.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) walktree(p, r, hidden, skip, out);
+        else if (S_ISREG(st.st_mode) && !(st.st_dev == skip.st_dev && st.st_ino == skip.st_ino)) out.push_back(r);
     }
-    return whole;
 }
 
 }  // namespace adapt

@@ -10,9 +10,8 @@ namespace adapt {
 // regular file, or the command fails ("nothing stored").
 std::string storable(const Name& n, struct stat& st);
 // Puts a file named for storing at `to` in a staging directory (the
-// directories on the way made): a hard link to the file (a symbolic link
-// followed), else a copy with its time. False as copyfile.
-bool stage(const std::string& from, const std::string& to, const struct stat& st, bool* writing = nullptr);
+// directories on the way made): a hard link, else a copy with its time.
+bool stage(const std::string& from, const std::string& to, const struct stat& st);
 // The Shift_JIS bytes a file named for storing goes in under: `base`,
 // its name without the directory. The command fails ("nothing stored")
 // when Shift_JIS cannot hold it.
@@ -52,13 +51,11 @@ private:
 std::string archivepath(const std::string& archive);
 
 // The regular files below `dir`, as paths that begin with `rel` ("" for
-// none), sorted by name in each directory: names beginning with "." are
-// taken only when `hidden`, a work directory of the adapters never, and
-// neither is the file `skip` (the archive being written). A symbolic link
-// is not followed and, like any other thing that is no regular file or
-// directory, named on a line of its own as left out. False when a
-// directory could not be read (said): files of it may be missing.
-bool walktree(const std::string& dir, const std::string& rel, bool hidden, const struct stat& skip,
+// none), sorted by name in each directory: symbolic links are not
+// followed, names beginning with "." are taken only when `hidden`, a work
+// directory of the adapters never, and neither is the file `skip` (the
+// archive being written).
+void walktree(const std::string& dir, const std::string& rel, bool hidden, const struct stat& skip,
               std::vector<std::string>& out);
 
 // Removes a directory and everything in it.
@@ -99,16 +96,7 @@ bool deadleftover(const std::string& name, const std::string& prefix, time_t mti
 // named "<prefix><pid>-...").
 void sweepdead(const std::string& dir, const std::string& prefix);
 
-// Removes the working copy's private directory and the scratch
-// directories of this command (for droptemp).
+// Removes the working copy's private directory (for droptemp).
 void dropworkcopy();
-
-// A private directory (0700) under $TMPDIR for the scratch files of this
-// command and of the tools it runs ("vsk-<what>-<pid>-XXXXXX"): removed
-// by droptemp on every way out, and, left by a command that was killed,
-// by the next command that makes one; empty when it cannot be made.
-std::string scratchdir(const std::string& what);
-// Removes a directory made by scratchdir now.
-void dropscratch(const std::string& dir);
 
 }  // namespace adapt

@@ -28,12 +28,10 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "../core/archive/archive.h"
 #include "../formats/arcmember.h"
 #include "../formats/bytesrc.h"
 #include "../formats/lzhwalk.h"
 #include "../text/cp932.h"
-#include "../core/filelist/files.h"
 #include "../text/sjis.h"
 #include "../host/sjconv.h"
 #include "adapters.h"
@@ -113,11 +111,15 @@ struct Member {
 
 // The stored path as the program's lister reads the header bytes.
 std::string wholeof(const LHAFileHeader* h) {
-    uint32_t n = 0;
-    uint64_t total = 0;
     MemSource src(h->raw_data, h->raw_data_len);
-    kmls(&n, &total, src);
-    if (n) return filetable[0].whole;
+    std::string whole;
+    bool found = false;
+    lzh_walk(src, [&](const LzhHeader& m) {
+        whole = m.whole;
+        found = true;
+        return false;
+    });
+    if (found) return whole;
     std::string s = h->path ? h->path : "";
     if (h->filename) s += h->filename;
     for (char& c : s)
@@ -348,17 +350,17 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
     Output out(outdir, policy);
     bool bad = false;
     for (const LzhHeader& h : hs) {
-        if (!taken(w, h.whole, lzhname_kind(h) == LZH_UTF8 ? h.whole : std::string())) continue;
+        if (!taken(w, h.whole, lzhname_kind(h) == NAME_UTF8 ? h.whole : std::string())) continue;
         bool dropped = false;
         // A UTF-8 path keeps its bytes, a Shift_JIS one is decoded, and
         // one that reads as neither keeps its bytes too (split as
         // Shift_JIS, the reading it failed).
-        LzhNameKind kind = lzhname_kind(h);
-        std::vector<std::string> parts = safeparts(h.whole, kind != LZH_UTF8, dropped);
-        if (kind == LZH_SJIS)
+        NameKind kind = lzhname_kind(h);
+        std::vector<std::string> parts = safeparts(h.whole, kind != NAME_UTF8, dropped);
+        if (kind == NAME_SJIS)
             for (std::string& p : parts) p = host::sjis_to_utf8(p);
-        std::string name = shown(kind == LZH_SJIS ? host::sjis_to_utf8(h.whole) : h.whole);
-        if (kind == LZH_RAW) say(name + ": the name is neither Shift_JIS nor UTF-8: written under its stored bytes");
+        std::string name = shown(kind == NAME_SJIS ? host::sjis_to_utf8(h.whole) : h.whole);
+        if (kind == NAME_RAW) say(name + ": the name is neither Shift_JIS nor UTF-8: written under its stored bytes");
         bool isdir = std::strcmp(h.method, LHA_COMPRESS_TYPE_DIR) == 0;
         if (isdir && h.whole.find('|') != std::string::npos) {
             say(name + ": a symbolic link: not extracted");
@@ -425,23 +427,11 @@ struct Piece {
     uint64_t from = 0, to = 0;
 };
 
-// Writes the pieces to `dest` (a new file), the new form of `archive`;
-// false (said, naming the archive or the file that could not be read) on
-// failure.
-bool writepieces(const std::vector<Piece>& pieces, const std::string& dest, mode_t mode, const std::string& archive) {
-    std::string why;
-    auto writefail = [&]() {
-        if (why.empty()) why = "cannot write the new " + shown(archive) + ": " + std::strerror(errno);
-        return false;
-    };
-    auto readfail = [&](const std::string& f, int e) {
-        if (why.empty()) why = "cannot read " + shown(f) + ": " + (e ? std::strerror(e) : "cut short");
-        return false;
-    };
+// Writes the pieces to `dest` (a new file); false (said) on failure.
+bool writepieces(const std::vector<Piece>& pieces, const std::string& dest, mode_t mode) {
     int out = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (out < 0) {
-        writefail();
-        say(why + ": not changed");
+        say("cannot write " + shown(dest) + ": " + std::strerror(errno));
         return false;
     }
     std::vector<char> buf(1 << 16);
@@ -451,25 +441,24 @@ bool writepieces(const std::vector<Piece>& pieces, const std::string& dest, mode
         int& fd = open[p.file];
         if (!fd) fd = ::open(p.file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            ok = readfail(p.file, errno);
+            ok = false;
             break;
         }
         uint64_t at = p.from;
         while (ok && at < p.to) {
             std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(buf.size(), p.to - at));
             ssize_t r = pread(fd, buf.data(), want, static_cast<off_t>(at));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) ok = readfail(p.file, r < 0 ? errno : 0);
-            else if (!writeall(out, buf.data(), static_cast<std::size_t>(r))) ok = writefail();
+            if (r <= 0) ok = false;
+            else if (!writeall(out, buf.data(), static_cast<std::size_t>(r))) ok = false;
             at += r > 0 ? static_cast<uint64_t>(r) : 0;
         }
         if (!ok) break;
     }
     for (auto& [f, fd] : open)
         if (fd > 0) ::close(fd);
-    if (ok && fsync(out) != 0) ok = writefail();
-    if (::close(out) != 0 && ok) ok = writefail();
-    if (!ok) say(why + ": not changed");
+    if (fsync(out) != 0) ok = false;
+    if (::close(out) != 0) ok = false;
+    if (!ok) say("cannot write " + shown(dest) + ": " + std::strerror(errno ? errno : EIO));
     return ok;
 }
 
@@ -515,7 +504,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
         say("no member is left: " + shown(archive) + " removed");
         return missing ? 1 : 0;
     }
-    if (!writepieces(pieces, copy.path(), copy.mode(), archive) || !copy.commit()) return 1;
+    if (!writepieces(pieces, copy.path(), copy.mode()) || !copy.commit()) return 1;
     saydeleted();
     return missing ? 1 : 0;
 }
@@ -759,37 +748,32 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     ArchiveLock lock(archive);
     exists = stat(archive.c_str(), &ast) == 0;
 
-    // The files, as given or the current directory's tree. `walked`: the
-    // file was met in a tree, not named.
+    // The files, as given or the current directory's tree.
     std::vector<std::string> files;
-    std::vector<bool> walked;
-    bool refused = false, missing = false;
-    auto gather = [&](const std::string& dir, const std::string& rel) {
-        std::vector<std::string> sub;
-        if (!walktree(dir, rel, hidden, ast, sub)) missing = true;
-        files.insert(files.end(), sub.begin(), sub.end());
-        walked.resize(files.size(), true);
-    };
     if (names.empty()) {
         if (!recursive) fail("no file named to pack");
-        gather(".", "");
+        walktree(".", "", hidden, ast, files);
     } else {
         for (const Name& n : names) {
             std::string p = n.host();
             struct stat st;
             if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-                if (recursive) gather(p, p);
-                else say(shown(p) + ": a directory: not packed");
+                if (recursive) {
+                    std::vector<std::string> sub;
+                    walktree(p, p, hidden, ast, sub);
+                    files.insert(files.end(), sub.begin(), sub.end());
+                } else {
+                    say(shown(p) + ": a directory: not packed");
+                }
                 continue;
             }
             files.push_back(p);
-            walked.push_back(false);
         }
     }
     std::vector<Source> src;
     std::string cwd = cwdprefix();
-    for (std::size_t fi = 0; fi < files.size(); ++fi) {
-        const std::string& f = files[fi];
+    bool refused = false, missing = false;
+    for (const std::string& f : files) {
         Source s;
         s.path = f;
         if (stat(f.c_str(), &s.st) != 0 || !S_ISREG(s.st.st_mode)) {
@@ -821,24 +805,14 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         while (rel.compare(0, 2, "./") == 0) rel.erase(0, 2);
         s.stored = withpaths ? rel : basename_of(rel);
         std::string jl, sj;
-        std::string why;  // why the name cannot be stored
+        bool okname = true;
         std::vector<std::string> pieces = splitat(s.stored, "/");
         for (std::size_t k = 0; k < pieces.size(); ++k) {
             const std::string& part = pieces[k];
             if (part.empty() || part == "." || part == "..") {
-                why = "a path with \"..\" cannot be stored";
+                say(shown(f) + ": a path with \"..\" cannot be stored: nothing packed");
+                okname = false;
                 break;
-            }
-            // A file name that reads as neither UTF-8 nor Shift_JIS goes in
-            // under its own bytes (through a placeholder, renamed after),
-            // as extraction writes such a name back.
-            if (k + 1 == pieces.size() && !validutf8(part) && !host::sjis_hostname(part) &&
-                part.find('\\') == std::string::npos) {
-                say(shown(f) + ": the name is neither UTF-8 nor Shift_JIS: stored under its own bytes");
-                s.placeholder = true;
-                s.jl += s.jl.empty() ? "" : "/";
-                s.sj += (s.sj.empty() ? "" : "\\") + part;
-                continue;
             }
             // A name that is Shift_JIS bytes on disk is stored as those bytes.
             std::string u8 = host::sjis_hostname(part) ? host::sjis_to_utf8(part) : part;
@@ -851,17 +825,15 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
                 continue;
             }
             if (!jlhaform(u8, jl, sj) || (u8 != part && sj != part)) {
-                why = "Shift_JIS cannot hold this name";
+                say(shown(f) + ": Shift_JIS cannot hold this name: nothing packed");
+                okname = false;
                 break;
             }
             s.jl += (s.jl.empty() ? "" : "/") + jl;
             s.sj += (s.sj.empty() ? "" : "\\") + sj;
         }
-        if (!why.empty()) {
-            // Met in a tree, the file is left out and the others go in;
-            // named, it stops the command.
-            say(shown(f) + ": " + why + (walked[fi] ? ": not packed" : ": nothing packed"));
-            (walked[fi] ? missing : refused) = true;
+        if (!okname) {
+            refused = true;
             continue;
         }
         src.push_back(s);
@@ -965,11 +937,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         }
     }
     for (const Source& s : todo) {
-        bool writing = false;
-        if (!stage(s.path, stagedir + "/" + s.jl, s.st, &writing))
-            fail((writing ? "cannot write a copy of " + shown(s.path) + " beside " + shown(archive)
-                          : "cannot read " + shown(s.path)) +
-                 ": " + std::strerror(errno) + ": nothing packed");
+        if (!stage(s.path, stagedir + "/" + s.jl, s.st)) fail("cannot read " + shown(s.path) + ": " + std::strerror(errno));
         argv.push_back(s.jl);
     }
     int rc = runquiet(argv, stagedir, {"LC_ALL=C.UTF-8"});
@@ -1028,20 +996,15 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     std::string endfile = dirname_of(work.path()) + "/end";
     if (!exists || at >= oldsize) {
         int fd = ::open(endfile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 || !writeall(fd, &endmark, 1) || ::close(fd) != 0)
-            fail("cannot write beside " + shown(archive) + ": " + std::strerror(errno) + ": not changed");
+        if (fd < 0 || !writeall(fd, &endmark, 1) || ::close(fd) != 0) fail("cannot write the end mark");
         pieces.push_back(Piece{endfile, 0, 1});
     } else {
         pieces.push_back(Piece{archive, at, oldsize});
     }
-    if (!writepieces(pieces, work.path(), work.mode(), archive) || !work.commit()) return 1;
+    if (!writepieces(pieces, work.path(), work.mode()) || !work.commit()) return 1;
     // A name that is Shift_JIS bytes on disk is shown as the text it is.
-    for (const Source& s : todo) {
-        std::string text;
-        for (const std::string& part : splitat(s.stored, "/"))
-            text += (text.empty() ? "" : "/") + (host::sjis_hostname(part) ? host::sjis_to_utf8(part) : part);
-        print("%s\n", shown(text).c_str());
-    }
+    for (const Source& s : todo)
+        print("%s\n", shown(validutf8(s.stored) ? s.stored : host::sjis_to_utf8(s.stored)).c_str());
 
     // Moving: the files that are in the archive now go.
     if (move) {

@@ -17,7 +17,8 @@ namespace {
 void onsignal(int sig) {
     adapt::endchild(sig);
     adapt::droptemp();
-    adapt::endby(sig);
+    signal(sig, SIG_DFL);
+    raise(sig);
 }
 
 struct Entry {
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
     std::size_t dot = up.find('.');
     if (dot != std::string::npos) up.resize(dot);
     adapt::tool = up.empty() ? std::string("ADAPTER") : up;
-    adapt::onendsignals(onsignal);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, onsignal);
     for (const Entry& e : ENTRIES)
         if (up == e.name) return e.run(argc, argv);
     adapt::fail("started as " + adapt::shown(self) + ": not one of LHA, PKUNPAK, PAK, PKUNZIP, PKZIP, UNPACK, KEPO, LESS, VZ");

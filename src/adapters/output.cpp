@@ -183,20 +183,6 @@ bool Output::mkdirs(const std::vector<std::string>& parts) {
     return true;
 }
 
-int Output::reopen(const std::vector<std::string>& parts) {
-    if (parts.empty()) return -1;
-    int dfd = opendirs(parts, parts.size() - 1);
-    if (dfd < 0) return -1;
-    int fd = openat(dfd, parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    ::close(dfd);
-    struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        fd = -1;
-    }
-    return fd;
-}
-
 bool Output::ask(const std::string& path) {
     if (all_) return true;
     if (ttyfd_ == -2) ttyfd_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
@@ -283,7 +269,6 @@ int Output::begin(const std::vector<std::string>& parts, time_t mtime, uint64_t 
     int fd = -1;
     static unsigned counter = 0;
     char tmp[64];
-    HeldEnds held;
     for (int tries = 0; tries < 100 && fd < 0; ++tries) {
         std::snprintf(tmp, sizeof tmp, ".vsk-%ld-%u-%ld", static_cast<long>(getpid()), counter++,
                       static_cast<long>(std::time(nullptr)) % 100000);

@@ -68,11 +68,12 @@ int kepo_main(int argc, char** argv) {
     if (less.empty()) fail("showing an archive needs less: apt-get install less");
     char kind = kindof(archive);
     // The listing into a private file, then the pager on it.
-    // (in a directory of its own, which every way out removes).
-    std::string dir = scratchdir("list");
-    std::string listing = dir + "/listing";
-    int fd = dir.empty() ? -1 : ::open(listing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::string tmpl = tmpdir() + "/vsk-list-XXXXXX";
+    std::vector<char> t(tmpl.begin(), tmpl.end());
+    t.push_back(0);
+    int fd = mkstemp(t.data());
     if (fd < 0) fail("cannot make a file for the listing: " + std::string(std::strerror(errno)));
+    std::string listing = t.data();
     std::fflush(stdout);
     int saved = dup(1);
     dup2(fd, 1);
@@ -94,7 +95,7 @@ int kepo_main(int argc, char** argv) {
     ::close(saved);
     ::close(fd);
     int shown_rc = rc == 0 ? runtool({less, listing}) : -1;
-    dropscratch(dir);
+    ::unlink(listing.c_str());
     if (rc != 0) return rc;
     return shown_rc == 0 ? 0 : 1;
 }
@@ -133,7 +134,8 @@ void dropviews() {
 void onviewsignal(int sig) {
     endchild(sig);
     dropviews();
-    endby(sig);
+    signal(sig, SIG_DFL);
+    raise(sig);
 }
 
 // Whether a file is Shift_JIS text, from its first bytes.
@@ -166,7 +168,7 @@ std::string viewcopy(const std::string& path) {
             viewdir[0] = 0;
             return "";
         }
-        onendsignals(onviewsignal);
+        for (int s : {SIGTERM, SIGHUP}) signal(s, onviewsignal);
     }
     // Each copy in a directory of its own: two files of one name both keep it.
     static int made = 0;

@@ -17,7 +17,3 @@ void reset_core() {
     reset_tools();
     reset_velsko();
 }
-
-namespace dos {
-Services* services = nullptr;
-}

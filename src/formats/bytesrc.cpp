@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "../dos/dos.h"
-
 std::size_t MemSource::readat(uint64_t off, void* buf, std::size_t n) {
     if (off >= len_) return 0;
     std::size_t avail = len_ - static_cast<std::size_t>(off);
@@ -54,23 +52,4 @@ std::size_t WindowSource::fill(uint64_t off, std::size_t n) {
     winlen_ = keep + got;
     wineof_ = got < chunk_ - keep;
     return winlen_;
-}
-
-DosFileSource::DosFileSource(const char* path) : handle_(dos::services->open(path, dos::OPEN_READ)) {}
-
-DosFileSource::~DosFileSource() {
-    if (handle_ >= 0) dos::services->close(handle_);
-}
-
-uint64_t DosFileSource::size() {
-    if (handle_ < 0) return 0;
-    long end = dos::services->seek(handle_, 0, dos::SEEK_FROM_END);
-    return end < 0 ? 0 : static_cast<uint64_t>(end);
-}
-
-// Positional reads: one system call per read, wherever the walk goes.
-std::size_t DosFileSource::rawread(uint64_t off, void* buf, std::size_t n) {
-    if (handle_ < 0) return 0;
-    long got = dos::services->read_at(handle_, buf, n, off);
-    return got <= 0 ? 0 : static_cast<std::size_t>(got);
 }

@@ -1,7 +1,7 @@
 // Byte sources for the archive listers. A lister walks an archive through
 // one of these rather than through a path: the program reads files through
-// the DOS services (DosFileSource), tests and fuzzers hand it bytes in
-// memory (MemSource). Offsets are absolute; a read past the end yields
+// the DOS services (a WindowSource over them), tests and fuzzers hand it
+// bytes in memory (MemSource). Offsets are absolute; a read past the end yields
 // fewer bytes, never an error.
 #pragma once
 
@@ -65,23 +65,4 @@ private:
     bool wineof_ = false;  // the window ends where the data end
     std::size_t chunk_ = MINCHUNK;
     unsigned char win_[MAXCHUNK];
-};
-
-// A file opened through the DOS services, read with positional reads.
-class DosFileSource : public WindowSource {
-public:
-    // Opens `path` for reading; ok() tells whether that worked.
-    explicit DosFileSource(const char* path);
-    ~DosFileSource() override;
-    DosFileSource(const DosFileSource&) = delete;
-    DosFileSource& operator=(const DosFileSource&) = delete;
-
-    bool ok() const { return handle_ >= 0; }
-    uint64_t size() override;
-
-protected:
-    std::size_t rawread(uint64_t off, void* buf, std::size_t n) override;
-
-private:
-    int handle_;
 };

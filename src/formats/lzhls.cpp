@@ -5,11 +5,10 @@
 #include <string>
 
 #include "arcmember.h"
-#include "../core/archive/archive.h"
+#include "listers.h"
 #include "lzhwalk.h"
-#include "zipname.h"
+#include "names.h"
 #include "../text/cp932.h"
-#include "../core/filelist/files.h"
 #include "../text/sjis.h"
 
 namespace {
@@ -272,58 +271,43 @@ void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each
     }
 }
 
-LzhNameKind lzhname_kind(const LzhHeader& h) {
-    const std::string& w = h.whole;
-    bool nonascii = false;
-    for (char c : w)
-        if (static_cast<unsigned char>(c) >= 0x80) nonascii = true;
-    if (!nonascii) return LZH_SJIS;
-    bool utf8 = utf8_valid(w.data(), w.size());
-    bool sj = sj_readable(w.data(), w.size());
-    if (utf8 && (h.os == 'U' || !sj)) return LZH_UTF8;
-    return sj ? LZH_SJIS : LZH_RAW;
-}
-
-int kmls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src) {
-    std::size_t slot = 0;
-    const uint32_t limit = tablelimit();
-    int full = 0;
+bool lzh_list(ByteSource& src, MemberSink& sink, bool sizes64) {
+    bool full = false;
+    std::string text;
     lzh_walk(
         src,
         [&](const LzhHeader& m) {
-            // The limit is met by one member more than the table holds, not
-            // by the end of a full table.
-            if (*filesnum >= limit || slot >= limit) {
-                full = 1;
+            // The limit is met by one member more than the sink takes, not
+            // by the end of a full sink.
+            if (!sink.room()) {
+                full = true;
                 return false;
             }
-            const char* shown = m.ispath ? nameinpath(m.name.c_str()) : m.name.c_str();
+            ListedMember e;
+            e.shown = m.ispath ? nameinpath(m.name.c_str()) : m.name.c_str();
             // A UTF-8 path is shown in Shift_JIS, with private codes for
             // what CP932 lacks, and so is one that reads as neither (its
             // bytes as private codes: the name its extracted file has); the
             // archiver gets the stored bytes.
-            std::string text;
             char dir[22];
             std::memcpy(dir, m.dir, sizeof dir);
-            if (lzhname_kind(m) != LZH_SJIS) {
+            if (lzhname_kind(m) != NAME_SJIS) {
                 text = utf8_to_sj(m.whole, true);
                 getdir(text.c_str(), dir);
-                shown = nameinpath(text.c_str());
+                e.shown = nameinpath(text.c_str());
+                e.text = text.c_str();
+                e.textlen = text.size();
             }
-            FileEntry& e = tableslot(slot++);
-            putmember(e, m.time, m.date, m.attr, m.size, shown, dir, m.whole.data(), m.whole.size());
-            if (!text.empty()) e.text = text;
-            if (packmethods) packmethods->emplace_back(m.method, textlen(m.method, 5));
-            ++*filesnum;
-            *filessize += m.size;
+            e.time = m.time;
+            e.date = m.date;
+            e.attr = m.attr;
+            e.size = m.size;
+            e.dir = dir;
+            e.whole = m.whole.data();
+            e.wholelen = m.whole.size();
+            sink.take(e);
             return true;
         },
-        bigsizes());
+        sizes64);
     return full;
-}
-
-int kmls(uint32_t* filesnum, uint64_t* filessize, const char* path) {
-    DosFileSource src(path);
-    if (!src.ok()) return 0;
-    return kmls(filesnum, filessize, src);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bytesrc.h"
+#include "names.h"
 
 struct LzhHeader {
     uint64_t start = 0;   // the header's first byte in the file
@@ -39,9 +40,5 @@ struct LzhHeader {
 // are read (the DOS program read the 32-bit fields only).
 void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each, bool sizes64 = true);
 
-// How a member's stored path reads. Names from a Unix archiver (system
-// 'U') that are valid UTF-8, and names that are valid UTF-8 but no
-// Shift_JIS text, are UTF-8, as ZIP names are read; the others are
-// Shift_JIS. LZH_RAW: neither, the bytes are all there is.
-enum LzhNameKind { LZH_SJIS, LZH_UTF8, LZH_RAW };
-LzhNameKind lzhname_kind(const LzhHeader& h);
+// How a member's stored path reads (the rule is in names.h).
+inline NameKind lzhname_kind(const LzhHeader& h) { return lzhname_kind(h.whole, h.os); }

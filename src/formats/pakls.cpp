@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "arcmember.h"
-#include "../core/archive/archive.h"
-#include "../core/filelist/files.h"
+#include "listers.h"
+#include "../text/sjis.h"
 
 namespace {
 
@@ -26,33 +26,28 @@ constexpr unsigned char ARCMARK = 0x1A;
 
 }  // namespace
 
-int pakls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src) {
+bool pak_list(ByteSource& src, MemberSink& sink) {
     unsigned char h[A_HEADER];
     uint64_t pos = 0;
-    std::size_t slot = 0;
-    const uint32_t limit = tablelimit();
     for (;;) {
         std::size_t got = src.readat(pos, h, A_HEADER);
-        if (got <= A_MARK || h[A_MARK] != ARCMARK) return 0;
-        if (got <= A_METHOD || h[A_METHOD] == 0) return 0;
-        if (got < A_HEADER) return 0;
-        if (*filesnum >= limit || slot >= limit) return 1;
+        if (got <= A_MARK || h[A_MARK] != ARCMARK) return false;
+        if (got <= A_METHOD || h[A_METHOD] == 0) return false;
+        if (got < A_HEADER) return false;
+        if (!sink.room()) return true;
         // The name field cut at its 13 bytes.
         char name[A_NAMELEN + 1];
         std::size_t n = textlen(h + A_NAME, A_NAMELEN);
         std::memcpy(name, h + A_NAME, n);
         name[n] = 0;
-        uint32_t size = le32(h + A_ORIGSIZE);
-        putmember(tableslot(slot++), le16(h + A_TIME), le16(h + A_DATE), 0, size, nameinpath(name), "", name, n);
-        if (packmethods) packmethods->push_back(arcmethodname(h[A_METHOD]));
-        ++*filesnum;
-        *filessize += size;
+        ListedMember e;
+        e.time = le16(h + A_TIME);
+        e.date = le16(h + A_DATE);
+        e.size = le32(h + A_ORIGSIZE);
+        e.shown = nameinpath(name);
+        e.whole = name;
+        e.wholelen = n;
+        sink.take(e);
         pos += A_HEADER + static_cast<uint64_t>(le32(h + A_PACKED));
     }
-}
-
-int pakls(uint32_t* filesnum, uint64_t* filessize, const char* path) {
-    DosFileSource src(path);
-    if (!src.ok()) return 0;
-    return pakls(filesnum, filessize, src);
 }

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "arcmember.h"
-#include "../core/archive/archive.h"
+#include "listers.h"
+#include "names.h"
 #include "../text/cp932.h"
-#include "../core/filelist/files.h"
-#include "zipname.h"
+#include "../text/sjis.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ constexpr unsigned char LOCALSIG[4] = {'P', 'K', 3, 4};
 //   38   4  external attributes: the lowest byte is the DOS attribute
 //   42   4  offset of the local header
 //   46   n  file name, then the extra field and the comment
-constexpr std::size_t C_MADEBY = 4, C_FLAGS = 8, C_METHOD = 10, C_TIME = 12, C_DATE = 14, C_ORIGSIZE = 24, C_NAMELEN = 28, C_EXTRALEN = 30,
+constexpr std::size_t C_MADEBY = 4, C_FLAGS = 8, C_TIME = 12, C_DATE = 14, C_ORIGSIZE = 24, C_NAMELEN = 28, C_EXTRALEN = 30,
                       C_COMMENTLEN = 32, C_EXTATTR = 38, C_HEADER = 46;
 constexpr unsigned char CENTRALSIG[4] = {'P', 'K', 1, 2};
 
@@ -136,16 +136,15 @@ bool centralat(ByteSource& src, uint64_t pos) {
     return src.readat(pos, sig, 4) == 4 && std::memcmp(sig, CENTRALSIG, 4) == 0;
 }
 
-// Lists the central directory records from pos on.
-int listcentral(uint32_t* filesnum, uint64_t* filessize, ByteSource& src, uint64_t pos, std::size_t& slot) {
-    const bool big = bigsizes();
+// Lists the central directory records from pos on; `taken` counts the
+// members handed to the sink.
+bool listcentral(ByteSource& src, MemberSink& sink, bool big, uint64_t pos, std::size_t& taken) {
     unsigned char hbuf[C_HEADER];
     // Names of any length are listed: `dir` and `name` are cut to their
     // fields, the whole stored path is kept. A record the source holds in
     // place is read there; else it is copied into `copy`.
     std::string copy, sj, u8;
     std::vector<char> namebuf(0x10000);  // a name (at most 65535 bytes) and a NUL
-    const uint32_t limit = tablelimit();
     for (;;) {
         const unsigned char* h = src.span(pos, C_HEADER);
         std::size_t got = C_HEADER;
@@ -157,9 +156,9 @@ int listcentral(uint32_t* filesnum, uint64_t* filessize, ByteSource& src, uint64
         // stops the walk here.
         std::size_t sigok = got >= 4 && std::memcmp(h, CENTRALSIG, 4) == 0 ? 4 : 0;
         while (sigok < 4 && sigok < got && h[sigok] == CENTRALSIG[sigok]) ++sigok;
-        if (sigok < 4) return 0;
-        if (got < C_HEADER) return 0;
-        if (*filesnum >= limit || slot >= limit) return 1;
+        if (sigok < 4) return false;
+        if (got < C_HEADER) return false;
+        if (!sink.room()) return true;
         std::size_t n = le16(h + C_NAMELEN), x = le16(h + C_EXTRALEN);
         // The name and the extra field after it; a short extra field only
         // loses what it would have said of the name.
@@ -176,7 +175,7 @@ int listcentral(uint32_t* filesnum, uint64_t* filessize, ByteSource& src, uint64
             have = src.readat(pos + C_HEADER, &copy[0], n + x);
             whole = reinterpret_cast<const unsigned char*>(copy.data());
         }
-        if (have < n) return 0;
+        if (have < n) return false;
         const char* name = reinterpret_cast<const char*>(whole);
         ZipNameFields f;
         f.madeby = le16(h + C_MADEBY);
@@ -205,20 +204,30 @@ int listcentral(uint32_t* filesnum, uint64_t* filessize, ByteSource& src, uint64
             getdir(text, dir);
             shown = nameinpath(text);
         }
-        FileEntry& e = tableslot(slot++);
-        putmember(e, le16(h + C_TIME), le16(h + C_DATE), h[C_EXTATTR], size, shown, dir, namebuf.data(), storedlen);
-        if (utf8) e.text = sj;
-        if (packmethods) packmethods->push_back(zipmethodname(le16(h + C_METHOD)));
-        ++*filesnum;
+        ListedMember e;
+        e.time = le16(h + C_TIME);
+        e.date = le16(h + C_DATE);
+        e.attr = h[C_EXTATTR];
+        e.size = size;
         // A directory record (a name ending in "/") adds nothing to the total.
-        if (*shown) *filessize += size;
+        e.counts = *shown != 0;
+        e.shown = shown;
+        e.dir = dir;
+        e.whole = namebuf.data();
+        e.wholelen = storedlen;
+        if (utf8) {
+            e.text = sj.data();
+            e.textlen = sj.size();
+        }
+        sink.take(e);
+        ++taken;
         pos += C_HEADER + n + x + le16(h + C_COMMENTLEN);
     }
 }
 
 // The central directory as the end record gives it: at the offset stored
 // there, else (data in front of the archive) right before the record.
-bool findcentral(ByteSource& src, uint64_t& cd, uint64_t& cdsize) {
+bool findcentral(ByteSource& src, bool big, uint64_t& cd, uint64_t& cdsize) {
     uint64_t size = src.size();
     std::size_t tail = size < E_SEARCH ? static_cast<std::size_t>(size) : E_SEARCH;
     if (tail < E_RECORD) return false;
@@ -234,7 +243,7 @@ bool findcentral(ByteSource& src, uint64_t& cd, uint64_t& cdsize) {
         // largest values and keeps them in the ZIP64 end record, which the
         // locator before this record points to.
         unsigned char loc[L64_RECORD], rec[R64_RECORD];
-        if (bigsizes() && (offset == UINT32_MAX || cdsize == UINT32_MAX || le16(buf.data() + i + E_RECORDS) == 0xFFFF) &&
+        if (big && (offset == UINT32_MAX || cdsize == UINT32_MAX || le16(buf.data() + i + E_RECORDS) == 0xFFFF) &&
             at >= L64_RECORD && src.readat(at - L64_RECORD, loc, L64_RECORD) == L64_RECORD &&
             std::memcmp(loc, LOC64SIG, 4) == 0) {
             uint64_t recat = le64(loc + L64_OFFSET);
@@ -263,19 +272,17 @@ bool findcentral(ByteSource& src, uint64_t& cd, uint64_t& cdsize) {
 
 }  // namespace
 
-int zipls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src) {
-    std::size_t slot = 0;
-    int r = 0;
+bool zip_list(ByteSource& src, MemberSink& sink, bool sizes64) {
+    std::size_t taken = 0;
+    bool r = false;
     uint64_t cd, cdsize;
-    if (findcentral(src, cd, cdsize)) {
-        // Room for the records the central directory can hold (46 bytes
-        // each at least, and never past the end of the file), at once
-        // rather than by growing the table step by step.
-        uint64_t most = std::min(cdsize, src.size() - cd) / C_HEADER;
-        filetable.reserve(static_cast<std::size_t>(std::min<uint64_t>(most, tablelimit())));
-        r = listcentral(filesnum, filessize, src, cd, slot);
+    if (findcentral(src, sizes64, cd, cdsize)) {
+        // The records the central directory can hold: 46 bytes each at
+        // least, and never past the end of the file.
+        sink.expect(std::min(cdsize, src.size() - cd) / C_HEADER);
+        r = listcentral(src, sink, sizes64, cd, taken);
     }
-    if (slot) return r;
+    if (taken) return r;
     // Over the local headers to the first record that is not one.
     unsigned char h[L_HEADER];
     uint64_t pos = 0;
@@ -284,11 +291,5 @@ int zipls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src) {
         if (std::memcmp(h, LOCALSIG, 4) != 0) break;
         pos += L_HEADER + static_cast<uint64_t>(le32(h + L_COMPSIZE)) + le16(h + L_NAMELEN) + le16(h + L_EXTRALEN);
     }
-    return listcentral(filesnum, filessize, src, pos, slot);
-}
-
-int zipls(uint32_t* filesnum, uint64_t* filessize, const char* path) {
-    DosFileSource src(path);
-    if (!src.ok()) return 0;
-    return zipls(filesnum, filessize, src);
+    return listcentral(src, sink, sizes64, pos, taken);
 }

@@ -12,29 +12,6 @@ namespace host {
 
 std::string utf8_to_sjis(const std::string& u8, bool whole) { return utf8_to_sj(u8, whole); }
 
-bool sjis_hostname(const std::string& name) {
-    bool utf8 = true;
-    for (std::size_t i = 0, len; i < name.size() && utf8; i += len) {
-        utf8_next(name.data(), name.size(), i, len);
-        if (!len) utf8 = false;
-    }
-    if (utf8) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == 0x7F || c == '\\' || c == ':') return false;
-        if (c < 0x80) continue;
-        if (iskanji(c)) {
-            if (c >= SJ_PRIVATE_LEAD && c <= 0xF9) return false;
-            if (i + 1 >= name.size()) return false;
-            if (!cp932_decode(static_cast<uint16_t>(c << 8 | static_cast<unsigned char>(name[i + 1])))) return false;
-            ++i;
-            continue;
-        }
-        if (c < 0xA1 || c > 0xDF) return false;  // half-width katakana are the single high bytes
-    }
-    return true;
-}
-
 std::string hostname_to_sjis(const std::string& name) { return sjis_hostname(name) ? name : hostname_to_private(name); }
 
 std::string sjis_to_hostpath(const std::string& sj) {

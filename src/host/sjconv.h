@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "../formats/names.h"
 #include "../text/cp932.h"
 
 namespace host {
@@ -20,11 +21,8 @@ namespace host {
 std::string utf8_to_sjis(const std::string& u8, bool whole);
 
 // True when a host file name (a path component) is no UTF-8 but
-// Shift_JIS text, as a tool that did not convert names wrote it years
-// ago: every character one that CP932 defines (user-defined codes, whose
-// lead bytes the private codes use, and control bytes excluded), no
-// backslash or colon of its own.
-bool sjis_hostname(const std::string& name);
+// Shift_JIS text (the rule is with the other name rules).
+using ::sjis_hostname;
 
 // The whole form of one host file name (a path component). A Shift_JIS
 // name (sjis_hostname) is its own bytes: shown, sorted and matched as

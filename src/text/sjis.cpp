@@ -138,3 +138,23 @@ std::size_t sj_tailstart(const char* s, std::size_t n, std::size_t max) {
     while (n - i > max) i += iskanji(static_cast<unsigned char>(s[i])) && i + 1 < n ? 2 : 1;
     return i;
 }
+
+const char* nameinpath(const char* path) {
+    // A name with none of the separator bytes (most archive members and
+    // host names) has no separator character either: no walk is needed.
+    if (!std::strpbrk(path, "\\:/")) return path;
+    const char* p = sj_strrpbrk(path, "\\:/");
+    return p ? p + 1 : path;
+}
+
+void getdir(const char* path, char* buf) {
+    if (!std::strpbrk(path, "\\/")) return;
+    const char* sep = sj_strrpbrk(path, "\\/");
+    if (!sep) return;
+    // Up to and including the separator, at most 20 bytes, never half a
+    // character.
+    std::size_t n = static_cast<std::size_t>(sep - path) + 1;
+    if (n > 20) n = sj_prefix(path, 20);
+    std::memcpy(buf, path, n);
+    buf[n] = 0;
+}

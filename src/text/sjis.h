@@ -53,3 +53,11 @@ void sj_strlcpy(char* dst, const char* src, std::size_t cap);
 // fit, its first cap - 2 bytes and "~" (one byte fewer when that would
 // split a double-byte character).
 void sj_fitname(char* dst, const char* src, std::size_t cap);
+
+// The name part of a path: what follows its last "\\", ":" or "/" (the
+// whole path when it has none).
+const char* nameinpath(const char* path);
+// The directory part of a path, its last separator ("\\" or "/")
+// included, cut to at most 20 bytes on a character boundary, into buf (at
+// least 21 bytes); buf is left as it was when the path has none.
+void getdir(const char* path, char* buf);

@@ -1,20 +1,12 @@
-// vskls [-1 | --json] ARCHIVE: lists the members of an LZH, LHA
-// self-extracting, ARC/PAK or ZIP archive, or of one of the kinds
-// libarchive reads (tar, 7z, RAR, CAB, ISO 9660, cpio: through the UNPACK
-// adapter), as the program reads them, one line per member, for scripts
-// and checks.
-//
-// The default line has six fields, separated by one TAB: dir, name, size,
-// date and time ("YYYY-MM-DD HH:MM:SS" from the DOS packed fields),
-// attribute (two hex digits), the whole stored path. -1 writes the whole
-// path alone, "/" between its parts and after a directory's, the same for
-// every kind. --json writes one JSON object per line and member: the path
-// as -1 has it, the size, the time in ISO 8601, the attribute byte, whether
-// it is a directory and the method of packing.
-//
-// Texts are decoded from Shift_JIS to UTF-8; control bytes and units that
-// do not decode are written as \xNN, so a line never holds a TAB, a newline
-// or an escape sequence of its own.
+// vskls ARCHIVE: lists the members of an LZH, LHA self-extracting, ARC/PAK
+// or ZIP archive, or of one of the kinds libarchive reads (tar, 7z, RAR,
+// CAB, ISO 9660, cpio: through the UNPACK adapter), as the program reads
+// them, one line per member, for scripts and checks. Fields, separated by one TAB: dir, name, size, date
+// and time ("YYYY-MM-DD HH:MM:SS" from the DOS packed fields), attribute
+// (two hex digits), the whole stored path. Texts are decoded from
+// Shift_JIS to UTF-8; control bytes and units that do not decode are
+// written as \xNN, so a line never holds a TAB, a newline or an escape
+// sequence of its own.
 //
 // Exit code 0 when at least one member was listed, else 1.
 #include <fcntl.h>
@@ -25,11 +17,10 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "../core/archive/archive.h"
+#include "../dos/dosarchive.h"
+#include "../formats/listers.h"
 #include "../text/cp932.h"
-#include "../core/filelist/files.h"
 #include "../text/sjis.h"
 #include "../host/linuxdos.h"
 
@@ -64,23 +55,17 @@ private:
     char* p_ = buf_;
 };
 
-// How a text is written: as it stands (the TAB fields), as a path with
-// "/" for every separator, or as that path inside a JSON string, where the
-// backslash of \xNN and a quote are escaped.
-enum TextForm { PLAIN, PATH, JSON };
-
-char* hex(char* o, unsigned char c, TextForm form = PLAIN) {
-    *o++ = '\\';
-    if (form == JSON) *o++ = '\\';
-    o[0] = 'x';
-    o[1] = HEX[c >> 4];
-    o[2] = HEX[c & 15];
-    return o + 3;
+char* hex(char* o, unsigned char c) {
+    o[0] = '\\';
+    o[1] = 'x';
+    o[2] = HEX[c >> 4];
+    o[3] = HEX[c & 15];
+    return o + 4;
 }
 
 // Bytes carried by private codes (a UTF-8 name's characters that CP932
 // lacks): the UTF-8 characters they form, each other byte as \xNN.
-char* rawbytes(char* o, const char* raw, std::size_t n, TextForm form) {
+char* rawbytes(char* o, const char* raw, std::size_t n) {
     for (std::size_t i = 0; i < n;) {
         std::size_t len;
         uint32_t cp = utf8_next(raw, n, i, len);
@@ -88,7 +73,7 @@ char* rawbytes(char* o, const char* raw, std::size_t n, TextForm form) {
             o = utf8_put(o, cp);
             i += len;
         } else {
-            o = hex(o, static_cast<unsigned char>(raw[i++]), form);
+            o = hex(o, static_cast<unsigned char>(raw[i++]));
         }
     }
     return o;
@@ -102,12 +87,10 @@ bool privatecode(const unsigned char* q) { return q[0] == SJ_PRIVATE_LEAD && q[1
 // bytes stand alone; private codes are the bytes they carry. What does not
 // decode, and every control byte, is \xNN; decoding goes on at the next
 // byte.
-char* text(char* o, const char* s, TextForm form = PLAIN) {
+char* text(char* o, const char* s) {
     const unsigned char* q = reinterpret_cast<const unsigned char*>(s);
     while (unsigned char c = *q) {
         if (c >= 0x20 && c < 0x7F) {
-            if (c == '\\' && form != PLAIN) c = '/';
-            if (c == '"' && form == JSON) *o++ = '\\';
             *o++ = static_cast<char>(c);
             ++q;
             continue;
@@ -117,7 +100,7 @@ char* text(char* o, const char* s, TextForm form = PLAIN) {
             // spell is split.
             std::string raw;
             for (; privatecode(q); q += 2) raw += static_cast<char>(sj_private_byte(q[1]));
-            o = rawbytes(o, raw.data(), raw.size(), form);
+            o = rawbytes(o, raw.data(), raw.size());
             continue;
         }
         uint32_t cp = 0;
@@ -136,7 +119,7 @@ char* text(char* o, const char* s, TextForm form = PLAIN) {
             o = utf8_put(o, cp);
             q += n;
         } else {
-            o = hex(o, c, form);
+            o = hex(o, c);
             ++q;
         }
     }
@@ -162,41 +145,23 @@ char* two(char* o, unsigned v, char after) {
     return o + 3;
 }
 
-// The date and time of the DOS packed fields, `between` between them.
-char* datetime(char* o, const FileEntry& e, char between, char after) {
-    unsigned year = 1980u + (e.date >> 9);  // 1980 to 2107
-    o = two(o, year / 100, static_cast<char>('0' + year / 10 % 10));
-    *o++ = static_cast<char>('0' + year % 10);
-    *o++ = '-';
-    o = two(o, e.date >> 5 & 15, '-');
-    o = two(o, e.date & 31, between);
-    o = two(o, e.time >> 11, ':');
-    o = two(o, e.time >> 5 & 63, ':');
-    return two(o, (e.time & 31) * 2u, after);
-}
-
-// The member's whole stored path as text: a name read as UTF-8 as that
-// text (its Shift_JIS form), not its stored bytes read as Shift_JIS.
-const char* wholetext(const FileEntry& e, std::size_t& len) {
-    len = e.text.empty() ? e.whole.size() : e.text.size();
-    return e.text.empty() ? e.whole.c_str() : e.text.c_str();
-}
-
-// The whole path in the form of -1 and --json: "/" between the parts, and
-// after a directory's.
-char* wholepath(char* o, const FileEntry& e, TextForm form) {
-    std::size_t len;
-    const char* whole = wholetext(e, len);
-    char* start = o;
-    o = text(o, whole, form);
-    if ((e.attr & dos::ATTR_DIR) && (o == start || o[-1] != '/')) *o++ = '/';
-    return o;
-}
+// One member as the program's list holds it: the name cut to its 12 bytes,
+// the directory to its 21, no mark.
+struct Row {
+    uint16_t time = 0, date = 0;
+    uint8_t attr = 0;
+    char name[13] = {};
+    char dir[22] = {};
+    uint64_t size = 0;
+    std::string whole, text;
+};
 
 // One member: dir, name, size, date and time, attribute, whole path.
-bool putline(Out& out, const FileEntry& e) {
-    std::size_t wholelen;
-    const char* whole = wholetext(e, wholelen);
+bool putline(Out& out, const Row& e) {
+    // A name read as UTF-8 is written as that text: its Shift_JIS form,
+    // not its stored bytes read as Shift_JIS.
+    const char* whole = e.text.empty() ? e.whole.c_str() : e.text.c_str();
+    std::size_t wholelen = e.text.empty() ? e.whole.size() : e.text.size();
     char* o = out.room(4 * (sizeof e.dir + sizeof e.name + wholelen) + 64);
     if (!o) return false;
     o = text(o, e.dir);
@@ -205,58 +170,20 @@ bool putline(Out& out, const FileEntry& e) {
     *o++ = '\t';
     o = dec(o, e.size);
     *o++ = '\t';
-    o = datetime(o, e, ' ', '\t');
+    unsigned year = 1980u + (e.date >> 9);  // 1980 to 2107
+    o = two(o, year / 100, static_cast<char>('0' + year / 10 % 10));
+    *o++ = static_cast<char>('0' + year % 10);
+    *o++ = '-';
+    o = two(o, e.date >> 5 & 15, '-');
+    o = two(o, e.date & 31, ' ');
+    o = two(o, e.time >> 11, ':');
+    o = two(o, e.time >> 5 & 63, ':');
+    o = two(o, (e.time & 31) * 2u, '\t');
     *o++ = "0123456789abcdef"[e.attr >> 4];
     *o++ = "0123456789abcdef"[e.attr & 15];
     *o++ = '\t';
     o = text(o, whole);
     *o++ = '\n';
-    out.done(o);
-    return true;
-}
-
-// -1: the whole path alone.
-bool putpath(Out& out, const FileEntry& e) {
-    std::size_t len;
-    wholetext(e, len);
-    char* o = out.room(4 * len + 8);
-    if (!o) return false;
-    o = wholepath(o, e, PATH);
-    *o++ = '\n';
-    out.done(o);
-    return true;
-}
-
-char* lit(char* o, const char* s) {
-    while (*s) *o++ = *s++;
-    return o;
-}
-
-// --json: one object per line.
-bool putjson(Out& out, const FileEntry& e, const std::string& method) {
-    std::size_t len;
-    wholetext(e, len);
-    // A byte of a text takes at most five output bytes here (\\xNN).
-    char* o = out.room(5 * (len + method.size()) + 160);
-    if (!o) return false;
-    o = lit(o, "{\"path\":\"");
-    o = wholepath(o, e, JSON);
-    o = lit(o, "\",\"size\":");
-    o = dec(o, e.size);
-    o = lit(o, ",\"time\":\"");
-    o = datetime(o, e, 'T', '"');
-    o = lit(o, ",\"attributes\":");
-    o = dec(o, e.attr);
-    o = lit(o, e.attr & dos::ATTR_DIR ? ",\"directory\":true" : ",\"directory\":false");
-    o = lit(o, ",\"method\":");
-    if (method.empty()) {
-        o = lit(o, "null");
-    } else {
-        *o++ = '"';
-        o = text(o, method.c_str(), JSON);
-        *o++ = '"';
-    }
-    o = lit(o, "}\n");
     out.done(o);
     return true;
 }
@@ -320,6 +247,56 @@ std::string adapter_dir() {
     return dir + VSK_LIBEXEC_REL;
 }
 
+// The members, written as the lister hands them over, at most `limit`.
+class LineSink : public MemberSink {
+public:
+    LineSink(Out& out, uint32_t limit, bool bigsizes) : out_(out), limit_(limit), bigsizes_(bigsizes) {}
+    bool room() override { return written_ && count_ < limit_; }
+    void take(const ListedMember& m) override {
+        ++count_;
+        if (!written_) return;
+        row_.time = m.time;
+        row_.date = m.date;
+        row_.attr = static_cast<uint8_t>(m.attr & ~0x80);  // bit 7 is the list's mark
+        row_.size = m.size > UINT32_MAX && !bigsizes_ ? UINT32_MAX : m.size;
+        sj_fitname(row_.name, m.shown, sizeof row_.name);
+        std::size_t d = std::strlen(m.dir);
+        if (d >= sizeof row_.dir) d = sizeof row_.dir - 1;
+        std::memcpy(row_.dir, m.dir, d);
+        row_.dir[d] = 0;
+        row_.whole.assign(m.whole, m.wholelen);
+        row_.text.assign(m.text, m.textlen);
+        written_ = putline(out_, row_);
+    }
+    uint32_t count() const { return count_; }
+    bool written() const { return written_; }
+
+private:
+    Out& out_;
+    const uint32_t limit_;
+    const bool bigsizes_;
+    uint32_t count_ = 0;
+    bool written_ = true;
+    Row row_;
+};
+
+// The members of an archive of the kind given, as the program's listers
+// read them; true when the limit ended the listing.
+bool list(int kind, const char* path, LineSink& sink, uint32_t limit, bool bigsizes) {
+    auto over = [&](auto lister) {
+        DosFileSource src(path);
+        return src.ok() && lister(src);
+    };
+    switch (kind) {
+    case ARC_NONE: return false;
+    case ARC_LZH:
+    case ARC_SFX: return over([&](ByteSource& src) { return lzh_list(src, sink, bigsizes); });
+    case ARC_PAK: return over([&](ByteSource& src) { return pak_list(src, sink); });
+    case ARC_ZIP: return over([&](ByteSource& src) { return zip_list(src, sink, bigsizes); });
+    default: return list_platform_archive(path, limit, sink) == dos::LIST_FULL;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -333,26 +310,12 @@ int main(int argc, char** argv) {
     signal(SIGHUP, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
 
-    enum { LINES, PATHS, OBJECTS } form = LINES;
-    const char* arg = nullptr;
-    bool usage = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (!std::strcmp(a, "-1")) form = PATHS;
-        else if (!std::strcmp(a, "--json")) form = OBJECTS;
-        else if (!std::strcmp(a, "--")) {
-            if (i + 2 == argc) arg = argv[i + 1];
-            else usage = true;
-            break;
-        } else if (a[0] == '-' && a[1]) usage = true;
-        else if (arg) usage = true;
-        else arg = a;
-    }
-    if (usage || !arg || !arg[0]) {
-        static const char line[] = "usage: vskls [-1 | --json] ARCHIVE\n";
-        writeall(2, line, sizeof line - 1);
+    if (argc != 2 || !argv[1][0]) {
+        static const char usage[] = "usage: vskls ARCHIVE\n";
+        writeall(2, usage, sizeof usage - 1);
         return 1;
     }
+    const char* arg = argv[1];
     std::string hostpath = arg;
     if (hostpath[0] != '/') {
         std::string cwd = dos_on_linux.host_cwd();
@@ -364,21 +327,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    uint32_t count = 0;
-    uint64_t total = 0;
-    int full = 0;
-    static std::vector<std::string> methods;
-    if (form == OBJECTS) packmethods = &methods;
+    const dos::Reach reach = dos_on_linux.reach();
+    const uint32_t limit = reach.entries ? reach.entries : 1098;  // the DOS table's, where the platform sets none
+    static Out out;
+    LineSink sink(out, limit, reach.bigsizes);
     int kind = arctype_of(dospath.c_str());
-    switch (kind) {
-    case ARC_LZH:
-    case ARC_SFX: full = kmls(&count, &total, dospath.c_str()); break;
-    case ARC_PAK: full = pakls(&count, &total, dospath.c_str()); break;
-    case ARC_ZIP: full = zipls(&count, &total, dospath.c_str()); break;
-    default:
-        if (readonlykind(kind)) full = libls(&count, &total, dospath.c_str());
-        break;
-    }
+    bool full = list(kind, dospath.c_str(), sink, limit, reach.bigsizes);
+    uint32_t count = sink.count();
     if (!count) {
         // Nothing listed: say why, the file first. A FIFO or a device is
         // opened without waiting for a writer, and refused.
@@ -393,22 +348,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    static Out out;
-    bool written = true;
-    static const std::string none;
-    for (uint32_t i = 0; i < count && written; ++i) {
-        const FileEntry& e = filetable[i];
-        if (form == PATHS) written = putpath(out, e);
-        else if (form == OBJECTS) written = putjson(out, e, i < methods.size() ? methods[i] : none);
-        else written = putline(out, e);
-    }
-    if (!written || !out.flush()) {
+    if (!sink.written() || !out.flush()) {
         complain("cannot write the listing", nullptr, std::strerror(errno));
         return 1;
     }
     // Only a listing the ceiling cut short says so.
     if (full) {
-        std::string note = "limit: " + std::to_string(tablelimit()) + "\n";
+        std::string note = "limit: " + std::to_string(limit) + "\n";
         writeall(2, note.data(), note.size());
     }
     // Everything is written and no terminal state was changed: nothing is

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../dos/dos.h"
+#include "../../text/sjis.h"
 #include "packedstr.h"
 #include "../startup/startup.h"
 
@@ -105,12 +106,10 @@ void setpath(char* path);              // path: a buffer of PATHBUF bytes
 // Appends a backslash unless the path is empty, already ends in a
 // backslash or a colon, or the buffer of cap bytes is full.
 void addsep(char* path, std::size_t cap = PATHBUF);
-const char* nameinpath(const char* path);
 // A typed path "~" or beginning "~/" or "~\\" names the home directory
 // (HOME, with its closing separator for "~" alone) where the platform has
 // one; the buffer of cap bytes is left as it
 // was when there is none or the result does not fit.
 void expandhome(char* path, std::size_t cap = PATHBUF);
-void getdir(const char* path, char* buf);  // buf: at least 21 bytes
 
 void reset_files();

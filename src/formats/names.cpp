@@ -1,4 +1,4 @@
-#include "zipname.h"
+#include "names.h"
 
 #include "../text/cp932.h"
 #include "../text/sjis.h"
@@ -90,14 +90,44 @@ bool nonascii(const char* s, std::size_t n) {
 
 }  // namespace
 
-bool zipname_utf8(const ZipNameFields& f, std::string& u8) {
+NameKind storedname_kind(const char* s, std::size_t n, bool unixmade) {
+    if (!nonascii(s, n)) return NAME_SJIS;
+    bool utf8 = utf8_valid(s, n);
+    if (utf8 && unixmade) return NAME_UTF8;
+    bool sj = sj_readable(s, n);
+    if (utf8 && !sj) return NAME_UTF8;
+    return sj ? NAME_SJIS : NAME_RAW;
+}
+
+NameKind zipname_kind(const ZipNameFields& f, std::string& u8) {
     if (f.flags & ZIP_FLAG_UTF8) {
         u8.assign(f.name, f.n);
-        return true;
+        return NAME_UTF8;
     }
-    if (unicodepath(f, u8)) return true;
-    if (!nonascii(f.name, f.n) || !utf8_valid(f.name, f.n)) return false;
-    if ((f.madeby >> 8) != ZIP_HOST_UNIX && sj_readable(f.name, f.n)) return false;
-    u8.assign(f.name, f.n);
+    if (unicodepath(f, u8)) return NAME_UTF8;
+    NameKind k = storedname_kind(f.name, f.n, (f.madeby >> 8) == ZIP_HOST_UNIX);
+    if (k == NAME_UTF8) u8.assign(f.name, f.n);
+    return k;
+}
+
+bool zipname_utf8(const ZipNameFields& f, std::string& u8) { return zipname_kind(f, u8) == NAME_UTF8; }
+
+NameKind lzhname_kind(const std::string& whole, uint8_t os) { return storedname_kind(whole.data(), whole.size(), os == 'U'); }
+
+bool sjis_hostname(const std::string& name) {
+    if (utf8_valid(name.data(), name.size())) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F || c == '\\' || c == ':') return false;
+        if (c < 0x80) continue;
+        if (iskanji(c)) {
+            if (c >= SJ_PRIVATE_LEAD && c <= 0xF9) return false;
+            if (i + 1 >= name.size()) return false;
+            if (!cp932_decode(static_cast<uint16_t>(c << 8 | static_cast<unsigned char>(name[i + 1])))) return false;
+            ++i;
+            continue;
+        }
+        if (c < 0xA1 || c > 0xDF) return false;  // half-width katakana are the single high bytes
+    }
     return true;
 }

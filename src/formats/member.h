@@ -1,0 +1,37 @@
+// The member record the archive listers hand over, and the sink they hand
+// it to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// One member as a lister reads it from the headers. The texts are
+// Shift_JIS and valid only during the call that hands the record over.
+struct ListedMember {
+    uint16_t time = 0, date = 0;  // DOS packed
+    uint8_t attr = 0;             // the DOS attribute as stored
+    uint64_t size = 0;            // original bytes
+    // The size counts toward the listing's byte total (a ZIP directory
+    // record's does not).
+    bool counts = true;
+    const char* shown = "";       // the name as the list shows it, whole
+    const char* dir = "";         // the directory as listed, at most 21 bytes
+    const char* whole = "";       // the whole stored path, all `wholelen` bytes
+    std::size_t wholelen = 0;
+    // The path as Shift_JIS text where the stored bytes are no Shift_JIS
+    // (a name read as UTF-8): the name its extracted file has. Empty else.
+    const char* text = "";
+    std::size_t textlen = 0;
+};
+
+// Where a lister hands its members, in the archive's order.
+class MemberSink {
+public:
+    virtual ~MemberSink() = default;
+    // Asked before each member is read: false ends the listing there, as
+    // one cut short by a limit.
+    virtual bool room() = 0;
+    virtual void take(const ListedMember& m) = 0;
+    // At most n members are to come (a hint, to make room at once).
+    virtual void expect(uint64_t n) { (void)n; }
+};
