@@ -77,6 +77,19 @@ TEST_F(GetchTest, TypedAheadKeysAreLost) {
     EXPECT_EQ(Getch(), 'x');
 }
 
+// Where the platform keeps type-ahead, every key comes, in order, and
+// nothing is flushed.
+TEST_F(GetchTest, TypedAheadKeysAreKeptWhereThePlatformKeepsThem) {
+    dos.flush_drops = true;
+    dos.reach_value.typeahead = true;
+    dos.keys(std::string("\x00\x50\x00\x50" "f", 5));
+    int flushes = dos.flush_inputs;
+    EXPECT_EQ(Getch(), KEY_DOWN);
+    EXPECT_EQ(Getch(), KEY_DOWN);
+    EXPECT_EQ(Getch(), 'f');
+    EXPECT_EQ(dos.flush_inputs, flushes);
+}
+
 TEST_F(GetchTest, BreakWhileWaiting) {
     // No key comes: the break handler ends the program with code 4.
     try {

@@ -109,6 +109,9 @@ struct Reach {
     // own (work_space), never beside the user's files; else into the work
     // directory, a file in the way set aside meanwhile, as on DOS.
     bool privatework = false;
+    // Keys typed ahead are kept and acted on in order; on DOS each key
+    // read drops whatever was typed after it.
+    bool typeahead = false;
 };
 
 // The longest configuration word any platform allows.

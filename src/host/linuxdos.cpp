@@ -445,6 +445,7 @@ dos::Reach LinuxDos::reach() {
     r.cfgword = dos::CFGWORD_MAX;
     r.lazystat = true;
     r.privatework = true;
+    r.typeahead = true;
     return r;
 }
 

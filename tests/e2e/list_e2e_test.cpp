@@ -109,6 +109,21 @@ TEST(ListE2E, ArrowsAndPages) {
     EXPECT_EQ(s.run.stty(), s.run.settings_before());
 }
 
+// Keys sent in one write (a paste, fast typing over ssh) all act, in
+// order: three downs, then F on the entry they reached.
+TEST(ListE2E, KeysTypedAheadAllAct) {
+    Started s;
+    s.run.send(DOWN + DOWN + DOWN + "f");
+    // Row 4 of the five columns is FILE013.TXT; in the one-entry rows the
+    // cursor stays on it, on screen row 17.
+    EXPECT_TRUE(s.run.wait_text("<page 1/6>")) << s.run.screen.dump();
+    EXPECT_TRUE(s.run.wait_for([](const sim::VScreen& v) {
+        return v.row_text(17).find("FILE013.TXT") != std::string::npos && v.at(17, 2).attr == sim::sgr("7;46");
+    })) << s.run.screen.dump();
+    s.run.send("q");
+    EXPECT_EQ(s.run.wait_exit(), 0);
+}
+
 TEST(ListE2E, SpaceMarksAndTheTitleShowsTotals) {
     Started s;
     EXPECT_TRUE(s.key_to(RIGHT, 1, 2));

@@ -63,8 +63,9 @@ uint16_t Getch(bool resize) {
             resized = true;
             continue;
         }
-        // Keys typed while the program was busy are dropped.
-        d->con_flush_input();
+        // Keys typed while the program was busy are dropped, unless the
+        // platform keeps them.
+        if (!d->reach().typeahead) d->con_flush_input();
         return c;
     }
 }
