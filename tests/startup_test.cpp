@@ -92,7 +92,7 @@ TEST_F(Startup, UsageTextByteForByte) {
         "         ：X XSCRIPT用                         \n"
         "         ：L 縦形式表示を行う                  \n"
         "         ：R 逆順ソートを行う                  \n"
-        "         ：N 名前でソーを行う                  \n"
+        "         ：N 名前でソートを行う                \n"
         "         ：E 拡張子でソートを行う              \n"
         "         ：Z サイズでソートを行う              \n"
         "         ：T 日付でソートを行う                \n"

@@ -243,6 +243,7 @@ std::string listtime(time_t t) {
 }
 
 void droptemp() {
+    restoreasktty();
     dropoutputtemp();
     dropworkcopy();
 }

@@ -4,8 +4,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -183,6 +185,89 @@ bool Output::mkdirs(const std::vector<std::string>& parts) {
     return true;
 }
 
+namespace {
+
+// The terminal's settings while the question waits for its key, put back
+// on every way out (a signal included).
+int g_askfd = -1;
+struct termios g_asksaved;
+
+void restoreask() {
+    if (g_askfd >= 0) tcsetattr(g_askfd, TCSANOW, &g_asksaved);
+    g_askfd = -1;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The rest of a key's sequence after its ESC (CSI up to its final byte,
+// SS3 and its letter, or the one key an Alt sends), read as it comes: a
+// key typed after it stays to be read.
+void skipsequence(int fd) {
+    auto next = [fd](char& c) {
+        struct pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, 50) > 0 && ::read(fd, &c, 1) == 1;
+    };
+    char c;
+    if (!next(c)) return;
+    if (c == 'O') {
+        next(c);
+    } else if (c == '[') {
+        while (next(c) && !(c >= 0x40 && c <= 0x7E)) {
+        }
+    }
+}
+
+// The answer to the overwrite question: one key, taken as it is typed, no
+// line end needed; "y", "n" or "a" (either case), a line end or the end
+// of input for "n". Other keys, and whole sequences such as the arrows
+// send, are passed over. On a terminal that has no settings to change, a
+// typed line as before.
+char answerkey(int fd) {
+    struct termios t;
+    if (tcgetattr(fd, &t) != 0) {
+        std::string answer;
+        char c;
+        for (;;) {
+            ssize_t r = ::read(fd, &c, 1);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0 || c == '\n' || c == '\r') break;
+            answer += c;
+        }
+        std::size_t k = answer.find_first_not_of(' ');
+        return k == std::string::npos ? 'n' : lower(answer[k]);
+    }
+    g_asksaved = t;
+    g_askfd = fd;
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &t);
+    char a = 0;
+    while (!a) {
+        char c;
+        ssize_t r = ::read(fd, &c, 1);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            a = 'n';
+            break;
+        }
+        if (c == 0x1B) {
+            skipsequence(fd);
+            continue;
+        }
+        char l = lower(c);
+        if (l == 'y' || l == 'n' || l == 'a') a = l;
+        else if (c == '\r' || c == '\n' || c == 0x04) a = 'n';
+    }
+    restoreask();
+    return a;
+}
+
+}  // namespace
+
+void restoreasktty() { restoreask(); }
+
 bool Output::ask(const std::string& path) {
     if (all_) return true;
     if (ttyfd_ == -2) ttyfd_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
@@ -193,21 +278,15 @@ bool Output::ask(const std::string& path) {
     linestart(ttyfd_);
     std::string q = tool + ": " + path + " exists. Overwrite it? [y]es, [n]o, [a]ll: ";
     writeall(ttyfd_, q.data(), q.size());
-    std::string answer;
-    char c;
-    for (;;) {
-        ssize_t r = ::read(ttyfd_, &c, 1);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0 || c == '\n' || c == '\r') break;
-        answer += c;
-    }
-    std::size_t k = answer.find_first_not_of(' ');
-    char a = k == std::string::npos ? 0 : answer[k];
-    if (a == 'a' || a == 'A') {
+    char a = answerkey(ttyfd_);
+    // The key taken, shown once, and the line ended.
+    const char echo[] = {a, '\n'};
+    writeall(ttyfd_, echo, sizeof echo);
+    if (a == 'a') {
         all_ = true;
         return true;
     }
-    if (a == 'y' || a == 'Y') return true;
+    if (a == 'y') return true;
     say(path + ": skipped");
     return false;
 }

@@ -85,5 +85,7 @@ private:
 
 // Removes the temporary file of the extraction under way (for droptemp).
 void dropoutputtemp();
+// The terminal's settings back, when the overwrite question changed them.
+void restoreasktty();
 
 }  // namespace adapt

@@ -435,4 +435,45 @@ TEST(MembersE2E, AKillDuringAViewEditOrNestedVisitLeavesOnlyThePrivateDirectoryF
     }
 }
 
+// LHA's question before it overwrites a file takes one key, as it is
+// typed: no RET, and the key is shown once. An arrow key's sequence
+// answers nothing.
+TEST(MembersE2E, TheOverwriteQuestionTakesOneKey) {
+    NEED_TOOLS();
+    struct Case {
+        std::string keys;
+        std::string x, y;  // what the two files hold afterwards
+        std::string shown;
+    } cases[] = {
+        {"y", "new x\n", "old\n", "[a]ll: y\r\n"},
+        {"\x1b[An", "old\n", "old\n", "[a]ll: n\r\n"},
+        {"a", "new x\n", "new y\n", "[a]ll: a\r\n"},
+        {"\r", "old\n", "old\n", "[a]ll: n\r\n"},  // RET: no
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.keys));
+        Scene s;
+        s.file("src/X.TXT", "new x\n");
+        s.file("src/Y.TXT", "new y\n");
+        s.archive("lzh", "A.LZH", {"X.TXT", "Y.TXT"});
+        s.file("out/X.TXT", "old\n");
+        s.file("out/Y.TXT", "old\n");
+        PtyRun run({adapters() + "/LHA", "e", "A.LZH", s.out + "/"}, s.cwd);
+        ASSERT_TRUE(run.wait_text("Overwrite it?")) << run.screen.dump();
+        run.send(c.keys);
+        if (c.keys != "a") {
+            // The second file asks too; this time "n".
+            ASSERT_TRUE(run.wait_for([&](const sim::VScreen&) {
+                return run.raw.find("Overwrite it?") != run.raw.rfind("Overwrite it?");
+            })) << run.screen.dump();
+            run.send("n");
+        }
+        run.wait_exit(10000);
+        EXPECT_EQ(slurp(s.out + "/X.TXT"), c.x);
+        EXPECT_EQ(slurp(s.out + "/Y.TXT"), c.y);
+        EXPECT_NE(run.raw.find(c.shown), std::string::npos) << run.raw;
+        EXPECT_EQ(run.stty(), run.settings_before());
+    }
+}
+
 }  // namespace

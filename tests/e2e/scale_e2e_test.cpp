@@ -225,8 +225,9 @@ TEST(ScaleE2E, TheWholeTerminalAndWholeNames) {
     EXPECT_EQ(z.run.wait_exit(10000), 0);
 }
 
-// BTMLINE still sets the key line's row: a terminal of fewer rows shows
-// the one-line message, one of as many the list.
+// BTMLINE still sets the key line's row where the terminal has that row;
+// a terminal of fewer rows gets the bottom line on its last row, and a
+// line that says so.
 TEST(ScaleE2E, BtmlineWinsOverTheTerminal) {
     TempDir d;
     std::filesystem::create_directories(d.path + "/tmp");
@@ -236,7 +237,12 @@ TEST(ScaleE2E, BtmlineWinsOverTheTerminal) {
     d.file("bin/vsk.cfg", "BTMLINE=40\n");
     d.file("A.TXT", "x");
     Vsk r(d.path, {}, d.path + "/tmp", 24, 80, exe);
-    ASSERT_TRUE(r.text("Velsko needs at least 80x40")) << r.run.screen.dump();
+    ASSERT_TRUE(r.text("BTMLINE=40: the terminal has 24 rows, the bottom line is row 24")) << r.run.screen.dump();
+    EXPECT_EQ(r.run.screen.row_text(24).find("BTMLINE=40"), 0u) << r.run.screen.dump();
+    EXPECT_NE(r.run.screen.row_text(2).find("A.TXT"), std::string::npos) << r.run.screen.dump();
+    r.key("\x1b[B");  // any key: the key line again
+    ASSERT_TRUE(r.run.wait_for([](const sim::VScreen& s) { return s.row_text(24).find(u8"AU圧縮") == 0; }))
+        << r.run.screen.dump();
     r.run.resize(40, 100);
     ASSERT_TRUE(r.run.wait_for([](const sim::VScreen& s) { return s.row_text(40).find(u8"AU圧縮") == 0; }))
         << r.run.screen.dump();

@@ -82,7 +82,8 @@ TEST(Install, TheInstalledProgramFindsItsAdaptersAndItsManualPages) {
     std::string log = e2e::shell("cmake --install '" VSK_BUILD_DIR "' --prefix '" + prefix + "' 2>&1; echo rc=$?");
     ASSERT_NE(log.find("rc=0"), std::string::npos) << log;
     for (const char* f : {"bin/vsk", "bin/vskls", "libexec/velsko/LHA", "libexec/velsko/PKUNZIP",
-                          "share/man/man1/vsk.1", "share/man/man1/vskls.1", "share/doc/velsko/examples/vsk.cfg"})
+                          "share/man/man1/vsk.1.gz", "share/man/man1/vskls.1.gz", "share/doc/velsko/examples/vsk.cfg",
+                          "share/doc/velsko/copyright"})
         EXPECT_TRUE(std::filesystem::exists(prefix + "/" + f)) << f;
 
     // Started from elsewhere, with no build tree in sight: the adapters
@@ -97,10 +98,10 @@ TEST(Install, TheInstalledProgramFindsItsAdaptersAndItsManualPages) {
               std::string::npos);
 
     // The manual pages render.
-    std::string vsk = e2e::shell("MANWIDTH=80 man -l '" + prefix + "/share/man/man1/vsk.1' 2>&1");
+    std::string vsk = e2e::shell("MANWIDTH=80 man -l '" + prefix + "/share/man/man1/vsk.1.gz' 2>&1");
     EXPECT_NE(vsk.find("KEYS OF THE ARCHIVE BROWSER"), std::string::npos) << vsk;
     EXPECT_NE(vsk.find("EXIT STATUS"), std::string::npos);
-    std::string vskls = e2e::shell("MANWIDTH=80 man -l '" + prefix + "/share/man/man1/vskls.1' 2>&1");
+    std::string vskls = e2e::shell("MANWIDTH=80 man -l '" + prefix + "/share/man/man1/vskls.1.gz' 2>&1");
     EXPECT_NE(vskls.find("EXIT STATUS"), std::string::npos) << vskls;
 }
 
@@ -116,8 +117,20 @@ TEST(Install, TheDebianPackageNamesTheToolsItNeeds) {
     for (const char* tool : {"jlha-utils", "zip", "arc", "nomarch", "less", "liblhasa0", "libarchive13"})
         EXPECT_NE(info.find(tool), std::string::npos) << tool << " in " << info;
     std::string files = e2e::shell("dpkg-deb -c " + deb + " 2>&1");
-    for (const char* f : {"./usr/bin/vsk", "./usr/libexec/velsko/LHA -> vsk-adapter", "./usr/share/man/man1/vsk.1"})
+    for (const char* f : {"./usr/bin/vsk", "./usr/libexec/velsko/LHA -> vsk-adapter", "./usr/share/man/man1/vsk.1.gz",
+                          "./usr/share/man/man1/vskls.1.gz", "./usr/share/doc/velsko/copyright"})
         EXPECT_NE(files.find(f), std::string::npos) << f;
+    EXPECT_EQ(files.find("man1/vsk.1\n"), std::string::npos) << files;
+    // The programs carry no symbol tables; the pages are gzip streams.
+    std::string root = t.path + "/root";
+    e2e::shell("dpkg-deb -x " + deb + " '" + root + "'");
+    for (const char* b : {"bin/vsk", "bin/vskls", "libexec/velsko/vsk-adapter", "libexec/velsko/vsk-adapter-zip",
+                          "libexec/velsko/vsk-adapter-unpack"}) {
+        std::string sections = e2e::shell("readelf -S '" + root + "/usr/" + b + "' 2>&1");
+        EXPECT_NE(sections.find(".text"), std::string::npos) << b << ": " << sections;
+        EXPECT_EQ(sections.find(".symtab"), std::string::npos) << b;
+    }
+    EXPECT_EQ(slurp(root + "/usr/share/man/man1/vsk.1.gz").substr(0, 2), "\x1f\x8b");
 }
 
 }  // namespace

@@ -179,6 +179,7 @@ int Browser::run() {
 
     for (;;) {
         clipnote(v.filesnum, dirty);
+        fitnote(dirty);
         uint16_t key = static_cast<uint16_t>(asciiupper(Getch(true)));
         FileEntry* dp = curentry(v);
         if (dirty) {

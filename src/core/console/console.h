@@ -11,10 +11,15 @@
 extern int16_t screenlines;  // row of the bottom line
 extern int16_t screencols;   // columns of the screen: 80, or a wider terminal's
 extern bool btmline_given;   // BTMLINE set the bottom line: the terminal's rows do not
+extern int16_t btmline_lines;  // ... on this row, unless the terminal has fewer
+// Set when fitscreen() put the bottom line on the terminal's last row for
+// want of the rows BTMLINE asks for: the list says so once it is drawn.
+extern bool btmline_cut;
 
 // Takes the terminal's size where the platform has one: the bottom line
-// on its last row (unless BTMLINE set it), the lists as wide as it is; at
-// least 24 rows and 80 columns, which the platform asks of the terminal.
+// on its last row (unless BTMLINE set it on a row the terminal has), the
+// lists as wide as it is; at least 24 rows and 80 columns, which the
+// platform asks of the terminal.
 void fitscreen();
 
 // Screen output.

@@ -10,11 +10,22 @@
 int16_t screenlines = 24;
 int16_t screencols = 80;
 bool btmline_given = false;
+int16_t btmline_lines = 24;
+bool btmline_cut = false;
 
 void fitscreen() {
     int rows = 0, cols = 0;
     if (!dos::services->screen_size(rows, cols)) return;
-    if (!btmline_given) screenlines = static_cast<int16_t>(rows < 24 ? 24 : rows > 32767 ? 32767 : rows);
+    const int16_t fit = static_cast<int16_t>(rows < 24 ? 24 : rows > 32767 ? 32767 : rows);
+    if (!btmline_given) {
+        screenlines = fit;
+    } else {
+        // A bottom line below the terminal's last row is taken to that row,
+        // and said once for each new size.
+        int16_t now = btmline_lines > fit ? fit : btmline_lines;
+        if (now != btmline_lines && now != screenlines) btmline_cut = true;
+        screenlines = now;
+    }
     screencols = static_cast<int16_t>(cols < 80 ? 80 : cols > 32767 ? 32767 : cols);
 }
 
@@ -86,4 +97,6 @@ void reset_console() {
     screenlines = 24;
     screencols = 80;
     btmline_given = false;
+    btmline_lines = 24;
+    btmline_cut = false;
 }

@@ -634,6 +634,17 @@ void clipnote(uint32_t listed, uint8_t& dirty) {
     dirty = 1;
 }
 
+void fitnote(uint8_t& dirty) {
+    if (!btmline_cut) return;
+    btmline_cut = false;
+    char msg[120];
+    std::snprintf(msg, sizeof msg, "BTMLINE=%d: the terminal has %d rows, the bottom line is row %d", btmline_lines,
+                  screenlines, screenlines);
+    clrbtmline(RESET);
+    putstr(msg);
+    dirty = 1;
+}
+
 int isexec(const char* name) {
     const char* dot = sj_strrpbrk(name, ".");
     if (!dot) return 0;

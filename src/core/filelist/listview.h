@@ -90,6 +90,10 @@ void putarcname(uint8_t kind);
 // back at the next key.
 void clipnote(uint32_t listed, uint8_t& dirty);
 
+// When the terminal has fewer rows than BTMLINE asks for: says on the
+// bottom line which row the bottom line now is, and sets `dirty`.
+void fitnote(uint8_t& dirty);
+
 // 1 for ".EXE", 2 for ".COM", 3 for ".BAT", 0 for anything else.
 int isexec(const char* name);
 

@@ -170,6 +170,7 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
             dirty = 1;
         }
         clipnote(v.filesnum, dirty);
+        fitnote(dirty);
         uint16_t key = static_cast<uint16_t>(asciiupper(Getch(true)));
         FileEntry* dp = curentry(v);
         if (dirty) keyline(dirty);

@@ -193,6 +193,7 @@ void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
             // The page arithmetic needs at least one list row.
             long n = number(value);
             screenlines = static_cast<int16_t>(n < 3 ? 24 : n > 32767 ? 32767 : n);
+            btmline_lines = screenlines;
             btmline_given = true;
         } else if (!std::strcmp(keyword, "VSKPAGER")) {
             setslot(pagerword, value, wordmax);
