@@ -25,62 +25,17 @@
 
 #include "../tests/archive_bytes.h"
 #include "../tests/sim/vscreen.h"
+#include "ptychild.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ms_since;
 
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-struct Child {
-    pid_t pid = -1;
-    int master = -1;
-    sim::VScreen screen{24, 80, sim::VScreen::UTF8};
-
-    Child(const std::string& dir, const char* arg) {
-        struct winsize ws{};
-        ws.ws_row = 24;
-        ws.ws_col = 80;
-        pid = forkpty(&master, nullptr, nullptr, &ws);
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            const char* env[] = {"TERM=xterm", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", nullptr};
-            const char* argv[] = {VSK_BIN, arg, nullptr};
-            execve(argv[0], const_cast<char**>(argv), const_cast<char**>(env));
-            _exit(127);
-        }
-        if (pid < 0) std::abort();
-    }
-    ~Child() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        close(master);
-    }
-    void pump(int ms) {
-        struct pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, ms) <= 0) return;
-        char buf[65536];
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n > 0) screen.feed(std::string(buf, static_cast<std::size_t>(n)));
-    }
-    template <class F>
-    bool until(F cond, int timeout_ms = 5000) {
-        Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (!cond(screen)) {
-            if (Clock::now() > end) return false;
-            pump(50);
-        }
-        return true;
-    }
-    // Q, and what the program still writes read on, so that it never
-    // blocks on a full terminal before it can end.
-    void quit() {
-        if (write(master, "q", 1) != 1) std::abort();
-        while (waitpid(pid, nullptr, WNOHANG) == 0) pump(20);
-        pid = -1;
-    }
+// The program on `dir`, with `arg` when it is given.
+struct Child : bench::PtyChild {
+    Child(const std::string& dir, const char* arg)
+        : PtyChild(dir, arg ? std::vector<std::string>{VSK_BIN, arg} : std::vector<std::string>{VSK_BIN}) {}
 };
 
 struct Stats {

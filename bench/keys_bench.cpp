@@ -24,61 +24,18 @@
 #include <vector>
 
 #include "../tests/sim/vscreen.h"
+#include "ptychild.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ms_since;
 
 constexpr int ROWS = 40, COLS = 120;
 constexpr int FILES = 20000;
 
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-struct Child {
-    pid_t pid = -1;
-    int master = -1;
-    sim::VScreen screen{ROWS, COLS, sim::VScreen::UTF8};
-
-    explicit Child(const std::string& dir) {
-        struct winsize ws{};
-        ws.ws_row = ROWS;
-        ws.ws_col = COLS;
-        pid = forkpty(&master, nullptr, nullptr, &ws);
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            const char* env[] = {"TERM=xterm", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", "VSK_AMBIWIDTH=1", nullptr};
-            const char* argv[] = {VSK_BIN, "/N", nullptr};
-            execve(argv[0], const_cast<char**>(argv), const_cast<char**>(env));
-            _exit(127);
-        }
-        if (pid < 0) std::abort();
-    }
-    ~Child() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        close(master);
-    }
-    void pump(int ms) {
-        struct pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, ms) <= 0) return;
-        char buf[65536];
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n > 0) screen.feed(std::string(buf, static_cast<std::size_t>(n)));
-    }
-    void send(const std::string& k) {
-        if (write(master, k.data(), k.size()) != static_cast<ssize_t>(k.size())) std::abort();
-    }
-    template <class F>
-    bool until(F cond, int timeout_ms = 20000) {
-        Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (!cond(screen)) {
-            if (Clock::now() > end) return false;
-            pump(5);
-        }
-        return true;
-    }
+struct Child : bench::PtyChild {
+    explicit Child(const std::string& dir) : PtyChild(dir, {VSK_BIN, "/N"}, {"VSK_AMBIWIDTH=1"}, ROWS, COLS) {}
 };
 
 struct Stats {
@@ -121,7 +78,7 @@ double run(const std::string& dir, const std::string& key, int n, int gap_ms, in
         last = Clock::now();
         c.send(key);
     }
-    if (!c.until([&](const sim::VScreen& s) { return at(s, page, row); })) {
+    if (!c.until([&](const sim::VScreen& s) { return at(s, page, row); }, 20000, 5)) {
         std::fprintf(stderr, "never reached page %d row %d:\n%s\n", page, row, c.screen.dump().c_str());
         std::exit(1);
     }

@@ -49,88 +49,18 @@
 #include <vector>
 
 #include "../tests/sim/vscreen.h"
+#include "ptychild.h"
 
 namespace {
 
-using Clock0 = std::chrono::steady_clock;
-Clock0::time_point last_byte;  // when the last byte arrived in any pump
-
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+using bench::Clock;
+using bench::ms_since;
 
 std::string home;  // HOME of the programs: configurations of their own
 
-struct Child {
-    pid_t pid = -1;
-    int master = -1;
-    sim::VScreen screen{24, 80, sim::VScreen::UTF8};
-    std::string raw;
-
-    Child(const std::string& dir, const std::vector<std::string>& args) {
-        struct winsize ws{};
-        ws.ws_row = 24;
-        ws.ws_col = 80;
-        std::string h = "HOME=" + home;
-        pid = forkpty(&master, nullptr, nullptr, &ws);
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            const char* env[] = {"TERM=xterm", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", "TZ=JST-9", h.c_str(), nullptr};
-            std::vector<char*> argv;
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execve(argv[0], argv.data(), const_cast<char**>(env));
-            _exit(127);
-        }
-        if (pid < 0) std::abort();
-    }
-    ~Child() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        close(master);
-    }
-    // Reads what has arrived, waiting up to ms for the first byte.
-    std::size_t pump(int ms) {
-        struct pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, ms) <= 0) return 0;
-        char buf[65536];
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) return 0;
-        std::string s(buf, static_cast<std::size_t>(n));
-        last_byte = Clock0::now();
-        raw += s;
-        // A cursor-position query is answered as a terminal would, at once,
-        // with the position reached by the bytes before it.
-        std::size_t from = 0;
-        for (std::size_t q; (q = s.find("\x1b[6n", from)) != std::string::npos; from = q + 4) {
-            screen.feed(s.substr(from, q - from));
-            std::string answer =
-                "\x1b[" + std::to_string(screen.cur_row()) + ";" + std::to_string(screen.cur_col()) + "R";
-            send(answer);
-        }
-        screen.feed(s.substr(from));
-        return s.size();
-    }
-    template <class F>
-    bool until(F cond, int timeout_ms = 5000) {
-        Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (!cond(screen)) {
-            if (Clock::now() > end) return false;
-            pump(50);
-        }
-        return true;
-    }
-    // Reads until nothing has arrived for quiet_ms.
-    void settle(int quiet_ms = 700) {
-        Clock::time_point end = Clock::now() + std::chrono::seconds(15);
-        while (pump(quiet_ms) && Clock::now() < end) {
-        }
-    }
-    void send(const std::string& s) {
-        if (write(master, s.data(), s.size()) != static_cast<ssize_t>(s.size())) std::abort();
-    }
+struct Child : bench::PtyChild {
+    Child(const std::string& dir, const std::vector<std::string>& args)
+        : PtyChild(dir, args, {"TZ=JST-9", "HOME=" + home}) {}
     // The CPU time the program has used, in microseconds (the scheduler's
     // own count, /proc/PID/schedstat).
     double cpu_us() {
@@ -218,11 +148,11 @@ Cost press(Child& c, const std::string& key) {
     std::size_t b0 = c.raw.size();
     double cpu0 = c.cpu_us();
     Clock::time_point t0 = Clock::now();
-    last_byte = t0;
+    c.last_byte = t0;
     c.send(key);
     while (c.pump(key == "\x1b" ? 150 : 60)) {
     }
-    return {static_cast<double>(c.raw.size() - b0), std::chrono::duration<double, std::milli>(last_byte - t0).count(),
+    return {static_cast<double>(c.raw.size() - b0), std::chrono::duration<double, std::milli>(c.last_byte - t0).count(),
             c.cpu_us() - cpu0};
 }
 

@@ -276,6 +276,9 @@ void LinuxDos::screen_start() {
         install_fatal_handlers();
     }
     ask_width();
+    // Keys typed from now on are the program's, not echoed by the terminal
+    // over its screen (a long scan may come before the first key wait).
+    raw_on();
     g_screen = 1;
     update_size(false);
 }
