@@ -13,8 +13,10 @@
 #include <iterator>
 #include "archive_bytes.h"
 #include "sim/fixture.h"
+#include "sim/testutil.h"
 
 using namespace arcbytes;
+using sim::sj;
 
 namespace {
 
@@ -164,10 +166,12 @@ TEST_F(WholeNames, PathAndNameFields) {
         {80, "Documents/Projects/2023/Quarterly/Report/final.txt", true, "~s/Projects/2023/Quarterly/Report/final.txt"},
         {120, "Documents/Projects/2023/Quarterly/Report/final.txt", true,
          "Documents/Projects/2023/Quarterly/Report/final.txt"},
-        {80, "d/averyveryveryveryverylongname_of_a_file_too.txt", true, "~averyveryveryveryverylongname_of_a_file_t~"},
-        {80, "d/My Notes with a long name.txt", false, "My Notes wi~"},
-        {100, "d/My Notes with a long name.txt", false, "My Notes with a~"},
-        {120, "d/My Notes with a long name.txt", false, "My Notes with a lon~"},
+        // A name cut to its room keeps its beginning and its end, the
+        // extension with it, around one "~".
+        {80, "d/averyveryveryveryverylongname_of_a_file_too.txt", true, "~averyveryveryveryve~name_of_a_file_too.txt"},
+        {80, "d/My Notes with a long name.txt", false, "My N~ame.txt"},
+        {100, "d/My Notes with a long name.txt", false, "My Not~ name.txt"},
+        {120, "d/My Notes with a long name.txt", false, "My Notes~ng name.txt"},
     };
     for (const Case& c : cases) {
         screencols = static_cast<int16_t>(c.cols);
@@ -194,6 +198,57 @@ TEST_F(WholeNames, PathAndNameFields) {
         EXPECT_EQ(dos.screen.text(2, col, static_cast<int>(want.size())), want) << c.stored << " " << c.cols;
     }
     screencols = 80;
+}
+
+
+// A name cut to its room keeps its beginning and its end around one "~",
+// at whole characters: the extension and a number before it stay.
+TEST(MidCut, KeepsTheEndAndWholeCharacters) {
+    struct Case {
+        std::string name;
+        int width;
+        std::string shown;
+    } cases[] = {
+        {"README.TXT", 12, "README.TXT"},
+        {"ABCDEFGH.TXT", 12, "ABCDEFGH.TXT"},  // fits exactly: unchanged
+        {"My Notes with a long name.txt", 12, "My N~ame.txt"},
+        {"report-final-version-12.pdf", 12, "rep~n-12.pdf"},
+        {"averyverylongname_0042", 12, "aver~me_0042"},  // no extension: the number
+        {".bash_history_of_mine", 12, ".bash_~_mine"},   // a leading dot is no extension
+        {"data.a-very-long-extension", 12, "data.a~nsion"},  // nor is a long one
+        {sj("ファイル番号_12.dat"), 12, sj("ファ~_12.dat")},
+        {sj("ファイル番号_1.dat"), 12, sj("フ~号_1.dat")},
+        {sj("あいうえおかきくけこ"), 7, sj("あい~こ")},  // never half a character
+        {"abcdef", 2, "~f"},
+        {"abcdef", 1, "~"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(midcut(c.name, c.width), c.shown) << c.name << " " << c.width;
+}
+
+// Thirty names that differ only after one long prefix all look different
+// in the five-name rows at 80 columns, and each shows its number.
+TEST_F(WholeNames, ThirtyNamesWithOnePrefixLookDifferent) {
+    dos.reach_value.wholenames = true;
+    for (int i = 0; i < 30; ++i) {
+        FileEntry& e = filetable[static_cast<std::size_t>(i)];
+        e = FileEntry{};
+        e.attr = 0x20;
+        std::string name = sj("ファイル番号_" + std::to_string(i + 1) + ".dat");
+        sj_fitname(e.name, name.c_str(), sizeof e.name);
+        e.whole = name;
+    }
+    ListView v{};
+    v.listkind = DIRLIST;
+    v.row = v.column = v.page = 1;
+    v.filesnum = 30;
+    drawpage(v);
+    std::vector<std::string> cells;
+    for (int i = 0; i < 30; ++i) cells.push_back(dos.screen.text(2 + i / 5, 2 + i % 5 * 16, 12));
+    for (int i = 0; i < 30; ++i) {
+        std::string end = std::to_string(i + 1) + ".dat";
+        EXPECT_NE(cells[static_cast<std::size_t>(i)].find(end), std::string::npos) << cells[static_cast<std::size_t>(i)];
+        for (int j = 0; j < i; ++j) EXPECT_NE(cells[static_cast<std::size_t>(i)], cells[static_cast<std::size_t>(j)]);
+    }
 }
 
 }  // namespace

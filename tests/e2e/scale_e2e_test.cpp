@@ -185,8 +185,9 @@ TEST(ScaleE2E, TheWholeTerminalAndWholeNames) {
     d.file("names/SHORT.TXT", "x");
     Vsk r(d.path + "/names", {}, d.path + "/tmp", 40, 120);
     ASSERT_TRUE(r.text("2files.")) << r.run.screen.dump();
-    // Cells of 120 / 5 = 24 columns: names of up to 20 whole.
-    EXPECT_EQ(r.run.screen.text(2, 2, 20), "My Notes with a lon~") << r.run.screen.dump();
+    // Cells of 120 / 5 = 24 columns: names of up to 20 whole, a longer one
+    // cut in the middle.
+    EXPECT_EQ(r.run.screen.text(2, 2, 20), "My Notes~ng name.txt") << r.run.screen.dump();
     EXPECT_EQ(r.run.screen.text(2, 26, 9), "SHORT.TXT") << r.run.screen.dump();
     EXPECT_EQ(r.run.screen.row_text(40).find(u8"AU圧縮"), 0u) << r.run.screen.dump();
     // One per row: the whole name, the size and date after it.
@@ -198,11 +199,11 @@ TEST(ScaleE2E, TheWholeTerminalAndWholeNames) {
     r.run.resize(24, 100);
     ASSERT_TRUE(r.run.wait_for([](const sim::VScreen& s) { return s.row_text(24).find(u8"AU圧縮") == 0; }))
         << r.run.screen.dump();
-    EXPECT_EQ(r.run.screen.text(2, 2, 16), "My Notes with a~") << r.run.screen.dump();
+    EXPECT_EQ(r.run.screen.text(2, 2, 16), "My Not~ name.txt") << r.run.screen.dump();
     EXPECT_EQ(r.run.screen.text(2, 22, 9), "SHORT.TXT") << r.run.screen.dump();
     // 80 x 24: DOS's 12 columns.
     r.run.resize(24, 80);
-    ASSERT_TRUE(r.run.wait_for([](const sim::VScreen& s) { return s.text(2, 2, 12) == "My Notes wi~"; }))
+    ASSERT_TRUE(r.run.wait_for([](const sim::VScreen& s) { return s.text(2, 2, 12) == "My N~ame.txt"; }))
         << r.run.screen.dump();
     EXPECT_EQ(r.run.screen.text(2, 18, 9), "SHORT.TXT") << r.run.screen.dump();
     r.key("q");

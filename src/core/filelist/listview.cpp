@@ -160,12 +160,31 @@ static std::string shownform(const std::string& s) {
     return s;
 }
 
-// `s` in at most `width` columns: whole, or cut at a whole character
-// with "~" after it.
-static std::string fitted(const std::string& s, int width) {
+// `s` in at most `width` columns: whole when it fits; else its beginning,
+// "~" and its end, cut at whole characters. The end kept holds the
+// extension and a number before it, and the room left is shared between
+// the two sides, so that names which differ only in their ends look
+// different ("ファイル番号_12.dat" in 12 columns: "ファ~_12.dat").
+std::string midcut(const std::string& s, int width) {
+    const std::size_t n = s.size();
     if (width < 1) return "";
-    if (static_cast<int>(s.size()) <= width) return s;
-    return s.substr(0, sj_prefix(s.c_str(), static_cast<std::size_t>(width - 1))) + "~";
+    const std::size_t w = static_cast<std::size_t>(width);
+    if (n <= w) return s;
+    if (w < 3) return "~" + s.substr(sj_tailstart(s.c_str(), n, w - 1));
+    // The end that must stay: a short extension (not a leading dot) and
+    // the digits before it, else the trailing digits; at most all but two
+    // columns, which keep a character of the beginning and the mark.
+    std::size_t keep = n;
+    const char* dot = sj_strrpbrk(s.c_str(), ".");
+    if (dot && dot != s.c_str() && n - static_cast<std::size_t>(dot - s.c_str()) <= 8)
+        keep = static_cast<std::size_t>(dot - s.c_str());
+    // A digit is never the second byte of a double-byte character.
+    while (keep > 0 && s[keep - 1] >= '0' && s[keep - 1] <= '9') --keep;
+    if (n - keep > w - 3) keep = sj_tailstart(s.c_str(), n, w - 3);
+    const std::size_t room = w - 1 - (n - keep);
+    std::size_t tail = sj_tailstart(s.c_str(), keep, room / 2);
+    std::size_t head = sj_prefix(s.c_str(), w - 1 - (n - tail));
+    return s.substr(0, head) + "~" + s.substr(tail);
 }
 
 // The member's stored path as text (a name read as UTF-8 in Shift_JIS),
@@ -174,18 +193,17 @@ static std::string wholetext(const FileEntry* e) { return e->text.empty() ? std:
 
 // The name, a backslash for a directory, blanks up to `width` columns (12
 // on DOS). The name is the whole name (of an archive member, its last
-// part) where the platform shows whole names and the field is wider than
-// DOS's.
+// part) where the platform shows whole names.
 static void namefield(const FileEntry* e, int width = 12) {
     int n;
-    if (width > 12) {
+    if (wholenames()) {
+        // The whole name (a character CP932 lacks as "?"), cut in the
+        // middle where it does not fit; a DOS name fits its 12 columns and
+        // is drawn as the field holds it.
         std::string t = wholetext(e);
         std::string whole = shownform(nameinpath(t.c_str()));
         // A directory's backslash stays inside the field.
-        n = putname(fitted(whole, e->attr & dos::ATTR_DIR ? width - 1 : width).c_str());
-    } else if (wholenames()) {
-        // A character CP932 lacks as "?", as in the wider fields.
-        n = putname(shownform(e->name).c_str());
+        n = putname(midcut(whole, e->attr & dos::ATTR_DIR ? width - 1 : width).c_str());
     } else {
         n = putname(e->name);
     }
@@ -253,7 +271,7 @@ static void pathfield(const FileEntry* e, bool highlight, int width) {
                 // Not even the name fits beside a directory: "~" for the
                 // directory, the name cut.
                 dir = "~";
-                name = fitted(name, width - 1);
+                name = midcut(name, width - 1);
             } else {
                 std::size_t room = static_cast<std::size_t>(width) - name.size() - 1;
                 dir = "~" + dir.substr(sj_tailstart(dir.c_str(), dir.size(), room));

@@ -104,6 +104,12 @@ int isexec(const char* name);
 // its end behind "...".
 void titlepath(const std::string& dir, const std::string& tail, int room, std::string& shown, std::string& shtail);
 
+// A name in at most `width` columns where the platform shows whole names:
+// whole when it fits, else cut in the middle with one "~" at whole
+// characters, keeping its beginning and its end (the extension and a
+// number before it).
+std::string midcut(const std::string& s, int width);
+
 // A size in at most `width` columns: its figure when that fits, else in
 // units of 1024 bytes, rounded down, with K, M, G, T, P or E after it
 // (5 GiB in 8 columns: "5242880K").
