@@ -12,7 +12,9 @@
 #include <map>
 #include <string>
 
+#include "../src/core/console/console.h"
 #include "../src/core/filelist/files.h"
+#include "../src/core/filelist/listview.h"
 #include "../src/host/hostfiles.h"
 #include "sim/fixture.h"
 
@@ -386,6 +388,67 @@ TEST_F(HostView, FileServicesThatLoseNothing) {
     std::string t = dos.tempname("C:\\");
     ASSERT_EQ(t.substr(0, 6), "C:\\VSK");
     EXPECT_LE(t.size() - 3, 8u);
+}
+
+// Where the platform gives its own facts of a name, the directory list
+// marks programs and links in the five-name rows as ls -F does, and the
+// one-entry rows show the Unix mode, where a link leads (a broken one so
+// marked), and on a wide terminal the owner and group.
+TEST_F(HostView, UnixFactsInTheDirectoryList) {
+    dos.reach_value.wholenames = true;
+    dos.reach_value.unixfacts = true;
+    put("plain.txt", "12345");
+    put("run.sh", "#!/bin/sh\n");
+    ASSERT_EQ(chmod(host("run.sh").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(host("sub").c_str(), 0750), 0);
+    ASSERT_EQ(symlink("plain.txt", host("link").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", host("broken").c_str()), 0);
+    ASSERT_EQ(symlink("sub", host("dirlink").c_str()), 0);
+    uint32_t n;
+    uint64_t total;
+    char pat[PATHBUF] = "*.*";
+    Settings st{};
+    st.showdir = 1;
+    ASSERT_EQ(path2f(&n, &total, pat, &st), 0);
+    ASSERT_EQ(n, 6u);  // broken, dirlink, link, plain.txt, run.sh, sub
+    ListView v{};
+    v.row = v.column = v.page = 1;
+    v.filesnum = n;
+    v.listkind = DIRLIST;
+    drawpage(v);
+    const char* cells[] = {"broken@     ", "dirlink@    ", "link@       ", "plain.txt   ", "run.sh*     ", "sub\\        "};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(dos.screen.text(2 + i / 5, 2 + i % 5 * 16, 12), cells[i]) << i;
+
+    v.vertical = 1;
+    drawpage(v);
+    struct Row {
+        const char* mode;
+        const char* name;
+    } rows[] = {
+        {"lrwxrwxrwx", "broken -> nowhere (broken)"}, {"lrwxrwxrwx", "dirlink -> sub"}, {"lrwxrwxrwx", "link -> plain.txt"},
+        {"-rw-r--r--", "plain.txt"},                  {"-rwxr-xr-x", "run.sh"},         {"drwxr-x---", "sub\\"},
+    };
+    for (int i = 0; i < 6; ++i) {
+        std::string row = dos.screen.row_text(2 + i);
+        EXPECT_EQ(row.substr(1, 10), rows[i].mode) << row;
+        EXPECT_EQ(row.substr(12, std::strlen(rows[i].name)), rows[i].name) << row;
+    }
+    // The size column after the longest name on the page.
+    EXPECT_EQ(dos.screen.row_text(5).substr(12, 34), "plain.txt                        5");
+    // 120 columns: owner and group between the mode and the name.
+    screencols = 120;
+    dos.screen = sim::VScreen(25, 120);
+    drawpage(v);
+    std::string first = dos.screen.row_text(2), fifth = dos.screen.row_text(6);
+    std::size_t at = first.find("broken -> ");
+    ASSERT_NE(at, std::string::npos) << first;
+    EXPECT_GT(at, 16u) << first;
+    std::string ids = first.substr(12, at - 12);
+    EXPECT_EQ(fifth.substr(12, at - 12), ids) << fifth;
+    EXPECT_EQ(fifth.substr(at, 6), "run.sh") << fifth;
+    EXPECT_EQ(ids.back(), ' ');
+    EXPECT_NE(ids.find(' '), ids.size() - 1) << ids;  // two words: owner and group
+    screencols = 80;
 }
 
 }  // namespace

@@ -112,6 +112,20 @@ struct Reach {
     // Keys typed ahead are kept and acted on in order; on DOS each key
     // read drops whatever was typed after it.
     bool typeahead = false;
+    // The platform's own facts of a name (unix_facts): the directory list
+    // shows the mode, the owner and group and where a link leads, and
+    // marks programs and links in the five-name rows.
+    bool unixfacts = false;
+};
+
+// What a Unix file system says of a name beyond its DOS attributes. Texts
+// are Shift_JIS.
+struct UnixFacts {
+    uint32_t mode = 0;     // st_mode of the name itself, a link not followed
+    std::string owner;     // the owner's name, else the number
+    std::string group;     // the group's name, else the number
+    std::string target;    // a symbolic link's target, as it is written
+    bool broken = false;   // the link leads nowhere
 };
 
 // The longest configuration word any platform allows.
@@ -203,6 +217,15 @@ public:
     virtual int stat_name(const char* path, FindRec& rec) {
         (void)path;
         (void)rec;
+        return 1;
+    }
+    // Where the platform's reach has unixfacts: the facts of a name (a
+    // name of the current directory, or a path), 0 on success. Asked for
+    // the entries being drawn only, and kept by the platform until the
+    // next directory search.
+    virtual int unix_facts(const char* path, UnixFacts& f) {
+        (void)path;
+        (void)f;
         return 1;
     }
 

@@ -344,6 +344,7 @@ void HostFiles::select_drive(int drive) {
 int HostFiles::current_drive() { return current_ ? current_ - 'A' : 2; }
 
 int HostFiles::change_dir(const char* path) {
+    facts_.clear();  // names are asked for relative to the current directory
     char letter;
     std::vector<std::string> comps;
     if (!path[0] || !split(path, letter, comps)) return 1;
@@ -375,6 +376,7 @@ int HostFiles::current_dir(int drive, std::string& out) {
 
 int HostFiles::find_first(const char* pattern, uint8_t mask, dos::FindRec& rec) {
     rec.search.reset();
+    facts_.clear();  // a new listing: the names are looked at again
     const char* sep = sj_strrpbrk(pattern, "\\/:");
     std::string dirpart = sep ? std::string(pattern, sep + 1) : std::string();
     std::string namepat = sep ? std::string(sep + 1) : std::string(pattern);
@@ -410,6 +412,16 @@ HostFiles::~HostFiles() {
     if (statfd_ >= 0) ::close(statfd_);
 }
 
+int HostFiles::cwd_fd() {
+    std::string dir = host_cwd();
+    if (dir != statdir_) {
+        if (statfd_ >= 0) ::close(statfd_);
+        statfd_ = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        statdir_ = dir;
+    }
+    return statfd_;
+}
+
 int HostFiles::stat_name(const char* path, dos::FindRec& rec) {
     std::string hp;
     struct stat st;
@@ -417,12 +429,7 @@ int HostFiles::stat_name(const char* path, dos::FindRec& rec) {
     // up in a descriptor of that directory, without walking the whole path
     // again for every name.
     if (!sj_strpbrk(path, "\\/:")) {
-        std::string dir = host_cwd();
-        if (dir != statdir_) {
-            if (statfd_ >= 0) ::close(statfd_);
-            statfd_ = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            statdir_ = dir;
-        }
+        cwd_fd();
         if (statfd_ >= 0 && statinfo(statfd_, sjis_to_utf8(path).c_str(), rec, st)) {
             rec.pending = false;
             return 0;
@@ -430,6 +437,65 @@ int HostFiles::stat_name(const char* path, dos::FindRec& rec) {
     }
     if (!to_host(path, hp) || !statinfo(AT_FDCWD, hp.c_str(), rec, st)) return 1;
     rec.pending = false;
+    return 0;
+}
+
+// The name of a user or group number, looked up once in /etc/passwd or
+// /etc/group (the programs are linked statically, without the system's
+// name services): the number itself where the file has no name for it.
+static const std::string& idname(std::map<unsigned, std::string>& cache, unsigned id, bool group) {
+    auto it = cache.find(id);
+    if (it != cache.end()) return it->second;
+    std::string name;
+    if (FILE* f = std::fopen(group ? "/etc/group" : "/etc/passwd", "re")) {
+        char line[1024];
+        while (name.empty() && std::fgets(line, sizeof line, f)) {
+            // name:password:number:...
+            char* a = std::strchr(line, ':');
+            char* b = a ? std::strchr(a + 1, ':') : nullptr;
+            if (!b || a == line) continue;
+            char* end;
+            unsigned long n = std::strtoul(b + 1, &end, 10);
+            if (end != b + 1 && *end == ':' && n == id) name.assign(line, a);
+        }
+        std::fclose(f);
+    }
+    if (name.empty()) name = std::to_string(id);
+    return cache[id] = utf8_to_sjis(name, false);
+}
+
+int HostFiles::unix_facts(const char* path, dos::UnixFacts& f) {
+    auto known = facts_.find(path);
+    if (known != facts_.end()) {
+        f = known->second;
+        return 0;
+    }
+    std::string hn;
+    int fd = AT_FDCWD;
+    if (!sj_strpbrk(path, "\\/:")) {
+        fd = cwd_fd();
+        if (fd < 0) return 1;
+        hn = sjis_to_utf8(path);
+    } else if (!to_host(path, hn)) {
+        return 1;
+    }
+    struct stat st;
+    if (fstatat(fd, hn.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 1;
+    dos::UnixFacts got;
+    got.mode = st.st_mode;
+    got.owner = idname(users_, st.st_uid, false);
+    got.group = idname(groups_, st.st_gid, true);
+    if (S_ISLNK(st.st_mode)) {
+        char buf[4096];
+        ssize_t n = readlinkat(fd, hn.c_str(), buf, sizeof buf);
+        if (n > 0) got.target = hostname_to_sjis(std::string(buf, static_cast<std::size_t>(n)));
+        struct stat to;
+        got.broken = fstatat(fd, hn.c_str(), &to, 0) != 0;
+    }
+    // The facts of the names drawn since the last search; a list larger
+    // than this is looked up again page by page.
+    if (facts_.size() >= 4096) facts_.clear();
+    f = facts_[path] = got;
     return 0;
 }
 

@@ -42,6 +42,7 @@ public:
     int find_next(dos::FindRec& rec) override;
     void lazy_search(bool on) override { lazy_ = on; }
     int stat_name(const char* path, dos::FindRec& rec) override;
+    int unix_facts(const char* path, dos::UnixFacts& f) override;
     int rename(const char* from, const char* to) override;
     int remove(const char* path) override;
     bool dir_writable(const char* dir) override;
@@ -75,6 +76,13 @@ private:
     // stat_name's descriptor of the directory it last looked in.
     std::string statdir_;
     int statfd_ = -1;
+    // A descriptor of the current directory (statdir_, statfd_), -1 when
+    // it cannot be opened.
+    int cwd_fd();
+    // The facts of the names asked for since the last directory search,
+    // and the names of user and group numbers.
+    std::map<std::string, dos::UnixFacts> facts_;
+    std::map<unsigned, std::string> users_, groups_;
 
     // Splits a DOS path into its drive and host components (".." and "."
     // applied); false when the drive is not mapped.

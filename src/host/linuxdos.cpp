@@ -36,21 +36,37 @@ LinuxDos* g_self = nullptr;
 // use and then published, so that a handler never reads half of one.
 volatile sig_atomic_t g_raw = 0;
 volatile sig_atomic_t g_screen = 0;
+// The screen is drawn on the terminal's alternate screen, which every way
+// out leaves, so that the terminal shows again what it showed before.
+volatile sig_atomic_t g_alt = 0;
 struct termios g_saved;
 char g_restore[2][64];
 volatile sig_atomic_t g_restore_len[2] = {0, 0};
 volatile sig_atomic_t g_restore_slot = 0;
 
+const char ALT_ON[] = "\x1b[?1049h", ALT_OFF[] = "\x1b[?1049l";
+// Back to the alternate screen without clearing it, when an outside
+// program that used it too has left it (the pager, an editor); nothing
+// where the terminal is still on it.
+const char ALT_AGAIN[] = "\x1b[?47h";
+
 void set_restore_sequence(int rows) {
     int slot = 1 - g_restore_slot;
-    int n = std::snprintf(g_restore[slot], sizeof g_restore[slot], "\x1b[0m\x1b[?25h\x1b[%d;1H\n", rows);
+    int n = g_alt ? std::snprintf(g_restore[slot], sizeof g_restore[slot], "\x1b[0m\x1b[?25h%s", ALT_OFF)
+                  : std::snprintf(g_restore[slot], sizeof g_restore[slot], "\x1b[0m\x1b[?25h\x1b[%d;1H\n", rows);
     g_restore_len[slot] = n > 0 ? n : 0;
     g_restore_slot = slot;
 }
 
 void on_signal(int sig) { g_signal = sig; }
 
+void write_all(int fd, const std::string& s);
+
 void restore_at_exit() {
+    if (g_alt && g_screen) {
+        write_all(2, std::string("\x1b[0m\x1b[?25h") + ALT_OFF);
+        g_alt = 0;
+    }
     if (g_self) g_self->restore_terminal();
 }
 
@@ -268,6 +284,13 @@ void LinuxDos::raw_on(bool force) {
 
 void LinuxDos::screen_start() {
     started_ = true;
+    // The alternate screen, as full-screen programs use it, unless
+    // VSK_ALTSCREEN=0 asks for the screen to stay on the terminal at the end.
+    const char* alt = ::getenv("VSK_ALTSCREEN");
+    if (!(alt && !std::strcmp(alt, "0")) && isatty(2)) {
+        write_all(2, ALT_ON);
+        g_alt = 1;
+    }
     {
         HeldSignals held;
         install(SIGTSTP, on_flag);
@@ -408,6 +431,7 @@ void LinuxDos::suspend(bool group) {
 void LinuxDos::resume() {
     g_cont = 0;
     raw_on(true);  // whatever the shell did to the settings meanwhile
+    if (g_alt) write_all(2, ALT_ON);
     g_screen = 1;
     update_size(true);
 }
@@ -449,6 +473,7 @@ dos::Reach LinuxDos::reach() {
     r.lazystat = true;
     r.privatework = true;
     r.typeahead = true;
+    r.unixfacts = true;
     return r;
 }
 
@@ -821,7 +846,7 @@ bool LinuxDos::user_config(std::string& path) {
     return to_dos(file, path);
 }
 
-int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
+int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path, bool own_screen) {
     // An end was asked for (SIGTERM or SIGHUP, noted while an earlier
     // program ran): nothing more is started. The command under way takes
     // its way of a program that could not run, and the program ends at its
@@ -831,6 +856,11 @@ int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
     screen_.hand_over();
     // Over the message of a small terminal the program gets a clear screen.
     if (small_) write_all(2, "\x1b[0m\x1b[2J\x1b[H\x1b[?25h");
+    // An interactive shell gets the terminal's own screen, with what it
+    // showed before; the other programs write where the list was, so that
+    // their output stays in sight until its key.
+    const bool leave_alt = own_screen && g_alt;
+    if (leave_alt) write_all(2, ALT_OFF);
     restore_terminal();
     g_screen = 0;
     std::string prog = via_path ? find_program(argv[0]) : argv[0];
@@ -898,6 +928,8 @@ int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path) {
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
     sigaction(SIGTSTP, &old_tstp, nullptr);
+    if (leave_alt) write_all(2, ALT_ON);
+    else if (g_alt) write_all(2, ALT_AGAIN);
     // The screen is the program's output now: a continue after a stop
     // together with it draws nothing over it, and a resize only shows or
     // lifts the message of a small terminal.
@@ -938,7 +970,7 @@ int LinuxDos::run_command(const dos::CmdLine& cmd) {
     t = ascii_lower(t);
     if (t == "command.com" || t == "command") {
         const char* sh = ::getenv("SHELL");
-        return run_argv({sh && *sh ? sh : "/bin/sh"}, false);
+        return run_argv({sh && *sh ? sh : "/bin/sh"}, false, true);
     }
     // A pager or editor word whose adapter is missing is said as an
     // archiver's is, not left to the shell's "not found" under the list.
@@ -955,7 +987,11 @@ void LinuxDos::terminate(int code) {
     flush_screen(true);
     // The program's last bytes were not shown over the message: the cursor
     // and a fresh line for the shell.
-    if (started_ && small_) write_all(2, "\x1b[0m\x1b[?25h\r\n");
+    if (started_ && g_alt) {
+        // Off the alternate screen: the terminal shows what it showed before.
+        write_all(2, std::string("\x1b[0m\x1b[?25h") + ALT_OFF);
+        g_alt = 0;
+    } else if (started_ && small_) write_all(2, "\x1b[0m\x1b[?25h\r\n");
     // The shell's prompt comes where the program left the cursor, at the
     // start of the bottom line, and a shell does not clear what its prompt
     // does not cover: the rest of that line (the key line's end, the

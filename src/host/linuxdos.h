@@ -141,7 +141,9 @@ private:
     void check_break();
     [[noreturn]] void do_break();
     std::string find_program(const std::string& name);
-    int run_argv(const std::vector<std::string>& argv, bool via_path);
+    // `own_screen`: the program is an interactive shell, given the
+    // terminal's own screen rather than the alternate one.
+    int run_argv(const std::vector<std::string>& argv, bool via_path, bool own_screen = false);
 };
 
 }  // namespace host

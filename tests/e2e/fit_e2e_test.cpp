@@ -90,8 +90,8 @@ TEST(FitE2E, PathsAndOptionsOnTheCommandLine) {
         {{t.path + "/SUB"}, "\\SUB\\*.*  1files.", " INNER.TXT"},
         {{"/V", t.path + "/SUB/"}, "\\SUB\\*.*  3files.", " .\\"},
         {{t.path + "/A.TXT"}, "\\A.TXT  1files.", " A.TXT"},
-        {{"/KJ", t.path + "/averyverylongfilename.txt"}, "C:\\...averyverylongf...  1files.", " averyveryl"},
-        {{t.path + "/averyverylon*"}, "\\averyverylon*  2files.", " averyveryl"},
+        {{"/KJ", t.path + "/averyverylongfilename.txt"}, "C:\\...averyverylongf...  1files.", " aver~ame.txt"},
+        {{t.path + "/averyverylon*"}, "\\averyverylon*  2files.", " aver~ame.txt"},
         {{"/"}, " C:\\*.* ", ""},
         {{"/NOSUCHDIR"}, "", ""},  // names nothing: the letters N, O, ... and O is no option
     };

@@ -143,9 +143,13 @@ TEST(ListE2E, FormatAndWildcard) {
     Started s;
     s.run.send("f");
     EXPECT_TRUE(s.run.wait_text("<page 1/6>"));
-    EXPECT_TRUE(s.run.wait_text(" drw---- ASUB\\          <DIR> "));
-    EXPECT_NE(s.run.screen.row_text(5).find(" -rw---a FILE001.TXT       10 "), std::string::npos)
-        << s.run.screen.row_text(5);
+    // The Unix mode in place of the DOS attributes.
+    EXPECT_TRUE(s.run.wait_text(" ASUB\\          <DIR> "));
+    std::string dirrow = s.run.screen.row_text(4), filerow = s.run.screen.row_text(5);
+    EXPECT_EQ(dirrow.find(" drwx"), 0u) << dirrow;
+    EXPECT_EQ(dirrow.find(" ASUB\\          <DIR> "), 11u) << dirrow;
+    EXPECT_EQ(filerow.find(" -rw-"), 0u) << filerow;
+    EXPECT_EQ(filerow.find(" FILE001.TXT       10 "), 11u) << filerow;
     s.run.send("L");
     EXPECT_TRUE(s.run.wait_text("WildCard : "));
     EXPECT_TRUE(s.run.screen.cursor_visible());
@@ -215,7 +219,7 @@ TEST(ListE2E, NamesNeverReachTheTerminalAsSequences) {
     ASSERT_TRUE(run.wait_text("2files."));
     EXPECT_EQ(run.raw.find("\x1b]0;"), std::string::npos);
     std::string row = run.screen.row_text(2);
-    EXPECT_NE(row.find("?[2J?]0;pwn~"), std::string::npos) << row;
+    EXPECT_NE(row.find("?[2J?]~wned?"), std::string::npos) << row;
     EXPECT_NE(row.find("表示.txt"), std::string::npos) << row;
     run.send("q");
     EXPECT_EQ(run.wait_exit(), 0);

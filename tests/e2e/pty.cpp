@@ -39,8 +39,11 @@ PtyRun::PtyRun(const std::vector<std::string>& argv, const std::string& cwd, con
     before_ = stty();
     before_t_ = new struct termios;
     tcgetattr(slave_, before_t_);
+    // VSK_ALTSCREEN=0: the program's last screen stays on the terminal for
+    // the test to read; the alternate screen's own tests set it to 1.
     std::vector<std::string> envs = {"TERM=xterm", "LANG=C.UTF-8", "HOME=" + cwd,
-                                     std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
+                                     std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
+                                     "VSK_ALTSCREEN=0"};
     // An entry given for a name of the fixed set takes its place.
     for (const std::string& e : env) {
         std::string key = e.substr(0, e.find('=') + 1);

@@ -19,7 +19,8 @@ class PtyRun {
 public:
     // Starts argv[0] with its arguments in directory cwd. `env` entries
     // ("NAME=value") are added to a small fixed environment (TERM=xterm,
-    // LANG=C.UTF-8, PATH, HOME=cwd), or replace its entry of that name.
+    // LANG=C.UTF-8, PATH, HOME=cwd, VSK_ALTSCREEN=0), or replace its entry
+    // of that name.
     PtyRun(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env = {},
            int rows = 24, int cols = 80);
     ~PtyRun();

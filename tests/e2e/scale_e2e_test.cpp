@@ -193,7 +193,8 @@ TEST(ScaleE2E, TheWholeTerminalAndWholeNames) {
     // One per row: the whole name, the size and date after it.
     r.key("F");
     ASSERT_TRUE(r.text("My Notes with a long name.txt")) << r.run.screen.dump();
-    EXPECT_EQ(r.run.screen.text(2, 10, 29), "My Notes with a long name.txt") << r.run.screen.dump();
+    EXPECT_NE(r.run.screen.row_text(2).find(" My Notes with a long name.txt       1 "), std::string::npos)
+        << r.run.screen.dump();
     // 100 x 24: cells of 20 columns, the key line on row 24.
     r.key("F");
     r.run.resize(24, 100);
@@ -288,7 +289,7 @@ TEST(ScaleE2E, ThePlaceIsKept) {
     // F and F again: one per row on row 5, then back on its cell.
     r.key("f");
     ASSERT_TRUE(r.run.wait_for(
-        [](const sim::VScreen& s) { return s.at(6, 2).attr == sim::sgr("7;46") && s.text(6, 10, 5) == "c.zip"; }))
+        [](const sim::VScreen& s) { return s.at(6, 2).attr == sim::sgr("7;46") && s.text(6, 13, 5) == "c.zip"; }))
         << r.run.screen.dump();
     r.key("f");
     EXPECT_TRUE(at(1, 5)) << r.run.screen.dump();

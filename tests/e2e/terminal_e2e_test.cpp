@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -35,6 +36,8 @@ struct Dir {
 };
 
 bool title_shown(const sim::VScreen& s) { return s.row_text(1).find(" Velsko Ver1.40") == 0; }
+// The whole list drawn: the title and the key line.
+bool drawn(const sim::VScreen& s) { return title_shown(s) && s.row_text(24).find("LHA") != std::string::npos; }
 
 // No core files from the signals below.
 void no_cores() {
@@ -172,6 +175,73 @@ TEST(TerminalE2E, QuitLeavesTheListAndAClearBottomLineForTheShell) {
     EXPECT_TRUE(title_shown(run.screen)) << run.screen.dump();
     EXPECT_EQ(run.screen.row_text(24).find_first_not_of(' '), std::string::npos) << run.screen.dump();
     EXPECT_TRUE(cursor_shown_at_end(run.raw));
+}
+
+// The list is drawn on the alternate screen: every way out gives the
+// terminal back what it showed before, an interactive shell ("!") runs on
+// the terminal's own screen, and a pager that leaves the alternate screen
+// itself (as less does) does not take the list off it.
+TEST(TerminalE2E, TheAlternateScreenIsLeftOnEveryWayOut) {
+    no_cores();
+    Dir d;
+    d.t.file("show.sh", "#!/bin/sh\nprintf 'from the shell\\n'\n");
+    std::filesystem::permissions(d.t.path + "/show.sh", std::filesystem::perms::owner_all);
+    d.t.file("pager.sh", "printf '\\033[?1049hPAGER\\033[?1049l'\n");
+    const std::vector<std::string> env = {"VSK_ALTSCREEN=1", "SHELL=" + d.t.path + "/show.sh",
+                                          "PAGER=sh " + d.t.path + "/pager.sh"};
+    const int PAGER = -1;
+    for (int sig : {0, PAGER, SIGTERM, SIGSEGV}) {
+        PtyRun run({VSK_BIN}, d.t.path, env);
+        ASSERT_TRUE(run.wait_text("FILE01.TXT")) << sig;
+        EXPECT_TRUE(run.screen.alternate());
+        EXPECT_LT(run.raw.find("\x1b[?1049h"), run.raw.find("FILE01.TXT"));
+        if (sig == PAGER) {
+            // The pager on FILE01.TXT, then q.
+            run.send("\r");
+            ASSERT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.alternate() && drawn(s); }))
+                << run.screen.dump();
+            run.pump(200);  // raw mode again, for the key
+            sig = 0;
+        }
+        if (sig) run.kill(sig);
+        else run.send("q");
+        EXPECT_EQ(run.wait_exit(), sig == SIGSEGV ? 128 + SIGSEGV : sig ? 4 : 0) << sig;
+        run.pump(50);
+        EXPECT_FALSE(run.screen.alternate()) << sig;
+        EXPECT_EQ(run.screen.dump().find("FILE01.TXT"), std::string::npos) << sig << "\n" << run.screen.dump();
+        EXPECT_TRUE(cursor_shown_at_end(run.raw)) << sig;
+        EXPECT_EQ(run.stty(), run.settings_before()) << sig;
+    }
+    // The shell's own screen for "!": what it writes stays there.
+    PtyRun run({VSK_BIN}, d.t.path, env);
+    ASSERT_TRUE(run.wait_text("FILE01.TXT"));
+    run.send("!");
+    ASSERT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.alternate() && drawn(s); })) << run.screen.dump();
+    run.pump(200);
+    run.send("q");
+    run.wait_exit();
+    run.pump(50);
+    EXPECT_FALSE(run.screen.alternate());
+    EXPECT_NE(run.screen.dump().find("from the shell"), std::string::npos) << run.screen.dump();
+    EXPECT_EQ(run.screen.dump().find("FILE01.TXT"), std::string::npos) << run.screen.dump();
+    // Ctrl-Z: the shell gets its own screen while Velsko is stopped, and
+    // fg brings the list back on the alternate one.
+    ShellRun sh(d.t.path);
+    sh.run.send("VSK_ALTSCREEN=1 " + std::string(VSK_BIN) + "\r");
+    ASSERT_TRUE(sh.run.wait_text("FILE01.TXT"));
+    sh.run.send("\x1a");
+    ASSERT_TRUE(sh.run.wait_text("Stopped"));
+    EXPECT_FALSE(sh.run.screen.alternate());
+    EXPECT_EQ(sh.run.screen.dump().find("FILE01.TXT"), std::string::npos) << sh.run.screen.dump();
+    sh.run.send("fg\r");
+    ASSERT_TRUE(sh.run.wait_for([](const sim::VScreen& s) { return s.alternate() && drawn(s); }))
+        << sh.run.screen.dump();
+    sh.run.pump(200);
+    sh.run.send("q");
+    EXPECT_TRUE(sh.run.wait_for([](const sim::VScreen& s) { return !s.alternate() && s.dump().find("fg") != std::string::npos; }))
+        << sh.run.screen.dump();
+    sh.run.send("exit\r");
+    EXPECT_EQ(sh.run.wait_exit(), 0);
 }
 
 TEST(TerminalE2E, ResizeRedrawsAndATooSmallTerminalShowsOneLine) {

@@ -92,6 +92,24 @@ void VScreen::csi(const std::string& s) {
     if (body == ">5" && f == 'l') { cursor_visible_ = true; return; }
     if (body == "?25" && f == 'l') { cursor_visible_ = false; return; }
     if (body == "?25" && f == 'h') { cursor_visible_ = true; return; }
+    if ((body == "?1049" || body == "?1047" || body == "?47") && (f == 'h' || f == 'l')) {
+        if (f == 'h' && !alt_) {
+            main_ = grid_;
+            main_row_ = row_;
+            main_col_ = col_;
+            alt_ = true;
+            clear();
+        } else if (f == 'l' && alt_) {
+            if (main_.size() == grid_.size()) grid_ = main_;
+            else clear();
+            if (body == "?1049") {
+                row_ = main_row_ > rows_ ? rows_ : main_row_;
+                col_ = main_col_ > cols_ ? cols_ : main_col_;
+            }
+            alt_ = false;
+        }
+        return;
+    }
     if (f == 'v') {
         if (body == "1") cursor_visible_ = false;
         else if (body == "0") cursor_visible_ = true;

@@ -54,6 +54,9 @@ public:
     bool cursor_visible() const { return cursor_visible_; }
     int bells() const { return bells_; }
     bool xscript() const { return xscript_; }
+    // The alternate screen is shown (xterm's modes 1049, 1047 and 47); the
+    // main one is kept and comes back when it is left.
+    bool alternate() const { return alt_; }
 
 private:
     int rows_, cols_;
@@ -64,6 +67,9 @@ private:
     bool cursor_visible_ = true;
     bool xscript_ = false;
     int bells_ = 0;
+    bool alt_ = false;
+    std::vector<Cell> main_;
+    int main_row_ = 1, main_col_ = 1;
     enum State { NORMAL, LEAD, UTF, ESC, CSI } state_ = NORMAL;
     uint32_t pend_ = 0;
     int need_ = 0;

@@ -1,6 +1,7 @@
 // Layout, paging and drawing of the two lists.
 #include "listview.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -194,7 +195,10 @@ static std::string wholetext(const FileEntry* e) { return e->text.empty() ? std:
 // The name, a backslash for a directory, blanks up to `width` columns (12
 // on DOS). The name is the whole name (of an archive member, its last
 // part) where the platform shows whole names.
-static void namefield(const FileEntry* e, int width = 12) {
+// `mark` is the character after the name: a backslash for a directory on
+// DOS, the kind of file where the platform has its facts (see kindmark).
+static void namefield(const FileEntry* e, int width = 12, char mark = 0) {
+    if (!mark && (e->attr & dos::ATTR_DIR)) mark = '\\';
     int n;
     if (wholenames()) {
         // The whole name (a character CP932 lacks as "?"), cut in the
@@ -202,14 +206,91 @@ static void namefield(const FileEntry* e, int width = 12) {
         // is drawn as the field holds it.
         std::string t = wholetext(e);
         std::string whole = shownform(nameinpath(t.c_str()));
-        // A directory's backslash stays inside the field.
-        n = putname(midcut(whole, e->attr & dos::ATTR_DIR ? width - 1 : width).c_str());
+        // The mark stays inside the field.
+        n = putname(midcut(whole, mark ? width - 1 : width).c_str());
     } else {
         n = putname(e->name);
     }
-    if (e->attr & dos::ATTR_DIR) {
-        putbyte('\\');
+    if (mark > ' ') {
+        putbyte(static_cast<uint8_t>(mark));
         ++n;
+    }
+    spaces(width - n);
+}
+
+// The platform's own facts of a directory list's entry, where it has them.
+static bool unixfacts() { return dos::services->reach().unixfacts; }
+static bool factsof(const FileEntry* e, dos::UnixFacts& f) {
+    return unixfacts() && dos::services->unix_facts(wholename(*e), f) == 0;
+}
+
+// File types of a Unix mode.
+constexpr uint32_t S_TYPE = 0170000, S_DIR = 0040000, S_LINK = 0120000, S_FIFO = 0010000, S_SOCK = 0140000,
+                   S_CHR = 0020000, S_BLK = 0060000, S_REG = 0100000;
+
+// The character after a name in the five-name rows, as ls -F puts it: "\"
+// for a directory (DOS's mark), "@" for a symbolic link, "*" for a program,
+// "|" for a FIFO, "=" for a socket; a blank for any other file, so that
+// names line up.
+static char kindmark(const FileEntry* e) {
+    dos::UnixFacts f;
+    if (!factsof(e, f)) return 0;
+    switch (f.mode & S_TYPE) {
+    case S_LINK: return '@';
+    case S_DIR: return '\\';
+    case S_FIFO: return '|';
+    case S_SOCK: return '=';
+    case S_REG: return f.mode & 0111 ? '*' : 0;
+    default: return 0;
+    }
+}
+
+// A Unix mode as ls -l shows it: "-rwxr-xr-x".
+std::string modestring(uint32_t m) {
+    std::string s(10, '-');
+    switch (m & S_TYPE) {
+    case S_DIR: s[0] = 'd'; break;
+    case S_LINK: s[0] = 'l'; break;
+    case S_FIFO: s[0] = 'p'; break;
+    case S_SOCK: s[0] = 's'; break;
+    case S_CHR: s[0] = 'c'; break;
+    case S_BLK: s[0] = 'b'; break;
+    default: break;
+    }
+    static const char RWX[] = "rwxrwxrwx";
+    for (int i = 0; i < 9; ++i)
+        if (m & (0400u >> i)) s[static_cast<std::size_t>(i) + 1] = RWX[i];
+    // Set-user, set-group and sticky bits over the execute places.
+    if (m & 04000) s[3] = m & 0100 ? 's' : 'S';
+    if (m & 02000) s[6] = m & 0010 ? 's' : 'S';
+    if (m & 01000) s[9] = m & 0001 ? 't' : 'T';
+    return s;
+}
+
+// What the name column of a one-entry row says of a symbolic link: where
+// it leads, and when nowhere, that it is broken.
+static const char LINKTO[] = " -> ", BROKEN[] = " (broken)";
+static std::string linktail(const dos::UnixFacts& f) {
+    if ((f.mode & S_TYPE) != S_LINK) return "";
+    return LINKTO + shownform(f.target) + (f.broken ? BROKEN : "");
+}
+
+// A link's name and where it leads in `width` columns: the name first,
+// then as much of the target as fits, cut in the middle.
+static void linkfield(const FileEntry* e, const dos::UnixFacts& f, int width) {
+    std::string t = wholetext(e);
+    std::string name = shownform(nameinpath(t.c_str()));
+    std::string tail = shownform(f.target), broken = f.broken ? BROKEN : "";
+    const int arrow = static_cast<int>(sizeof LINKTO - 1);
+    int room = width - static_cast<int>(name.size()) - arrow - static_cast<int>(broken.size());
+    int n;
+    if (room < 4) {
+        n = putname(midcut(name, width).c_str());
+    } else {
+        n = putname(name.c_str());
+        n += putname(LINKTO);
+        n += putname(midcut(tail, room).c_str());
+        n += putname(broken.c_str());
     }
     spaces(width - n);
 }
@@ -285,24 +366,58 @@ static void pathfield(const FileEntry* e, bool highlight, int width) {
     spaces(width - d - n);
 }
 
-// The name or path column of the one-per-row layout where whole names are
-// shown: DOS's width (12 for a name, 32 for a path), widened to the
-// longest on the page as far as the row has room (to column 80, or the
-// terminal's width), so that the columns after it line up on the page.
-static int rowfield(const ListView& v) {
-    const int base = v.listkind == DIRLIST ? 12 : 32, room = screencols - 37;
-    if (v.page < 1) return base;
+// The columns of the one-per-row layout where whole names are shown: the
+// name or path column takes DOS's width (12 for a name, 32 for a path),
+// widened to the longest on the page as far as the row has room (to column
+// 80, or the terminal's width), so that the columns after it line up on
+// the page. Where the platform has its facts, a directory list's row has
+// the Unix mode in place of the DOS attributes, a link's name its target
+// after it, and when the name column keeps 40 columns beside them, owner
+// and group columns as wide as the page's longest (at most 16).
+struct RowLayout {
+    int name = 12;
+    int owner = 0, group = 0;  // 0: not shown
+};
+
+static RowLayout rowlayout(const ListView& v) {
+    RowLayout l;
+    const bool facts = v.listkind == DIRLIST && unixfacts();
+    const int base = v.listkind == DIRLIST ? 12 : 32;
+    int room = screencols - 37 - (facts ? 3 : 0);
+    l.name = base;
+    if (v.page < 1) return l;
     std::size_t first = static_cast<std::size_t>(v.page - 1) * filesperpage(v);
     uint32_t n = filesonpage(v);
-    int widest = base;
-    for (uint32_t i = 0; i < n && widest < room; ++i) {
+    int widest = base, owner = 0, group = 0;
+    for (uint32_t i = 0; i < n; ++i) {
         const FileEntry& e = filetable[first + i];
         std::string t = shownform(wholetext(&e));
         int w = v.listkind == DIRLIST ? static_cast<int>(std::strlen(nameinpath(t.c_str()))) + (e.attr & dos::ATTR_DIR ? 1 : 0)
                                       : static_cast<int>(t.size());
+        dos::UnixFacts f;
+        if (facts && factsof(&e, f)) {
+            if ((f.mode & S_TYPE) == S_LINK) w = w - (e.attr & dos::ATTR_DIR ? 1 : 0) + static_cast<int>(linktail(f).size());
+            owner = std::max(owner, static_cast<int>(f.owner.size()));
+            group = std::max(group, static_cast<int>(f.group.size()));
+        }
         if (w > widest) widest = w;
     }
-    return widest < room ? widest : room;
+    owner = std::min(owner, 16);
+    group = std::min(group, 16);
+    if (facts && owner && group && room - owner - group - 2 >= 40) {
+        l.owner = owner;
+        l.group = group;
+        room -= owner + group + 2;
+    }
+    l.name = widest < room ? widest : room;
+    return l;
+}
+
+// Owner or group in its column.
+static void idcolumn(const std::string& id, int width) {
+    std::string shown = midcut(shownform(id), width);
+    int n = putname(shown.c_str());
+    spaces(width - n + 1);
 }
 
 void drawentry(const ListView& v, const FileEntry* e, bool highlight) {
@@ -319,7 +434,7 @@ void drawentry(const ListView& v, const FileEntry* e, bool highlight) {
     if (!v.vertical) {
         if (v.listkind == DIRLIST) {
             setcolor(namecolor(e, highlight));
-            namefield(e, cellname);
+            namefield(e, cellname, kindmark(e));
             putstr(RESET);
             spaces(3);
         } else {
@@ -339,14 +454,35 @@ void drawentry(const ListView& v, const FileEntry* e, bool highlight) {
     }
     if (v.listkind == DIRLIST) {
         setcolor(namecolor(e, highlight));
-        attrstring(e);
-        putbyte(' ');
-        namefield(e, whole ? rowfield(v) : 12);
+        dos::UnixFacts f;
+        if (factsof(e, f)) {
+            RowLayout l = rowlayout(v);
+            putstr(modestring(f.mode).c_str());
+            putbyte(' ');
+            if (l.owner) {
+                idcolumn(f.owner, l.owner);
+                idcolumn(f.group, l.group);
+            }
+            if ((f.mode & S_TYPE) == S_LINK) linkfield(e, f, l.name);
+            else namefield(e, l.name);
+        } else if (unixfacts()) {
+            // Gone since the list was read: the DOS attributes, in the
+            // mode's columns.
+            RowLayout l = rowlayout(v);
+            attrstring(e);
+            spaces(4);
+            if (l.owner) spaces(l.owner + l.group + 2);
+            namefield(e, l.name);
+        } else {
+            attrstring(e);
+            putbyte(' ');
+            namefield(e, whole ? rowlayout(v).name : 12);
+        }
     } else {
         if (highlight) setcolor(ColorTable[CURSORCOLOR]);
         attrstring(e);
         putbyte(' ');
-        pathfield(e, highlight, whole ? rowfield(v) : 32);
+        pathfield(e, highlight, whole ? rowlayout(v).name : 32);
     }
     sizedatetime(e);
     putstr(RESET);

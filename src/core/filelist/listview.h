@@ -110,6 +110,9 @@ void titlepath(const std::string& dir, const std::string& tail, int room, std::s
 // number before it).
 std::string midcut(const std::string& s, int width);
 
+// A Unix mode as ls -l shows it ("-rwxr-xr-x", "lrwxrwxrwx").
+std::string modestring(uint32_t mode);
+
 // A size in at most `width` columns: its figure when that fits, else in
 // units of 1024 bytes, rounded down, with K, M, G, T, P or E after it
 // (5 GiB in 8 columns: "5242880K").
