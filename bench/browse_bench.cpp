@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/archive_bytes.h"
+#include "../tests/core/archive_bytes.h"
 #include "../tests/sim/vscreen.h"
 #include "ptychild.h"
 

@@ -38,7 +38,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/archive_bytes.h"
+#include "../tests/core/archive_bytes.h"
 #include "spawn.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "../runproc.h"
+#include "../support/runproc.h"
 #include "place.h"
 
 using runproc::Proc;

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "../runproc.h"
+#include "../support/runproc.h"
 #include "place.h"
 
 using runproc::Proc;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../runproc.h"
+#include "../support/runproc.h"
 #include "place.h"
 
 using runproc::Proc;

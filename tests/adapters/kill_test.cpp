@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "../runproc.h"
+#include "../support/runproc.h"
 
 using runproc::slurp;
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../../src/host/sjconv.h"
-#include "../runproc.h"
+#include "../support/runproc.h"
 #include "place.h"
 
 using runproc::Proc;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../runproc.h"
+#include "../support/runproc.h"
 
 namespace adaptertest {
 

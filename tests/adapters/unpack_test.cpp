@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../../src/host/sjconv.h"
-#include "../runproc.h"
+#include "../support/runproc.h"
 
 using runproc::Proc;
 using runproc::run;

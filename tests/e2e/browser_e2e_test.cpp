@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "../archive_bytes.h"
-#include "pty.h"
+#include "../core/archive_bytes.h"
+#include "../support/pty.h"
 
 using e2e::PtyRun;
 using e2e::slurp;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pty.h"
+#include "../support/pty.h"
 
 using e2e::PtyRun;
 using e2e::TempDir;

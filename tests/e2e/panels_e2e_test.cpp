@@ -2,7 +2,7 @@
 // pages framed in each line set, the quit question and the sort panel.
 #include <gtest/gtest.h>
 
-#include "pty.h"
+#include "../support/pty.h"
 
 using e2e::PtyRun;
 using e2e::TempDir;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../emulator.h"
-#include "pty.h"
+#include "../support/emulator.h"
+#include "../support/pty.h"
 
 using e2e::PtyRun;
 using e2e::TempDir;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "../archive_bytes.h"
-#include "../runproc.h"
-#include "pty.h"
+#include "../core/archive_bytes.h"
+#include "../support/runproc.h"
+#include "../support/pty.h"
 
 using e2e::PtyRun;
 using e2e::slurp;

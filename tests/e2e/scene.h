@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "pty.h"
+#include "../support/pty.h"
 
 namespace e2e {
 

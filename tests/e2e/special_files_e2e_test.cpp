@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "pty.h"
+#include "../support/pty.h"
 
 using e2e::PtyRun;
 using e2e::TempDir;

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "pty.h"
+#include "../support/pty.h"
 
 using e2e::PtyRun;
 using e2e::TempDir;

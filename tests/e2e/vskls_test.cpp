@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "../archive_bytes.h"
-#include "../runproc.h"
+#include "../core/archive_bytes.h"
+#include "../support/runproc.h"
 
 using namespace arcbytes;
 using runproc::Proc;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../e2e/pty.h"
+#include "../support/pty.h"
 
 using e2e::PtyRun;
 using e2e::TempDir;
