@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "../formats/lzhpack.h"
 #include "../text/sjis.h"
 #include "../host/sjconv.h"
 
@@ -248,20 +249,7 @@ void droptemp() {
     dropworkcopy();
 }
 
-uint16_t crc16(uint16_t crc, const unsigned char* p, std::size_t n) {
-    static uint16_t table[256];
-    static bool made = false;
-    if (!made) {
-        for (unsigned i = 0; i < 256; ++i) {
-            uint16_t c = static_cast<uint16_t>(i);
-            for (int k = 0; k < 8; ++k) c = static_cast<uint16_t>(c & 1 ? (c >> 1) ^ 0xA001 : c >> 1);
-            table[i] = c;
-        }
-        made = true;
-    }
-    while (n--) crc = static_cast<uint16_t>(table[(crc ^ *p++) & 0xFF] ^ (crc >> 8));
-    return crc;
-}
+uint16_t crc16(uint16_t crc, const unsigned char* p, std::size_t n) { return lzhpack::crc16(crc, p, n); }
 
 bool validutf8(const std::string& s) {
     std::size_t i = 0;

@@ -3,10 +3,10 @@
 // liblhasa lists and decodes; each member's path is taken from its header
 // bytes the way the program's own lister reads them (Shift_JIS-aware, so
 // a trail byte 0x5C is no separator) and the files are written here.
-// jlha's lha compresses: it packs the files into a fresh archive of its
-// own, and the new members are merged into the archive here, so the other
-// members keep their bytes. A delete copies the archive without the named
-// members' bytes.
+// Packing is done here (-lh5-, src/formats/lzhpack.h): the new members
+// are written into a file of their own and merged into the archive, so
+// the other members keep their bytes. A delete copies the archive without
+// the named members' bytes.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,13 +23,16 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "../formats/arcmember.h"
 #include "../formats/bytesrc.h"
+#include "../formats/lzhpack.h"
 #include "../formats/lzhwalk.h"
 #include "../text/cp932.h"
 #include "../text/sjis.h"
@@ -511,43 +514,9 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
 
 // ---- Packing ----
 
-// What jlha's name conversion stores for a character differs from CP932
-// for seven characters: it is given the JIS X 0208 form of those.
-const std::map<uint32_t, uint32_t> JISFORM = {{0x2015, 0x2014}, {0xFF5E, 0x301C}, {0x2225, 0x2016},
-                                               {0xFF0D, 0x2212}, {0xFFE0, 0x00A2}, {0xFFE1, 0x00A3},
-                                               {0xFFE2, 0x00AC}};
-
-// The name as jlha must be given it so that it stores `sj`, the name's
-// Shift_JIS form; false when jlha cannot store it (a character of the
-// NEC or IBM rows, or the user-defined area, or one Shift_JIS lacks).
-bool jlhaform(const std::string& u8, std::string& out, std::string& sj) {
-    out.clear();
-    sj.clear();
-    std::size_t len = 0;
-    for (std::size_t i = 0; i < u8.size(); i += len) {
-        uint32_t cp = utf8_next(u8.data(), u8.size(), i, len);
-        if (!len) return false;
-        std::string ch = u8.substr(i, len);
-        std::string b = host::utf8_to_sjis(ch, false);
-        if (b == "?" && ch != "?") return false;
-        if (host::sjis_to_utf8(b) != ch) return false;
-        if (b.size() == 2) {
-            unsigned char lead = static_cast<unsigned char>(b[0]);
-            if (!((lead >= 0x81 && lead <= 0x84) || (lead >= 0x88 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xEA)))
-                return false;
-        }
-        if (b == "\\") return false;  // a separator in a DOS name
-        auto j = JISFORM.find(cp);
-        if (j != JISFORM.end()) host::put_utf8(out, j->second);
-        else out += ch;
-        sj += b;
-    }
-    return true;
-}
-
 // The Shift_JIS form of a name that CP932 holds whole, character by
-// character (the NEC and IBM rows included, which jlha cannot store);
-// false for a character it lacks, and for "\\".
+// character (the NEC and IBM rows included); false for a character it
+// lacks, and for "\\" (a separator in a DOS name).
 bool cp932form(const std::string& u8, std::string& sj) {
     sj.clear();
     std::size_t len = 0;
@@ -562,98 +531,10 @@ bool cp932form(const std::string& u8, std::string& sj) {
     return !sj.empty();
 }
 
-// Copies an LZH archive from `from` to `to` (a new file) with the members
-// stored under the placeholder paths of `names` put under their real
-// Shift_JIS paths: the name field of the header rewritten, its length,
-// checksum and header CRC made anew. Levels 0 and 1 only (what jlha is
-// asked to write). False when any of them cannot be renamed so.
-bool renamemembers(const std::string& from, const std::string& to, const std::map<std::string, std::string>& names,
-                   mode_t mode) {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    std::size_t done = 0;
-    uint64_t at = 0;
-    std::vector<char> buf(1 << 16);
-    auto copy = [&](uint64_t a, uint64_t b) {
-        while (ok && a < b) {
-            std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(buf.size(), b - a));
-            ssize_t r = pread(in, buf.data(), want, static_cast<off_t>(a));
-            if (r <= 0 || !writeall(out, buf.data(), static_cast<std::size_t>(r))) ok = false;
-            a += r > 0 ? static_cast<uint64_t>(r) : 0;
-        }
-    };
-    FdSource src(in);
-    lzh_walk(src, [&](const LzhHeader& h) {
-        copy(at, h.start);
-        auto it = names.find(h.whole);
-        if (it == names.end()) {
-            copy(h.start, h.data + h.packed);
-        } else {
-            std::string hb(static_cast<std::size_t>(h.data - h.start), '\0');
-            std::size_t base = hb.size() >= 22 ? 0 : 1;
-            if (h.level > 1 || base || pread(in, &hb[0], hb.size(), static_cast<off_t>(h.start)) != static_cast<ssize_t>(hb.size())) {
-                ok = false;
-                return false;
-            }
-            base = static_cast<unsigned char>(hb[0]) + 2u;
-            std::size_t nlen = static_cast<unsigned char>(hb[21]);
-            const std::string& real = it->second;
-            std::size_t cut = real.rfind('\\');
-            std::string name = h.level == 0 || cut == std::string::npos ? real : real.substr(cut + 1);
-            if (22 + nlen > base || base > hb.size()) {
-                ok = false;
-                return false;
-            }
-            std::string nb = hb.substr(0, 21) + static_cast<char>(name.size()) + name + hb.substr(22 + nlen, base - 22 - nlen);
-            if (nb.size() - 2 > 255) {
-                ok = false;
-                return false;
-            }
-            nb[0] = static_cast<char>(nb.size() - 2);
-            unsigned sum = 0;
-            for (std::size_t k = 2; k < nb.size(); ++k) sum += static_cast<unsigned char>(nb[k]);
-            nb[1] = static_cast<char>(sum & 0xFF);
-            std::string header = nb + hb.substr(base);
-            // The header CRC (extended header 0x00) covers it all, taken
-            // with the CRC itself as 0.
-            std::size_t p = nb.size();
-            std::size_t n = le16(reinterpret_cast<const unsigned char*>(header.data()) + p - 2);
-            while (n >= 3 && p + n <= header.size()) {
-                if (header[p] == 0 && n >= 5) {
-                    header[p + 1] = header[p + 2] = 0;
-                    uint16_t c = crc16(0, reinterpret_cast<const unsigned char*>(header.data()), header.size());
-                    header[p + 1] = static_cast<char>(c & 0xFF);
-                    header[p + 2] = static_cast<char>(c >> 8);
-                }
-                p += n;
-                n = le16(reinterpret_cast<const unsigned char*>(header.data()) + p - 2);
-            }
-            if (!writeall(out, header.data(), header.size())) ok = false;
-            copy(h.data, h.data + h.packed);
-            ++done;
-        }
-        at = h.data + h.packed;
-        return ok;
-    });
-    struct stat st;
-    if (ok && fstat(in, &st) == 0) copy(at, static_cast<uint64_t>(st.st_size));
-    ::close(in);
-    if (::close(out) != 0) ok = false;
-    return ok && done == names.size();
-}
-
 struct Source {
     std::string path;    // the host file, as it may be opened from here
     std::string stored;  // the path it is stored under, host text, "/" separated
     std::string sj;      // that, Shift_JIS with "\\" separators: the member's whole path
-    std::string jl;      // that, as jlha is given it
-    bool placeholder = false;  // jlha gets a placeholder name, put right afterwards
     struct stat st;
 };
 
@@ -696,31 +577,176 @@ bool haslzhext(const std::string& p) {
     return b.find('.') != std::string::npos;
 }
 
-// A stored path in Shift_JIS ("\\" separators) as jlha is given it: the
-// UTF-8 form of each component, which jlha stores back as exactly those
-// bytes; false when it would store other bytes.
-bool jlhapath(const std::string& sjpath, std::string& jl) {
-    jl.clear();
-    std::string part;
-    auto one = [&]() {
-        std::string j, sj;
-        if (part.empty() || part == "." || part == ".." || !jlhaform(host::sjis_to_utf8(part), j, sj) || sj != part)
-            return false;
-        jl += (jl.empty() ? "" : "/") + j;
-        part.clear();
+// The new members' file, written through a buffer at known offsets, so
+// that a member's header can be put in once its data are known.
+class MemberWriter {
+public:
+    explicit MemberWriter(int fd) : fd_(fd) {}
+    uint64_t at() const { return base_ + buf_.size(); }
+    // Where the encoder appends; spill() after it did.
+    std::vector<unsigned char>& out() { return buf_; }
+    void append(const void* p, std::size_t n) {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        buf_.insert(buf_.end(), b, b + n);
+        spill();
+    }
+    void spill() {
+        if (buf_.size() >= (1u << 20)) flush();
+    }
+    // Writes `bytes` at `off`, in the buffer or in the file.
+    bool patch(uint64_t off, const std::string& bytes) {
+        if (off >= base_ && off + bytes.size() <= at()) {
+            std::memcpy(&buf_[off - base_], bytes.data(), bytes.size());
+            return true;
+        }
+        if (flush() && !pwriteall(bytes.data(), bytes.size(), off)) failed();
+        return ok_;
+    }
+    // Drops what was written from `off` on.
+    bool cut(uint64_t off) {
+        if (off >= base_) {
+            buf_.resize(off - base_);
+            return ok_;
+        }
+        buf_.clear();
+        base_ = off;
+        if (ok_ && ftruncate(fd_, static_cast<off_t>(off)) != 0) failed();
+        return ok_;
+    }
+    bool flush() {
+        if (ok_ && !buf_.empty() && !pwriteall(buf_.data(), buf_.size(), base_)) failed();
+        base_ += buf_.size();
+        buf_.clear();
+        return ok_;
+    }
+    bool ok() const { return ok_; }
+    // The errno of the first failure.
+    int error() const { return err_; }
+
+private:
+    void failed() {
+        ok_ = false;
+        err_ = errno ? errno : EIO;
+    }
+    bool pwriteall(const void* p, std::size_t n, uint64_t off) {
+        const char* c = static_cast<const char*>(p);
+        while (n) {
+            ssize_t r = pwrite(fd_, c, n, static_cast<off_t>(off));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            c += r;
+            n -= static_cast<std::size_t>(r);
+            off += static_cast<uint64_t>(r);
+        }
         return true;
+    }
+    int fd_;
+    uint64_t base_ = 0;
+    std::vector<unsigned char> buf_;
+    bool ok_ = true;
+    int err_ = 0;
+};
+
+// How packing one file went; errno tells more of a read or write failure.
+enum class Packing { done, unread, unwritten, toolong, toolarge, changed };
+
+// Packs one file as a member at the writer's end: -lh5-, or -lh0- (the
+// bytes as they are) when asked to store or when packing does not make
+// them smaller.
+Packing packone(const Source& s, MemberWriter& w, bool store, int level) {
+    int fd = ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Packing::unread;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (fstat(fd, &st) != 0) return Packing::unread;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return Packing::unread;
+    }
+    lzhpack::Header h;
+    h.path = s.sj;
+    h.level = level;
+    h.mtime = st.st_mtime;
+    h.dosstamp = lzhpack::dosstamp(st.st_mtime);
+    if (level) h.mode = static_cast<int>(S_IFREG | (st.st_mode & 0777));
+    // The header's length does not change with the sizes: room for it
+    // first, the header itself when the data are written.
+    std::string hb = lzhpack::header(h);
+    if (hb.empty()) return Packing::toolong;
+    uint64_t hat = w.at();
+    w.append(hb.data(), hb.size());
+    uint64_t dat = w.at();
+    bool pack = !store && st.st_size > 0;
+    std::unique_ptr<lzhpack::Encoder> enc;
+    if (pack) enc.reset(new lzhpack::Encoder(lzhpack::Method::lh5));
+    // The bytes of a small file stay at hand, in case they go in as
+    // they are.
+    const std::size_t KEEP = 1 << 20;
+    std::vector<unsigned char> kept;
+    bool keeping = true;
+    std::vector<unsigned char> buf(1 << 18);
+    uint16_t crc = 0;
+    uint64_t n = 0;
+    auto readall = [&](const std::function<void(const unsigned char*, std::size_t)>& each) {
+        for (;;) {
+            ssize_t r = ::read(fd, buf.data(), buf.size());
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return false;
+            if (r == 0) return true;
+            each(buf.data(), static_cast<std::size_t>(r));
+        }
     };
-    for (std::size_t i = 0; i < sjpath.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(sjpath[i]);
-        if (iskanji(c) && i + 1 < sjpath.size()) {
-            part += sjpath.substr(i++, 2);
-        } else if (c == '\\') {
-            if (!one()) return false;
-        } else {
-            part += static_cast<char>(c);
+    bool rd = readall([&](const unsigned char* p, std::size_t k) {
+        crc = lzhpack::crc16(crc, p, k);
+        n += k;
+        if (!pack) {
+            w.append(p, k);
+            return;
+        }
+        enc->put(p, k, w.out());
+        w.spill();
+        if (keeping && kept.size() + k <= KEEP) kept.insert(kept.end(), p, p + k);
+        else keeping = false;
+    });
+    if (!rd) return Packing::unread;
+    if (n > 0xFFFFFFFFull) return Packing::toolarge;
+    std::memcpy(h.method, pack ? lzhpack::method_name(lzhpack::Method::lh5) : "-lh0-", 6);
+    if (pack) {
+        enc->finish(w.out());
+        if (w.at() - dat >= n) {
+            // Packing made it no smaller: the bytes as they are, read
+            // again when they were too many to keep (and the same).
+            std::memcpy(h.method, "-lh0-", 6);
+            w.cut(dat);
+            if (keeping) {
+                w.append(kept.data(), kept.size());
+            } else {
+                uint16_t again = 0;
+                uint64_t m = 0;
+                if (lseek(fd, 0, SEEK_SET) != 0) return Packing::unread;
+                rd = readall([&](const unsigned char* p, std::size_t k) {
+                    again = lzhpack::crc16(again, p, k);
+                    m += k;
+                    w.append(p, k);
+                });
+                if (!rd) return Packing::unread;
+                if (again != crc || m != n) return Packing::changed;
+            }
         }
     }
-    return one();
+    h.packed = static_cast<uint32_t>(w.at() - dat);
+    h.size = static_cast<uint32_t>(n);
+    h.crc = crc;
+    hb = lzhpack::header(h);
+    if (hb.empty()) return Packing::toolarge;
+    if (!w.patch(hat, hb) || !w.ok()) {
+        errno = w.error();
+        return Packing::unwritten;
+    }
+    return Packing::done;
 }
 
 // `storeas`: the store-back of one edited file under a member's stored
@@ -733,9 +759,6 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     bool hidden = switchlevel(switches, 'a') >= 1;
     bool move = cmd == 'm';
     bool update = cmd == 'u' || cmd == 'm';
-
-    std::string jlha = findtool("lha");
-    if (jlha.empty()) fail("packing needs jlha-utils: apt-get install jlha-utils");
 
     onedrive(archivearg, "nothing packed");
     std::string archive = absolute(archivearg);
@@ -793,7 +816,6 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
             // Under the member's own stored path, or not at all.
             s.sj = *storeas;
             s.stored = host::sjis_to_utf8(*storeas);
-            if (!jlhapath(s.sj, s.jl)) fail(shown(s.stored) + ": jlha cannot store this path back as it is: not stored");
             src.push_back(s);
             continue;
         }
@@ -804,7 +826,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         }
         while (rel.compare(0, 2, "./") == 0) rel.erase(0, 2);
         s.stored = withpaths ? rel : basename_of(rel);
-        std::string jl, sj;
+        std::string sj;
         bool okname = true;
         std::vector<std::string> pieces = splitat(s.stored, "/");
         for (std::size_t k = 0; k < pieces.size(); ++k) {
@@ -816,20 +838,11 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
             }
             // A name that is Shift_JIS bytes on disk is stored as those bytes.
             std::string u8 = host::sjis_hostname(part) ? host::sjis_to_utf8(part) : part;
-            // A file name that CP932 holds and jlha cannot store (the NEC
-            // and IBM rows) goes in under a placeholder, renamed after.
-            if (k + 1 == pieces.size() && !jlhaform(u8, jl, sj) && cp932form(u8, sj) && (u8 == part || sj == part)) {
-                s.placeholder = true;
-                s.jl += s.jl.empty() ? "" : "/";
-                s.sj += (s.sj.empty() ? "" : "\\") + sj;
-                continue;
-            }
-            if (!jlhaform(u8, jl, sj) || (u8 != part && sj != part)) {
+            if (!cp932form(u8, sj) || (u8 != part && sj != part)) {
                 say(shown(f) + ": Shift_JIS cannot hold this name: nothing packed");
                 okname = false;
                 break;
             }
-            s.jl += (s.jl.empty() ? "" : "/") + jl;
             s.sj += (s.sj.empty() ? "" : "\\") + sj;
         }
         if (!okname) {
@@ -909,44 +922,26 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         return missing ? 1 : 0;
     }
 
-    // jlha packs them into an archive of its own, from a staging directory
-    // holding them under the names it stores right.
+    // The new members go into a file of their own, then into the archive.
     WorkCopy work(archive, "out.lzh", false);
-    std::string stagedir = dirname_of(work.path()) + "/in";
     std::string fresh = dirname_of(work.path()) + "/new.lzh";
-    mkdir(stagedir.c_str(), 0700);
-    std::vector<std::string> argv{jlha, std::string("a") + (lharc ? "0" : "1") + (store ? "z" : "") + "y", fresh};
-    // Placeholders: an ASCII name no other file staged has.
-    std::map<std::string, std::string> renamed;
     {
-        std::set<std::string> taken;
-        for (const Source& s : todo)
-            if (!s.placeholder) taken.insert(s.jl);
-        unsigned k = 0;
-        for (Source& s : todo) {
-            if (!s.placeholder) continue;
-            std::string dirpart = s.jl, name;
-            do {
-                char b[16];
-                std::snprintf(b, sizeof b, "VSKN%04u", k++);
-                name = dirpart + b;
-            } while (taken.count(name));
-            taken.insert(name);
-            s.jl = name;
-            renamed[backslashed(name)] = s.sj;
+        int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) fail("cannot write beside " + shown(archive) + ": " + std::strerror(errno) + ": not changed");
+        MemberWriter w(fd);
+        for (const Source& s : todo) {
+            Packing r = packone(s, w, store, lharc ? 0 : 1);
+            if (r == Packing::unread) fail("cannot read " + shown(s.path) + ": " + std::strerror(errno) + ": nothing packed");
+            if (r == Packing::unwritten)
+                fail("cannot write beside " + shown(archive) + ": " + std::strerror(errno) + ": not changed");
+            if (r == Packing::toolong) fail(shown(s.path) + ": the path is too long for an LZH header: nothing packed");
+            if (r == Packing::changed) fail(shown(s.path) + ": changed while it was packed: nothing packed");
+            if (r == Packing::toolarge)
+                fail(shown(s.path) + ": larger than 4 GiB, more than an LZH archive holds: nothing packed");
         }
-    }
-    for (const Source& s : todo) {
-        if (!stage(s.path, stagedir + "/" + s.jl, s.st)) fail("cannot read " + shown(s.path) + ": " + std::strerror(errno));
-        argv.push_back(s.jl);
-    }
-    int rc = runquiet(argv, stagedir, {"LC_ALL=C.UTF-8"});
-    if (rc != 0) fail("jlha's lha failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
-    if (!renamed.empty()) {
-        std::string named = dirname_of(work.path()) + "/named.lzh";
-        if (!renamemembers(fresh, named, renamed, 0600))
-            fail("a name could not be written into the new members: " + shown(archive) + " not changed");
-        fresh = named;
+        if (!w.flush()) errno = w.error();
+        if (!w.ok() || ::close(fd) != 0)
+            fail("cannot write beside " + shown(archive) + ": " + std::strerror(errno) + ": not changed");
     }
 
     // Every file must be in it, with its bytes.

@@ -206,6 +206,60 @@ TEST_F(Lzh, RecursivePackingTakesTheTreeAndMovingRemovesWhatIsStored) {
     clean(dir);
 }
 
+// Packing needs no outside program (no lha, no Java): what LHA a writes
+// comes back whole, with its time to the second and its mode, through
+// lhasa, 7z and LHA x.
+TEST_F(Lzh, PackedFilesComeBackWholeThroughOtherReaders) {
+    std::string text, rnd;
+    for (int i = 0; text.size() < 200000; ++i) text += "static int f" + std::to_string(i % 97) + "(void) { return " + std::to_string(i) + "; }\n";
+    unsigned x = 12345;
+    for (int i = 0; i < 100000; ++i) rnd += static_cast<char>((x = x * 1103515245 + 12345) >> 16);
+    struct Case {
+        const char* name;
+        std::string data;
+    } cases[] = {
+        {"empty", ""}, {"one", "x"}, {"text.c", text}, {"random.bin", rnd},
+        {"k64.txt", text.substr(0, 65536)}, {"k64a.txt", text.substr(0, 65537)}, {"k64r.bin", rnd.substr(0, 65536)},
+        {"d/e/deep.txt", text.substr(1000, 5000)},
+    };
+    const time_t odd = 1600000001;
+    for (const Case& c : cases) {
+        file("rt/" + std::string(c.name), c.data);
+        struct timespec ts[2] = {{odd, 0}, {odd, 0}};
+        utimensat(AT_FDCWD, at("rt/" + std::string(c.name)).c_str(), ts, 0);
+    }
+    chmod(at("rt/one").c_str(), 0755);
+    std::string bin = top + "/nothing";
+    mkdir(bin.c_str(), 0755);
+    Proc p = run({tool("LHA"), "a", "", "-r2x1a+", at("RT.LZH"), ""}, at("rt"), {"PATH=" + bin, "JAVA_HOME"});
+    ASSERT_EQ(p.code, 0) << p.err;
+    Proc l = run({tool("LHA"), "l", at("RT.LZH")}, dir);
+    EXPECT_NE(l.out.find("-lh5-   text.c"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("-lh0-   random.bin"), std::string::npos) << l.out;  // no smaller packed
+
+    mkdir(at("by-lhasa").c_str(), 0755);
+    Proc h = run({"lhasa", "xq", at("RT.LZH")}, at("by-lhasa"));
+    ASSERT_EQ(h.code, 0) << h.out << h.err;
+    Proc o = run({tool("LHA"), "x", "-r2p1", at("RT.LZH"), "by-lha/", " "}, dir);
+    ASSERT_EQ(o.code, 0) << o.err;
+    for (const Case& c : cases)
+        for (const char* d : {"by-lhasa/", "by-lha/"}) {
+            std::string f = at(d + std::string(c.name));
+            EXPECT_EQ(slurp(f), c.data) << f;
+            struct stat st;
+            if (std::string(d) == "by-lhasa/" && stat(f.c_str(), &st) == 0) {
+                EXPECT_EQ(st.st_mtime, odd) << f;
+            }
+        }
+    struct stat st;
+    ASSERT_EQ(stat(at("by-lhasa/one").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    if (access("/usr/bin/7z", X_OK) == 0) {
+        Proc z = run({"7z", "t", at("RT.LZH")}, dir);
+        EXPECT_EQ(z.code, 0) << z.out << z.err;
+    }
+}
+
 TEST_F(Lzh, StoringBackAnEditedMemberChangesThatMemberOnly) {
     make({"lha", "a1y", "t.lzh", JP, SHOW, "big.txt"}, {"LC_ALL=C.UTF-8"});
     std::string work = top + "/tmp";
@@ -367,10 +421,12 @@ TEST_F(Lzh, AnExistingFileIsNotOverwrittenWithoutAnAnswer) {
 TEST_F(Lzh, AMissingToolIsSaidInOneLine) {
     std::string empty = top + "/bin";
     mkdir(empty.c_str(), 0755);
-    Proc p = run({tool("LHA"), "a", "", "-a+", at("NEW.LZH"), resp(top, {JP})}, dir, {"PATH=" + empty});
+    // LHA packs by itself; PAK needs arc.
+    file("A.TXT", "a\n");
+    Proc p = run({tool("PAK"), "a", at("NEW.ARC"), at("A.TXT")}, dir, {"PATH=" + empty});
     EXPECT_EQ(p.code, 1);
-    EXPECT_EQ(p.err, "LHA: packing needs jlha-utils: apt-get install jlha-utils\n");
-    EXPECT_FALSE(exists(at("NEW.LZH")));
+    EXPECT_EQ(p.err, "PAK: deleting and storing need arc: apt-get install arc\n");
+    EXPECT_FALSE(exists(at("NEW.ARC")));
     p = run({tool("PKZIP"), at("a.zip"), "-d", "x"}, dir, {"PATH=" + empty});
     EXPECT_EQ(p.code, 1);
     p = run({tool("LESS"), at(JP)}, dir, {"PATH=" + empty});

@@ -466,19 +466,20 @@ namespace {
 // Ended by a signal while its archiver runs, an adapter ends the archiver
 // too and leaves no work copy; the archive is as it was.
 TEST_F(Change, AnAdapterEndedBySignalEndsItsToolAndCleansUp) {
-    spit(at("a.txt"), "aaa\n");
-    make({"lha", "a1y", "t.lzh", "a.txt"});
-    std::string before = slurp(at("t.lzh"));
+    // PAK runs arc; LHA packs by itself.
+    spit(at("A.TXT"), "aaa\n");
+    make({"arc", "a", "T.ARC", "A.TXT"});
+    std::string before = slurp(at("T.ARC"));
     std::string bin = top + "/bin";
     mkdir(bin.c_str(), 0755);
-    spit(bin + "/lha", "#!/bin/sh\necho $$ > '" + top + "/pid.tmp'\nmv '" + top + "/pid.tmp' '" + top +
+    spit(bin + "/arc", "#!/bin/sh\necho $$ > '" + top + "/pid.tmp'\nmv '" + top + "/pid.tmp' '" + top +
                            "/pid'\nexec sleep 30\n");
-    chmod((bin + "/lha").c_str(), 0755);
-    spit(at("b.txt"), "bbb\n");
+    chmod((bin + "/arc").c_str(), 0755);
+    spit(at("B.TXT"), "bbb\n");
     for (int sig : {SIGTERM, SIGHUP}) {
         unlink((top + "/pid").c_str());
         setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
-        Started s = start({tool("LHA"), "a", at("t.lzh"), at("b.txt")}, dir);
+        Started s = start({tool("PAK"), "a", at("T.ARC"), at("B.TXT")}, dir);
         setenv("PATH", "/usr/bin:/bin", 1);
         for (int i = 0; i < 500 && !exists(top + "/pid"); ++i) usleep(10000);
         ASSERT_TRUE(exists(top + "/pid"));
@@ -494,8 +495,8 @@ TEST_F(Change, AnAdapterEndedBySignalEndsItsToolAndCleansUp) {
         if (!gone) kill(child, SIGKILL);
         std::string cmd = "ls -A '" + dir + "' > '" + top + "/ls'";
         ASSERT_EQ(system(cmd.c_str()), 0);
-        EXPECT_EQ(slurp(top + "/ls"), "a.txt\nb.txt\nt.lzh\n");
-        EXPECT_EQ(slurp(at("t.lzh")), before);
+        EXPECT_EQ(slurp(top + "/ls"), "A.TXT\nB.TXT\nT.ARC\n");
+        EXPECT_EQ(slurp(at("T.ARC")), before);
     }
 }
 
