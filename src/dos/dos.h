@@ -273,6 +273,12 @@ public:
     }
     // Removes a directory that work_space gave, with everything in it.
     virtual void drop_space(const char* dir) { (void)dir; }
+    // False where no program can be started from the directory `dir` (a
+    // file system mounted noexec).
+    virtual bool runs_programs(const char* dir) {
+        (void)dir;
+        return true;
+    }
 
     // A name in `dir` (a DOS directory with its closing separator) that no
     // file has yet: "VSK" and a number, eight characters at most, counted

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -554,6 +555,13 @@ bool HostFiles::can_run(const char* path) {
     if (faccessat(AT_FDCWD, a.c_str(), X_OK, AT_EACCESS) == 0) return true;
     return chmod(a.c_str(), (st.st_mode & 07777) | S_IXUSR) == 0 &&
            faccessat(AT_FDCWD, a.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+bool HostFiles::runs_programs(const char* dir) {
+    std::string a;
+    struct statvfs fs;
+    if (!dir[0] || !to_host(dir, a) || statvfs(a.c_str(), &fs) != 0) return true;
+    return !(fs.f_flag & ST_NOEXEC);
 }
 
 int HostFiles::remove(const char* path) {

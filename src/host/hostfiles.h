@@ -47,6 +47,7 @@ public:
     int remove(const char* path) override;
     bool dir_writable(const char* dir) override;
     bool can_run(const char* path) override;
+    bool runs_programs(const char* dir) override;
     int open(const char* path, dos::OpenMode mode) override;
     long read(int handle, void* buf, std::size_t n) override;
     long read_at(int handle, void* buf, std::size_t n, uint64_t offset) override;

@@ -532,3 +532,104 @@ TEST_F(Members, AWayOutAfterAFailedStoreBackPutsTheFileBackAndKeepsTheEdit) {
 }
 
 }  // namespace
+
+namespace {
+
+// With private work directories, as on Linux: every copy goes into a
+// directory of its own, which goes when the operation ends, and a file of
+// the member's name in TMP is never moved, not even for a while.
+class PrivateMembers : public Members {
+protected:
+    void SetUp() override {
+        Members::SetUp();
+        dos.reach_value.privatework = true;
+        dos.make_dir('C', "PRIV");
+        dos.put(WORK, "mine");
+        // The archiver: an extraction into the directory it is given, a
+        // move that takes the file away.
+        dos.onprogram = [this](const ProgRun& r) {
+            auto bare = [](const std::string& a) { return a.substr(1, a.size() - 2); };
+            if (r.args[0] == "e") {
+                std::string m = r.args[4];
+                dos.put(bare(r.args[3]) + nameinpath(m.c_str()), m == "TOOL.COM" ? "#!/bin/sh\n" : "bytes", true);
+            } else if (r.args[0] == "m") {
+                std::string f = bare(r.args.back());
+                stored = dos.slurp(f);
+                dos.remove(f.c_str());
+            }
+        };
+    }
+    std::vector<std::string> during;  // what TMP held while the command ran
+    void watch(const std::string& append = "") {
+        dos.oncommand = [this, append](const std::string& cmd) {
+            during = dos.names("TMP");
+            if (append.empty()) return;
+            std::string f = cmd.substr(cmd.find('[') + 1);
+            f.pop_back();
+            dos.put(f, dos.slurp(f) + append);
+        };
+    }
+};
+
+TEST_F(PrivateMembers, EveryCopyGoesIntoADirectoryOfItsOwnAndNothingIsMoved) {
+    struct Case {
+        const char* what;
+        const char* line;
+        std::function<int(FileEntry&, char*)> op;
+    } cases[] = {
+        {"view", "LESS  [C:\\PRIV\\1\\MAIN.C]", [](FileEntry& e, char* b) { return arcview("A.LZH", "", &e, b, 0); }},
+        {"user command", "TYPE [C:\\PRIV\\2\\MAIN.C]",
+         [](FileEntry& e, char* b) { return arcview("A.LZH", "TYPE", &e, b, 0); }},
+        {"edit", "VZ  [C:\\PRIV\\3\\MAIN.C]", [](FileEntry& e, char* b) { return arcedit("A.LZH", &e, b, 0); }},
+        {"run", "[C:\\PRIV\\4\\TOOL.COM] ", [](FileEntry& e, char* b) { return arcexec("A.LZH", &e, b, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dos.lines.clear();
+        during.clear();
+        watch(c.what == std::string("edit") ? "added\n" : "");
+        FileEntry e = member(c.what == std::string("run") ? "TOOL.COM" : "SRC\\MAIN.C");
+        char buf[PATHBUF];
+        if (c.what == std::string("run")) dos.keys("\ry");
+        EXPECT_EQ(c.op(e, buf), 0);
+        ASSERT_EQ(dos.lines.size(), 1u);
+        EXPECT_EQ(dos.lines[0], c.line);
+        EXPECT_EQ(during, ONLYMAIN);
+        EXPECT_EQ(dos.names("TMP"), ONLYMAIN);
+        EXPECT_EQ(dos.slurp(WORK), "mine");
+        EXPECT_TRUE(dos.names("PRIV").empty());
+    }
+    EXPECT_EQ(stored, "bytesadded\n");
+}
+
+// Where no program starts from the private directory (noexec), a program
+// member runs from the current directory; a file of its name there is
+// never touched: the run is refused and says why.
+TEST_F(PrivateMembers, AProgramThatCannotRunFromThePrivateDirectoryRunsHereOrIsRefused) {
+    dos.noexec = true;
+    FileEntry e = member("BIN\\TOOL.COM");
+    char buf[PATHBUF];
+    dos.onprogram = [this](const ProgRun& r) {
+        if (r.args[0] == "e") dos.put(r.args[3].substr(1, r.args[3].size() - 2) + "TOOL.COM", "#!/bin/sh\n", true);
+    };
+    dos.keys("-x\ry");
+    EXPECT_EQ(arcexec("A.LZH", &e, buf, 0), 0);
+    ASSERT_EQ(dos.runs.size(), 1u);
+    EXPECT_EQ(dos.runs[0].args[3], "[C:\\]");
+    EXPECT_EQ(dos.lines, std::vector<std::string>{"[C:\\TOOL.COM] -x"});
+    EXPECT_EQ(dos.names(""), (std::vector<std::string>{"PRIV", "TMP"}));
+
+    dos.runs.clear();
+    dos.lines.clear();
+    dos.put("C:\\TOOL.COM", "mine");
+    dos.keys("\ryk");
+    EXPECT_EQ(arcexec("A.LZH", &e, buf, 0), 1);
+    EXPECT_EQ(dos.keys_left(), 0u);
+    EXPECT_TRUE(dos.runs.empty());
+    EXPECT_TRUE(dos.lines.empty());
+    EXPECT_NE(dos.out.find("C:\\TOOL.COM is in the way"), std::string::npos);
+    EXPECT_EQ(dos.slurp("C:\\TOOL.COM"), "mine");
+    EXPECT_TRUE(dos.names("PRIV").empty());
+}
+
+}  // namespace

@@ -58,6 +58,18 @@ public:
     }
     std::string tempname(const char* dir) override { return notemp ? std::string() : SimDos::tempname(dir); }
 
+    // Private directories for the copies of members, as the Linux host
+    // has them (reach_value.privatework): C:\PRIV\1\, C:\PRIV\2\, ...
+    unsigned spaces = 0;
+    bool noexec = false;  // no program starts from them
+    bool work_space(std::string& out) override {
+        make_dir('C', "PRIV/" + std::to_string(++spaces));
+        out = "C:\\PRIV\\" + std::to_string(spaces) + "\\";
+        return true;
+    }
+    void drop_space(const char* dir) override { std::filesystem::remove_all(host(dir)); }
+    bool runs_programs(const char* dir) override { return !(noexec && std::string(dir).rfind("C:\\PRIV\\", 0) == 0); }
+
     // A DOS path of drive C: as a host path.
     std::string host(const std::string& dospath) {
         std::string h;

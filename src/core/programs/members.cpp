@@ -48,6 +48,7 @@ struct Work {
     std::string file;          // the work file, once the member is extracted there
     bool edited = false;       // it holds an edit not stored back yet
     bool own = false;          // dir is a private directory of this operation alone
+    bool here = false;         // dir is the current directory, where nothing was in the way
     Work* outer;               // the operation this one runs inside (a nested archive's)
     Work() : outer(current) { current = this; }
     ~Work() {
@@ -158,7 +159,7 @@ std::string fullname(const char* archive) {
 // the archiver would find no archive then, so the screen says why until a
 // key.
 bool setaside(Work& w, const char* archive) {
-    if (w.own) return true;  // a fresh directory of its own: nothing is in the way
+    if (w.own || w.here) return true;  // nothing is in the way
     std::vector<std::string> inway = samenames(w.dir, w.last);
     std::string self = fullname(archive);
     for (const std::string& n : inway)
@@ -186,6 +187,34 @@ bool setaside(Work& w, const char* archive) {
         w.aside.push_back(Aside{n, tmp});
     }
     return true;
+}
+
+// A program member where programs cannot start from the private
+// directory (a file system mounted noexec): its copy goes into the current
+// directory instead, the one place a copy goes beside the user's files. A
+// file of its name there is never touched: the run is refused, and the
+// screen says why until a key.
+bool runhere(Work& w, char* workfile) {
+    dos::services->drop_space(w.dir);
+    w.own = false;
+    w.here = true;
+    std::string cur = wholecurdir(0);
+    if (cur.empty() || cur.size() + 1 >= static_cast<std::size_t>(PATHBUF)) return false;
+    std::memcpy(w.dir, cur.c_str(), cur.size() + 1);
+    addsep(w.dir);
+    std::size_t d = std::strlen(w.dir), n = std::strlen(w.last);
+    if (d + n >= static_cast<std::size_t>(PATHBUF)) return false;
+    std::memcpy(workfile, w.dir, d);
+    std::memcpy(workfile + d, w.last, n + 1);
+    std::vector<std::string> inway = samenames(w.dir, w.last);
+    if (inway.empty()) return true;
+    gobtmline();
+    putstr("\x1b[K");
+    putname(inway[0].c_str());
+    putstr(" is in the way here: the program is not run");
+    putbyte(0x07);
+    hitanykey();
+    return false;
 }
 
 // After an archiver run that left no work file: the set-aside files back
@@ -498,6 +527,7 @@ int arcexec(const char* archive, const FileEntry* e, char* workfile, uint8_t kin
     // the prompt leaves the work directory as it was.
     char parmbuf[PATHBUF] = "";
     if (inputbtmline(parmbuf, 3, '?')) return 1;
+    if (w.own && !dos::services->runs_programs(w.dir) && !runhere(w, workfile)) return 1;
     if (!setaside(w, archive)) return 1;
     if (arcget(archive, e, w.dir, kind)) {
         putback(w);
