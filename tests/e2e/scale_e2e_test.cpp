@@ -53,6 +53,44 @@ struct Vsk {
     bool text(const std::string& t) { return run.wait_text(t, 10000); }
 };
 
+// On a terminal wider than 80 columns the archiver name stands at the
+// right end of the key line, the panels in the middle of the screen, and
+// the one-entry rows give a long name the room the row has.
+TEST(ScaleE2E, AWideTerminalIsUsedToItsEdges) {
+    TempDir d;
+    std::filesystem::create_directories(d.path + "/tmp");
+    std::filesystem::create_directories(d.path + "/w");
+    const std::string longname = std::string(90, 'n') + "_end.txt";
+    d.file("w/" + longname, "x");
+    d.file("w/a.zip", arcbytes::zip({{"INNER.TXT", "abc"}}));
+    Vsk r(d.path + "/w", {}, d.path + "/tmp", 50, 200);
+    ASSERT_TRUE(r.text("2files.")) << r.run.screen.dump();
+    ASSERT_TRUE(r.run.wait_for([](const sim::VScreen& s) { return s.text(50, 194, 3) == "LHA"; })) << r.run.screen.row_text(50);
+    EXPECT_EQ(r.run.screen.row_text(50).find(u8"AU圧縮"), 0u);
+    // The help panel's frame: 42 columns and 19 rows in the middle of 200 x 50.
+    r.key("h");
+    ASSERT_TRUE(r.text(u8"機能一覧")) << r.run.screen.dump();
+    EXPECT_EQ(r.run.screen.text(16, 80, 1), u8"┌") << r.run.screen.dump();
+    EXPECT_EQ(r.run.screen.text(34, 118, 1), u8"┘") << r.run.screen.dump();
+    EXPECT_NE(r.run.screen.row_text(17).find(u8"│ SPACE TAB: ファイルにマークをします │"), std::string::npos)
+        << r.run.screen.row_text(17);
+    r.key(" ");
+    ASSERT_TRUE(r.run.wait_for([](const sim::VScreen& s) { return s.text(17, 82, 1) == u8"┌"; })) << r.run.screen.dump();
+    r.key(" ");
+    // One per row: the long name whole, where 80 columns cut it.
+    r.key("f");
+    ASSERT_TRUE(r.text(longname)) << r.run.screen.dump();
+    // The archive list: its archiver at the right end too.
+    r.key("f");
+    ASSERT_TRUE(r.text("2files.")) << r.run.screen.dump();
+    r.key("\r");  // on a.zip, the first entry
+    ASSERT_TRUE(r.text("a.zip  <page")) << r.run.screen.dump();
+    ASSERT_TRUE(r.run.wait_for([](const sim::VScreen& s) { return s.text(50, 194, 5) == "PKZIP"; }))
+        << r.run.screen.row_text(50);
+    r.key("q");
+    EXPECT_EQ(r.run.wait_exit(10000), 0);
+}
+
 // Every entry of a directory of 5000 files is listed and reachable by
 // paging; mark-all then P writes a response file of 5000 lines.
 TEST(ScaleE2E, DirectoryOf5000FilesIsListedWhole) {

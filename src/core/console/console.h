@@ -36,8 +36,11 @@ void cursoroff();
 void xsenter();
 void xsleave();
 void clrbox(int16_t row, int16_t col, uint8_t lines);
-// Blanks columns 1 to 73 of the bottom line (the archiver name from column
-// 74 stays) and leaves the cursor at its start; `before` is sent after the
+// The columns of the bottom line left of the archiver name: 73 at 80
+// columns; on a wider terminal all but the last 7, where the name stands.
+int btmroom();
+// Blanks the bottom line left of the archiver name (columns 1 to 73 at 80
+// columns) and leaves the cursor at its start; `before` is sent after the
 // first positioning, before the blanks.
 void clrbtmline(const char* before = nullptr);
 

@@ -13,6 +13,18 @@
 
 namespace {
 
+// Where the panels stand: at their places of the 80-column screen, and on
+// a wider terminal in its middle, across and down, so that they sit over
+// the middle of the list.
+int16_t R(int row) {
+    int off = screencols > 80 && screenlines > 24 ? (screenlines - 24) / 2 : 0;
+    return static_cast<int16_t>(row + off);
+}
+int16_t C(int col) {
+    int off = screencols > 80 ? (screencols - 80) / 2 : 0;
+    return static_cast<int16_t>(col + off);
+}
+
 // One panel's lines, written one under another from a starting cell.
 template <std::size_t N>
 void putlines(int16_t row, int16_t col, const char* const (&lines)[N]) {
@@ -96,11 +108,11 @@ constexpr int REVERSEITEM = SORTKINDS;  // the cursor position of the reverse sw
 
 void drawsortitems(int cursor) {
     for (int k = 0; k < SORTKINDS; ++k) {
-        locate(static_cast<int16_t>(11 + k), 25);
+        locate(R(11 + k), C(25));
         if (k == cursor) setcolor(ColorTable[SORTCURSORCOLOR]);
         putstr(sortitems[k]);
     }
-    locate(19, 25);
+    locate(R(19), C(25));
     if (cursor == REVERSEITEM) setcolor(ColorTable[SORTREVERSE]);
     putstr("逆方向にソート");
     putstr(revsort ? " する  " : " しない");
@@ -110,37 +122,37 @@ void drawsortitems(int cursor) {
 }  // namespace
 
 void helppanel(Settings s) {
-    openpanel(3, 20, 17, 22, s, 30, HELPWINTITLE, HELPTITLE);
-    putlines(4, 22, helppage1);
+    openpanel(R(3), C(20), 17, 22, s, C(30), HELPWINTITLE, HELPTITLE);
+    putlines(R(4), C(22), helppage1);
     Getch();
     // The second page lies one row down and two columns right, over the first.
-    openpanel(4, 22, 17, 22, s, 32, HELPWINTITLE, HELPTITLE);
-    putlines(5, 24, helppage2);
+    openpanel(R(4), C(22), 17, 22, s, C(32), HELPWINTITLE, HELPTITLE);
+    putlines(R(5), C(24), helppage2);
     Getch();
 }
 
 void archelppanel(Settings s) {
-    openpanel(3, 20, 16, 28, s, 26, HELPWINTITLE, "archive機能一覧\x1b[0m  hit any key");
-    putlines(4, 22, archelp);
+    openpanel(R(3), C(20), 16, 28, s, C(26), HELPWINTITLE, "archive機能一覧\x1b[0m  hit any key");
+    putlines(R(4), C(22), archelp);
     Getch();
 }
 
 uint16_t quitpanel(const Settings* s) {
-    openpanel(9, 20, 2, 12, *s, 34, QUITWINTITLE, "ＱＵＩＴ？？\x1b[0m");
-    locate(10, 23);
+    openpanel(R(9), C(20), 2, 12, *s, C(34), QUITWINTITLE, "ＱＵＩＴ？？\x1b[0m");
+    locate(R(10), C(23));
     putstr("<yes     'Y' , CR , ' 'のどれかを>");
-    locate(11, 23);
+    locate(R(11), C(23));
     putstr("< no      その他どのキーでも     >");
     return Getch();
 }
 
 void sortpanel(uint32_t count, const Settings* s) {
-    openpanel(5, 20, 14, 16, *s, 32, SORTWINTITLE, "SORTtype select\x1b[0m");
-    locate(7, 25);
+    openpanel(R(5), C(20), 14, 16, *s, C(32), SORTWINTITLE, "SORTtype select\x1b[0m");
+    locate(R(7), C(25));
     putstr("sortします。EXSDでカーソル移動");
-    locate(8, 25);
+    locate(R(8), C(25));
     putstr("space, ret で選択します。");
-    locate(9, 25);
+    locate(R(9), C(25));
     putbyte(keytab[K_QUIT]);
     putstr("で中断します。");
 

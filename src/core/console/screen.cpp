@@ -86,10 +86,12 @@ void clrbox(int16_t row, int16_t col, uint8_t lines) {
     }
 }
 
+int btmroom() { return screencols > 80 ? screencols - 7 : 73; }
+
 void clrbtmline(const char* before) {
     gobtmline();
     putstr(before);
-    for (int i = 0; i < 73; ++i) putbyte(' ');
+    for (int i = btmroom(); i > 0; --i) putbyte(' ');
     gobtmline();
 }
 

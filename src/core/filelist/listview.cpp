@@ -762,7 +762,8 @@ void arckeyline(bool readonly) {
 }
 
 void putarcname(uint8_t kind) {
-    locate(screenlines, 74);
+    // At the right end of the bottom line: column 74 of 80.
+    locate(screenlines, static_cast<int16_t>(btmroom() + 1));
     setcolor(ColorTable[ARCTYPECOLOR]);
     switch (kind) {
     case 0: putstr("LHA"); break;
