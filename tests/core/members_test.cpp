@@ -602,6 +602,18 @@ TEST_F(PrivateMembers, EveryCopyGoesIntoADirectoryOfItsOwnAndNothingIsMoved) {
     EXPECT_EQ(stored, "bytesadded\n");
 }
 
+TEST_F(PrivateMembers, APrivateDirectoryTooLongIsSaidUntilAKeyAndGoes) {
+    dos.deeper = std::string(130, 'D');
+    FileEntry e = member("MAIN.C");
+    char buf[PATHBUF];
+    dos.keys("k");
+    EXPECT_EQ(arcview("A.LZH", "", &e, buf, 0), 1);
+    EXPECT_EQ(dos.keys_left(), 0u);
+    EXPECT_TRUE(dos.runs.empty());
+    EXPECT_NE(dos.screen.row_text(24).find("private work directory too long"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(dos.host("C:\\PRIV\\" + dos.deeper)));
+}
+
 // Where no program starts from the private directory (noexec), a program
 // member runs from the current directory; a file of its name there is
 // never touched: the run is refused and says why.

@@ -62,9 +62,11 @@ public:
     // has them (reach_value.privatework): C:\PRIV\1\, C:\PRIV\2\, ...
     unsigned spaces = 0;
     bool noexec = false;  // no program starts from them
+    std::string deeper;   // a directory inside PRIV to make them in
     bool work_space(std::string& out) override {
-        make_dir('C', "PRIV/" + std::to_string(++spaces));
-        out = "C:\\PRIV\\" + std::to_string(spaces) + "\\";
+        std::string rel = (deeper.empty() ? "" : deeper + "/") + std::to_string(++spaces);
+        make_dir('C', "PRIV/" + rel);
+        out = "C:\\PRIV\\" + (deeper.empty() ? "" : deeper + "\\") + std::to_string(spaces) + "\\";
         return true;
     }
     void drop_space(const char* dir) override { std::filesystem::remove_all(host(dir)); }

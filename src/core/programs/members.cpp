@@ -87,6 +87,10 @@ bool prepare(const FileEntry* e, char* workfile, Work& w) {
         }
         if (space.size() >= static_cast<std::size_t>(PATHBUF)) {
             dos::services->drop_space(space.c_str());
+            clrbtmline();
+            putstr("private work directory too long: set TMP to a shorter directory");
+            putbyte(0x07);
+            Getch();
             return false;
         }
         std::memcpy(w.dir, space.c_str(), space.size() + 1);
