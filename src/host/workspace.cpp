@@ -149,8 +149,7 @@ std::string WorkSpaces::make(std::string& why) {
             std::string p = parent();
             std::string tmpl = (p == "/" ? std::string() : p) + "/vsk-" + std::to_string(getpid()) + "-XXXXXX";
             if (!mkdtemp(&tmpl[0])) {
-                why = "no private work directory can be made in " + p + ": " + std::strerror(errno) +
-                      " (TMP, TMPDIR)";
+                why = "no work directory in " + p + ": " + std::strerror(errno);
                 return std::string();
             }
             root_ = tmpl + "/";
@@ -164,7 +163,7 @@ std::string WorkSpaces::make(std::string& why) {
                 root_.clear();
                 break;
             }
-            why = "no work directory can be made in " + root_ + ": " + std::strerror(errno);
+            why = "no work directory in " + root_ + ": " + std::strerror(errno);
             return std::string();
         }
     }

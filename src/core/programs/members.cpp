@@ -79,8 +79,11 @@ bool prepare(const FileEntry* e, char* workfile, Work& w) {
     if (dos::services->reach().privatework) {
         std::string space;
         if (!dos::services->work_space(space)) {
+            // One line: cut to the screen's width.
+            char line[80];
+            sj_fitname(line, space.c_str(), sizeof line);
             clrbtmline();
-            putname(space.c_str());
+            putname(line);
             putbyte(0x07);
             Getch();  // the reason stays until a key
             return false;
