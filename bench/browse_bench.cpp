@@ -25,7 +25,7 @@
 
 #include "../tests/core/archive_bytes.h"
 #include "../tests/sim/vscreen.h"
-#include "ptychild.h"
+#include "spawn.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "../tests/sim/vscreen.h"
-#include "ptychild.h"
+#include "spawn.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ double run(const std::string& dir, const std::string& key, int n, int gap_ms, in
         std::fprintf(stderr, "no first screen:\n%s\n", c.screen.dump().c_str());
         std::exit(1);
     }
-    c.pump(200);
+    c.read_some(200);
     Clock::time_point last = Clock::now();
     if (gap_ms == 0) {
         std::string all;
@@ -73,7 +73,7 @@ double run(const std::string& dir, const std::string& key, int n, int gap_ms, in
         for (int i = 0; i < n - 1; ++i) {
             c.send(key);
             next += std::chrono::milliseconds(gap_ms);
-            while (Clock::now() < next) c.pump(1);
+            while (Clock::now() < next) c.read_some(1);
         }
         last = Clock::now();
         c.send(key);

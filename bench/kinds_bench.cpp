@@ -42,12 +42,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ms_since;
 constexpr int MEMBERS = 10000;
 
 const char* const ENV[] = {"TERM=xterm", "LANG=C.UTF-8", "TZ=UTC", "PATH=/usr/bin:/bin", nullptr};
-
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 double run_ms(const std::vector<std::string>& argv, const std::string& cwd) {
     double s = 0;
@@ -61,40 +60,16 @@ double run_ms(const std::vector<std::string>& argv, const std::string& cwd) {
 // The first screen of vsk on the archive, in a pseudo-terminal.
 double firstscreen_ms(const std::string& dir, const std::string& archive, const std::string& kind) {
     Clock::time_point t0 = Clock::now();
-    struct winsize ws{};
-    ws.ws_row = 24;
-    ws.ws_col = 80;
-    int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const char* argv[] = {VSK_BIN, archive.c_str(), nullptr};
-        execve(argv[0], const_cast<char**>(argv), const_cast<char**>(ENV));
-        _exit(127);
-    }
-    if (pid < 0) std::abort();
-    sim::VScreen screen{24, 80, sim::VScreen::UTF8};
-    auto done = [&] {
+    bench::PtyChild c(dir, {VSK_BIN, archive}, {"TZ=UTC"});
+    auto done = [&](const sim::VScreen& screen) {
         return screen.row_text(1).find("10001files.") != std::string::npos && screen.text(24, 74, kind.size()) == kind &&
                !screen.row_text(23).empty() && screen.row_text(23).find_first_not_of(' ') != std::string::npos;
     };
-    Clock::time_point end = t0 + std::chrono::seconds(20);
-    while (!done()) {
-        if (Clock::now() > end) {
-            std::fprintf(stderr, "no first screen:\n%s\n", screen.dump().c_str());
-            std::exit(1);
-        }
-        struct pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        char buf[65536];
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n > 0) screen.feed(std::string(buf, static_cast<std::size_t>(n)));
+    if (!c.until(done, 20000)) {
+        std::fprintf(stderr, "no first screen:\n%s\n", c.screen.dump().c_str());
+        std::exit(1);
     }
-    double ms = ms_since(t0);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    close(master);
-    return ms;
+    return ms_since(t0);
 }
 
 struct Row {

@@ -49,7 +49,7 @@
 #include <vector>
 
 #include "../tests/sim/vscreen.h"
-#include "ptychild.h"
+#include "spawn.h"
 
 namespace {
 
@@ -64,24 +64,18 @@ struct Child : bench::PtyChild {
     // The CPU time the program has used, in microseconds (the scheduler's
     // own count, /proc/PID/schedstat).
     double cpu_us() {
-        std::ifstream st("/proc/" + std::to_string(pid) + "/schedstat");
+        std::ifstream st("/proc/" + std::to_string(pid()) + "/schedstat");
         double ns = 0;
         st >> ns;
         return ns / 1000;
     }
     long writes() {
-        std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+        std::ifstream io("/proc/" + std::to_string(pid()) + "/io");
         std::string key;
         long v;
         while (io >> key >> v)
             if (key == "syscw:") return v;
         return -1;
-    }
-    int wait_exit() {
-        int st = 0;
-        waitpid(pid, &st, 0);
-        pid = -1;
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
 };
 
@@ -150,7 +144,7 @@ Cost press(Child& c, const std::string& key) {
     Clock::time_point t0 = Clock::now();
     c.last_byte = t0;
     c.send(key);
-    while (c.pump(key == "\x1b" ? 150 : 60)) {
+    while (c.read_some(key == "\x1b" ? 150 : 60)) {
     }
     return {static_cast<double>(c.raw.size() - b0), std::chrono::duration<double, std::milli>(c.last_byte - t0).count(),
             c.cpu_us() - cpu0};
@@ -439,7 +433,7 @@ int main(int argc, char** argv) {
     {
         Child c(dir, progs[0].argv);
         if (!c.until(first_screen)) return 1;
-        c.pump(100);  // nothing more should come
+        c.read_some(100);  // nothing more should come
         for (int k = 0; k < keys; ++k) {
             bool right = k % 2 == 0;
             long w0 = c.writes();
@@ -452,14 +446,14 @@ int main(int argc, char** argv) {
                 return 1;
             }
             keytime.add(ms_since(t0));
-            while (c.pump(5)) {
+            while (c.read_some(5)) {
             }
             keybytes.add(static_cast<double>(c.raw.size() - b0));
             keywrites.add(static_cast<double>(c.writes() - w0));
             keylocates.add(locates(c.raw.substr(b0)));
         }
         c.send("q");
-        c.wait_exit();
+        c.wait_exit(60000);
     }
     std::string small = top + "/small";
     mkdir(small.c_str(), 0755);

@@ -43,79 +43,29 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+using bench::Clock;
+using bench::ms_since;
 
 std::string home;
 
-// A program in a pseudo-terminal of 24 x 80; its peak memory is read when
-// it is ended.
-struct Child {
-    pid_t pid = -1;
-    int master = -1;
-    std::string raw;
-    long maxrss_kb = 0;
-
-    Child(const std::string& dir, const std::vector<std::string>& args) {
-        struct winsize ws{};
-        ws.ws_row = 24;
-        ws.ws_col = 80;
-        std::string h = "HOME=" + home;
-        pid = forkpty(&master, nullptr, nullptr, &ws);
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            const char* env[] = {"TERM=xterm", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", "TZ=JST-9", h.c_str(), nullptr};
-            std::vector<char*> argv;
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execve(argv[0], argv.data(), const_cast<char**>(env));
-            _exit(127);
-        }
-        if (pid < 0) std::abort();
+// A program in a pseudo-terminal of 24 x 80; its output is counted, not
+// drawn; its peak memory is read when it is ended.
+struct Child : bench::PtyChild {
+    Child(const std::string& dir, const std::vector<std::string>& args)
+        : PtyChild(dir, args, {"TZ=JST-9", "HOME=" + home}) {
+        feed_screen = false;
+        // The answer of a terminal that draws ambiguous-width characters
+        // one column wide.
+        dsr_reply = "\x1b[1;2R";
     }
-    ~Child() { end(); }
-    void end() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            int st;
-            struct rusage ru{};
-            wait4(pid, &st, 0, &ru);
-            maxrss_kb = ru.ru_maxrss;
-            pid = -1;
-        }
-        if (master >= 0) close(master);
-        master = -1;
-    }
-    std::size_t pump(int ms) {
-        struct pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, ms) <= 0) return 0;
-        char buf[65536];
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) return 0;
-        std::string s(buf, static_cast<std::size_t>(n));
-        raw += s;
-        // A cursor-position query gets an answer, as from a terminal that
-        // draws ambiguous-width characters one column wide.
-        for (std::size_t q = 0; (q = s.find("\x1b[6n", q)) != std::string::npos; q += 4) {
-            const char answer[] = "\x1b[1;2R";
-            if (write(master, answer, sizeof answer - 1) < 0) std::abort();
-        }
-        return s.size();
-    }
-    // Reads until nothing has arrived for quiet_ms.
-    void settle(int quiet_ms = 700) {
-        Clock::time_point end = Clock::now() + std::chrono::seconds(30);
-        while (pump(quiet_ms) && Clock::now() < end) {
-        }
-    }
+    void settle() { PtyChild::settle(700, 30000); }
     bool until_bytes(std::size_t n, int timeout_ms = 30000) {
-        Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (raw.size() < n) {
-            if (Clock::now() > end) return false;
-            pump(50);
-        }
-        return true;
+        return until([&](const sim::VScreen&) { return raw.size() >= n; }, timeout_ms);
+    }
+    // Ends it at once: its peak memory is then maxrss_kb().
+    void end() {
+        kill(SIGKILL);
+        wait_exit(5000);
     }
 };
 
@@ -135,7 +85,7 @@ bool learn(Program& p) {
         Child c(p.dir, p.argv);
         c.settle();
         c.end();
-        p.maxrss_kb = std::max(p.maxrss_kb, c.maxrss_kb);
+        p.maxrss_kb = std::max(p.maxrss_kb, c.maxrss_kb());
         if (i > 0 && c.raw.size() == last && last) {
             p.settled = last;
             return true;

@@ -31,44 +31,31 @@ using adaptertest::tool;
 
 namespace {
 
-// A command started and not waited for: its output goes to files.
-struct Started {
-    pid_t pid = -1;
-    std::string out, err;
-};
+// Commands started and not waited for (runproc::start), their output
+// caught in files, and their ends (runproc::finish).
+using runproc::finish;
+using runproc::start;
+using runproc::Started;
 
-Started start(const std::vector<std::string>& argv, const std::string& cwd) {
-    Started s;
-    s.out = runproc::catchfile();
-    s.err = runproc::catchfile();
-    s.pid = fork();
-    if (s.pid == 0) {
-        setsid();
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        int in = open("/dev/null", O_RDONLY);
-        int o = open(s.out.c_str(), O_WRONLY | O_TRUNC);
-        int e = open(s.err.c_str(), O_WRONLY | O_TRUNC);
-        dup2(in, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        std::vector<char*> av;
-        for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
-        av.push_back(nullptr);
-        execv(av[0], av.data());
-        _exit(127);
+// True once the started command is seen in its wait for the archive's lock:
+// it holds the archive open and sleeps between its tries. The command's
+// own state says so (/proc), whatever the machine's load; false after 10 s.
+bool waitingforlock(pid_t pid, const std::string& archive) {
+    std::string proc = "/proc/" + std::to_string(pid);
+    char real[4096];
+    std::string target = realpath(archive.c_str(), real) ? real : archive;
+    for (int i = 0; i < 10000; ++i) {
+        std::string wchan = slurp(proc + "/wchan");
+        if (wchan.find("nanosleep") != std::string::npos) {
+            for (int fd = 0; fd < 64; ++fd) {
+                char link[4096];
+                ssize_t n = readlink((proc + "/fd/" + std::to_string(fd)).c_str(), link, sizeof link);
+                if (n > 0 && std::string(link, static_cast<std::size_t>(n)) == target) return true;
+            }
+        }
+        usleep(1000);
     }
-    return s;
-}
-
-Proc finish(Started& s) {
-    Proc p;
-    int status = 0;
-    if (s.pid > 0 && waitpid(s.pid, &status, 0) == s.pid && WIFEXITED(status)) p.code = WEXITSTATUS(status);
-    p.out = slurp(s.out);
-    p.err = slurp(s.err);
-    unlink(s.out.c_str());
-    unlink(s.err.c_str());
-    return p;
+    return false;
 }
 
 uint32_t crc32of(const std::string& d) {
@@ -291,7 +278,7 @@ TEST_F(Change, ALockHeldElsewhereIsWaitedForThenRefused) {
     fd = open(at("t.lzh").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
     Started s = start({tool("LHA"), "d", at("t.lzh"), "a.txt"}, dir);
-    usleep(300000);
+    EXPECT_TRUE(waitingforlock(s.pid, at("t.lzh")));
     close(fd);
     p = finish(s);
     EXPECT_EQ(p.code, 0) << p.err;

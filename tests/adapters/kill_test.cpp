@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,29 +35,23 @@ void spit(const std::string& path, const std::string& bytes) {
     f << bytes;
 }
 
-// Starts argv in cwd in a process group of its own, output thrown away.
-pid_t start(const std::vector<std::string>& argv, const std::string& cwd) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        freopen("/dev/null", "r", stdin);
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        std::vector<char*> av;
-        for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
-        av.push_back(nullptr);
-        execv(av[0], av.data());
-        _exit(127);
-    }
-    setpgid(pid, pid);
-    return pid;
+// Starts argv in cwd in a session (and process group) of its own, output
+// thrown away.
+runproc::Started launch(const std::vector<std::string>& argv, const std::string& cwd) {
+    runproc::How how;
+    how.out = how.err = "/dev/null";
+    return runproc::start(argv, cwd, how);
 }
 
-int finish(pid_t pid) {
-    int st = 0;
-    waitpid(pid, &st, 0);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+int ended(runproc::Started s) { return runproc::finish(s).code; }
+
+// The seed of the random kill times: VSK_KILL_SEED when set, else the
+// clock's; printed, so that a failing run can be repeated.
+unsigned killseed() {
+    const char* e = getenv("VSK_KILL_SEED");
+    unsigned seed = e && *e ? static_cast<unsigned>(std::strtoul(e, nullptr, 10)) : static_cast<unsigned>(time(nullptr));
+    std::printf("kill times: VSK_KILL_SEED=%u\n", seed);
+    return seed;
 }
 
 // Every member's bytes by its path, as the system's own tool extracts
@@ -146,17 +142,18 @@ TEST_F(Kill, AKilledCommandLeavesTheOldArchiveOrTheWholeNewOneAndNoMovedFileLost
         {"arc", "d", {"d", "@A", "B.TXT"}, "PAK", false, false},
         {"arc", "store-back", {"-u", "/m /s", "@A", "@F"}, "PAK", true, true},
     };
-    std::mt19937 rnd(static_cast<unsigned>(time(nullptr)));
+    const unsigned seed = killseed();
+    std::mt19937 rnd(seed);
     const int KILLS = 8;
     int old = 0, whole = 0;
     for (const Job& j : jobs) {
-        SCOPED_TRACE(std::string(j.kind) + " " + j.what);
+        SCOPED_TRACE(std::string(j.kind) + " " + j.what + " (VSK_KILL_SEED=" + std::to_string(seed) + ")");
         // The run left alone: what the new archive holds, and how long it takes.
         std::string dir = top + "/ref";
         std::string arc = lay(j, dir);
         std::string moved = slurp(dir + (j.storeback ? "/tmp/A.TXT" : "/NEW.TXT"));
         auto t0 = std::chrono::steady_clock::now();
-        ASSERT_EQ(finish(start(argv(j, arc, dir), dir)), 0);
+        ASSERT_EQ(ended(launch(argv(j, arc, dir), dir)), 0);
         auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
         std::map<std::string, std::string> after = contents(j.kind, arc, top + "/x");
         ASSERT_FALSE(after.empty());
@@ -168,10 +165,10 @@ TEST_F(Kill, AKilledCommandLeavesTheOldArchiveOrTheWholeNewOneAndNoMovedFileLost
             fs::copy(base, dir, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
             arc = dir + arc.substr(arc.rfind('/'));
             std::string before = slurp(arc);
-            pid_t pid = start(argv(j, arc, dir), dir);
+            runproc::Started s = launch(argv(j, arc, dir), dir);
             std::this_thread::sleep_for(std::chrono::microseconds(rnd() % (took.count() + 1)));
-            kill(-pid, SIGKILL);
-            finish(pid);
+            kill(-s.pid, SIGKILL);
+            ended(s);
             std::string now = slurp(arc);
             bool isold = now == before;
             if (isold) {

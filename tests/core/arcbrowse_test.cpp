@@ -11,6 +11,7 @@
 #include "../../src/core/filelist/files.h"
 #include "../../src/core/filelist/sort.h"
 #include "archive_bytes.h"
+#include "browser_fixture.h"
 #include "recorder.h"
 #include "../sim/fixture.h"
 
@@ -32,28 +33,14 @@ std::string member(const std::string& name, const std::string& dir, const std::s
     return lzh2(exts, data);
 }
 
-class Browser : public sim::RecorderTest {
+class Browser : public sim::BrowserTest {
 protected:
-    UserCmds userpr{};
-
     // SRC.LZH: SRC\MAIN.C (100 bytes), README (20), a directory DOCS, 日本語.txt (7).
     void lzh() {
         dos.make_file('C', "SRC.LZH",
                       member("MAIN.C", "SRC\\", std::string(100, 'm')) + member("README", "", std::string(20, 'r')) +
                           member("DOCS", "", "", 0x10) + member(sj("日本語.txt"), "", "nihongo") + std::string(1, '\0'));
     }
-    int browse(const std::string& keys, const char* name = "SRC.LZH", uint8_t kind = 0) {
-        Settings s{};
-        s.archiver = kind;
-        dos.keys(keys);
-        try {
-            return arcbrowse(name, userpr, s);
-        } catch (const sim::SimExit& e) {
-            return -e.code;
-        }
-    }
-    std::string title() { return dos.screen.row_text(1); }
-    std::string cell(int row, int col) { return dos.screen.text(row + 1, (col - 1) * 16 + 3, 12); }
     char mark(int row, int col) { return static_cast<char>(dos.screen.at(row + 1, (col - 1) * 16 + 1).ch); }
     std::string host(const std::string& rel) { return dos.root('C') + "/" + rel; }
     std::size_t tmpcount() {

@@ -12,6 +12,7 @@
 #include "../../src/core/filelist/files.h"
 #include "../../src/core/programs/tools.h"
 #include "../../src/host/sjconv.h"
+#include "browser_fixture.h"
 #include "recorder.h"
 #include "../support/runproc.h"
 #include "../sim/fixture.h"
@@ -20,12 +21,10 @@ using sim::sj;
 
 namespace {
 
-class ReadOnlyKinds : public sim::RecorderTest {
+class ReadOnlyKinds : public sim::BrowserTest {
 protected:
-    UserCmds userpr{};
-
     void SetUp() override {
-        sim::RecorderTest::SetUp();
+        sim::BrowserTest::SetUp();
         dos.set_lister(std::string(ADAPTER_DIR) + "/UNPACK");
     }
     // A shell line of the test's own run in the drive's root.
@@ -41,18 +40,6 @@ protected:
         dos.make_file('C', u8"T/日本語.txt", "nihongo");
         dos.make_dir('C', "T/DOCS");
     }
-    int browse(const std::string& keys, const char* name, uint8_t kind) {
-        Settings s{};
-        s.archiver = kind;
-        dos.keys(keys);
-        try {
-            return arcbrowse(name, userpr, s);
-        } catch (const sim::SimExit& e) {
-            return -e.code;
-        }
-    }
-    std::string title() { return dos.screen.row_text(1); }
-    std::string cell(int row, int col) { return dos.screen.text(row + 1, (col - 1) * 16 + 3, 12); }
 };
 
 TEST_F(ReadOnlyKinds, RecognisedByExtensionOrFirstBytesOnlyWhereThePlatformReadsThem) {

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -44,12 +45,19 @@ PtyRun::PtyRun(const std::vector<std::string>& argv, const std::string& cwd, con
     std::vector<std::string> envs = {"TERM=xterm", "LANG=C.UTF-8", "HOME=" + cwd,
                                      std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
                                      "VSK_ALTSCREEN=0"};
-    // An entry given for a name of the fixed set takes its place.
+    // An entry given for a name of the fixed set takes its place; a name
+    // alone removes it.
     for (const std::string& e : env) {
-        std::string key = e.substr(0, e.find('=') + 1);
+        std::size_t eq = e.find('=');
+        std::string key = e.substr(0, eq) + "=";
         auto same = std::find_if(envs.begin(), envs.end(), [&](const std::string& f) { return f.rfind(key, 0) == 0; });
-        if (same != envs.end()) *same = e;
-        else envs.push_back(e);
+        if (eq == std::string::npos) {
+            if (same != envs.end()) envs.erase(same);
+        } else if (same != envs.end()) {
+            *same = e;
+        } else {
+            envs.push_back(e);
+        }
     }
     pid_ = fork();
     if (pid_ == 0) {
@@ -107,8 +115,50 @@ void PtyRun::pump(int ms) {
     }
 }
 
+std::size_t PtyRun::read_some(int ms) {
+    struct pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return 0;
+    char buf[65536];
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return 0;
+    take(std::string(buf, static_cast<std::size_t>(n)));
+    return static_cast<std::size_t>(n);
+}
+
+bool PtyRun::until(const std::function<bool(const sim::VScreen&)>& cond, int timeout_ms, int step_ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!cond(screen)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        read_some(step_ms);
+    }
+    return true;
+}
+
+void PtyRun::settle(int quiet_ms, int max_ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+    while (read_some(quiet_ms) && std::chrono::steady_clock::now() < end) {
+    }
+}
+
+int PtyRun::quit(int timeout_ms) {
+    send("q");
+    long long end = now_ms() + timeout_ms;
+    while (!reap(false)) {
+        if (now_ms() >= end) return -1;
+        read_some(20);
+    }
+    return status_;
+}
+
 void PtyRun::take(const std::string& bytes) {
+    last_byte = std::chrono::steady_clock::now();
     raw += bytes;
+    if (!feed_screen) {
+        // Only the cursor position report is looked for.
+        for (std::size_t q = 0; (q = bytes.find("\x1b[6n", q)) != std::string::npos; q += 4)
+            if (answer_dsr) send(dsr_reply.empty() ? "\x1b[1;1R" : dsr_reply);
+        return;
+    }
     static const std::string dsr = "\x1b[6n";
     std::string s = tail_ + bytes;
     tail_.clear();
@@ -160,8 +210,10 @@ bool PtyRun::wait_text(const std::string& text, int timeout_ms) {
 bool PtyRun::reap(bool block) {
     if (exited_) return true;
     int st;
-    pid_t r = waitpid(pid_, &st, block ? 0 : WNOHANG);
+    struct rusage ru{};
+    pid_t r = wait4(pid_, &st, block ? 0 : WNOHANG, &ru);
     if (r == pid_) {
+        maxrss_kb_ = ru.ru_maxrss;
         exited_ = true;
         status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
         return true;

@@ -1,12 +1,14 @@
-// Runs a real binary in a pseudo-terminal for end-to-end tests: keys are
-// typed into it, its output is interpreted by a UTF-8 virtual screen, and
-// the terminal's settings can be compared before and after. Like a
-// terminal, it answers the cursor position report (ESC [ 6 n).
+// Runs a real binary in a pseudo-terminal, for the end-to-end tests, the
+// install tests and the benchmarks: keys are typed into it, its output is
+// interpreted by a UTF-8 virtual screen, and the terminal's settings can
+// be compared before and after. Like a terminal, it answers the cursor
+// position report (ESC [ 6 n).
 #pragma once
 
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,6 +45,26 @@ public:
     void resize(int rows, int cols);
     pid_t pid() const { return pid_; }
 
+    // For timing (the benchmarks), a read at a time:
+    // Reads what has arrived, waiting up to ms for the first byte; the
+    // number of bytes read, 0 when none came.
+    std::size_t read_some(int ms);
+    // Reads until the condition holds on the screen, looking after every
+    // read (and every step_ms without one); false after timeout_ms.
+    bool until(const std::function<bool(const sim::VScreen&)>& cond, int timeout_ms = 5000, int step_ms = 50);
+    // Reads until nothing has arrived for quiet_ms, at most max_ms in all.
+    void settle(int quiet_ms = 700, int max_ms = 15000);
+    // Types q and reads on until the program has ended, so that it never
+    // blocks on a full terminal first: the exit as wait_exit says it.
+    int quit(int timeout_ms = 60000);
+    // When the last byte of output arrived.
+    std::chrono::steady_clock::time_point last_byte;
+    // False: the output is kept in `raw` only, not drawn on the screen
+    // (output too large to be worth interpreting).
+    bool feed_screen = true;
+    // The program's peak memory in KiB, once it has ended.
+    long maxrss_kb() const { return maxrss_kb_; }
+
     // The answer to ESC [ 6 n: empty for the cursor of the virtual screen
     // (a terminal drawing ambiguous-width characters one column wide), or
     // these bytes; `answer_dsr` false: no answer at all.
@@ -67,6 +89,7 @@ private:
     std::string before_;
     struct termios* before_t_ = nullptr;
     std::string tail_;  // bytes that may begin a split ESC [ 6 n
+    long maxrss_kb_ = 0;
     bool reap(bool block);
     void take(const std::string& bytes);
 };
