@@ -116,6 +116,14 @@ struct Reach {
     // shows the mode, the owner and group and where a link leads, and
     // marks programs and links in the five-name rows.
     bool unixfacts = false;
+    // A key that cannot act says why on the bottom line; --help and -h
+    // are answered at once, terminal or not; a path on the command line
+    // that names nothing ends the program with a line on standard error.
+    // On DOS such keys do nothing and say nothing.
+    bool saywhy = false;
+    // The longest path the L prompt and the command line take, in the
+    // program's bytes; 0 for DOS's 139.
+    std::size_t pathmax = 0;
 };
 
 // What a Unix file system says of a name beyond its DOS attributes. Texts
@@ -192,9 +200,22 @@ public:
     // Echoes at the cursor, backspace removes one character, at most
     // capacity - 1 characters; ESC ends the line holding ESC alone.
     virtual void line_input(uint8_t* record) = 0;
+    // The same into a text of at most `cap` characters, for the lines the
+    // platform takes longer than the DOS record holds (Reach::pathmax);
+    // DOS's record holds 139.
+    virtual void read_line(std::string& line, std::size_t cap) {
+        uint8_t rec[2 + 255];
+        rec[0] = static_cast<uint8_t>(cap + 1 > 140 ? 140 : cap + 1);
+        rec[1] = 0;
+        line_input(rec);
+        std::size_t n = rec[1] < rec[0] ? rec[1] : rec[0] - 1u;
+        line.assign(reinterpret_cast<const char*>(rec + 2), n);
+    }
 
     // The standard output stream (the usage text and start-up refusal).
     virtual void std_out(const char* bytes, std::size_t n) = 0;
+    // The standard error stream (a bad path on the command line).
+    virtual void std_err(const char* bytes, std::size_t n) { std_out(bytes, n); }
 
     // Drives and directories. Drive numbers: 0 is A.
     virtual void select_drive(int drive) = 0;               // 0Eh

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -474,6 +475,8 @@ dos::Reach LinuxDos::reach() {
     r.privatework = true;
     r.typeahead = true;
     r.unixfacts = true;
+    r.saywhy = true;
+    r.pathmax = PATH_MAX - 1;
     return r;
 }
 
@@ -652,6 +655,14 @@ void LinuxDos::con_flush_input() {
 void LinuxDos::line_input(uint8_t* record) {
     std::size_t cap = record[0] ? record[0] - 1u : 0u;
     std::string line;
+    read_line(line, cap);
+    record[1] = static_cast<uint8_t>(line.size());
+    std::memcpy(record + 2, line.data(), line.size());
+    record[2 + line.size()] = '\r';
+}
+
+void LinuxDos::read_line(std::string& line, std::size_t cap) {
+    line.clear();
     bool resized = false;
     // The line is typed from the cursor to column 80 of its row and never
     // wraps: a longer line scrolls within those columns, its start behind a
@@ -725,9 +736,6 @@ void LinuxDos::line_input(uint8_t* record) {
             redraw();
         }
     }
-    record[1] = static_cast<uint8_t>(line.size());
-    std::memcpy(record + 2, line.data(), line.size());
-    record[2 + line.size()] = '\r';
     if (resized) {
         keys_.push_back(0x00);
         keys_.push_back(0xFF);
@@ -737,6 +745,10 @@ void LinuxDos::line_input(uint8_t* record) {
 
 void LinuxDos::std_out(const char* bytes, std::size_t n) {
     write_all(1, sjis_to_utf8(std::string(bytes, n)));
+}
+
+void LinuxDos::std_err(const char* bytes, std::size_t n) {
+    write_all(2, sjis_to_utf8(std::string(bytes, n)));
 }
 
 bool LinuxDos::getenv(const char* name, std::string& out) {

@@ -46,7 +46,9 @@ public:
     bool con_status() override;
     void con_flush_input() override;
     void line_input(uint8_t* record) override;
+    void read_line(std::string& line, std::size_t cap) override;
     void std_out(const char* bytes, std::size_t n) override;
+    void std_err(const char* bytes, std::size_t n) override;
     bool getenv(const char* name, std::string& out) override;
     int run_program(const std::string& program, const std::vector<dos::CmdLine>& args) override;
     int run_command(const dos::CmdLine& cmd) override;

@@ -337,3 +337,38 @@ TEST_F(Browser, HelpAndSortPanels) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key that cannot act says why on the bottom line where the platform
+// says so; on DOS it does nothing and says nothing.
+TEST_F(Browser, KeysThatCannotActSayWhy) {
+    lzh();
+    dos.make_file('C', "P.ZIP", zip({{"A.TXT", "a"}}));
+    const std::string right("\0\x4D", 2), docs = right + right;
+    struct Case {
+        std::string keys;
+        const char* archive;
+        uint8_t kind;
+        std::string says;
+    } cases[] = {
+        {"p", "SRC.LZH", 0, "nothing marked: SPACE or TAB marks a member, W marks them all"},
+        {docs + "e", "SRC.LZH", 0, "nothing marked, and the cursor is on a directory"},
+        {docs + "\t", "SRC.LZH", 0, "directories are not marked: DOCS"},
+        {docs + "\r", "SRC.LZH", 0, "a directory: RET views a file member"},
+        {docs + "t", "SRC.LZH", 0, "a directory: T edits a file member"},
+        {"3", "SRC.LZH", 0, "no user command 3: VSKUSER3 in vsk.cfg sets one"},
+        {"m", "P.ZIP", 3, "M shows LZH archives only"},
+    };
+    for (bool why : {false, true}) {
+        dos.reach_value.saywhy = why;
+        for (const Case& c : cases) {
+            std::string label = testing::PrintToString(c.keys) + (why ? " saying why" : "");
+            EXPECT_EQ(browse(c.keys, c.archive, c.kind), -4) << label;
+            std::string bottom = dos.screen.row_text(24);
+            EXPECT_EQ(bottom.find(why ? c.says : u8"EX解凍"), 0u) << label << bottom;
+        }
+    }
+}
+
+}  // namespace

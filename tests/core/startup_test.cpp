@@ -188,3 +188,65 @@ TEST_F(Startup, APathLongerThanTheBufferIsRefused) {
     EXPECT_EQ(dos.stdout_, sim::sj("パスが長すぎますぅ。139バイトまでですぅ。\r\n"));
     EXPECT_EQ(std::string(pathbuf), "");
 }
+
+namespace {
+
+// Where the platform says why: --help and -h give the usage whatever the
+// console; a path that names nothing is one line on standard error and
+// exit code 1; a "/" argument is options only when all its letters are.
+// On DOS each of these is as it was.
+TEST_F(Startup, TheCommandLineSaysWhatIsWrongWithIt) {
+    dos.make_dir('C', "WORK");
+    dos.make_file('C', "WORK/A.TXT", "x");
+    struct Case {
+        std::vector<std::string> args;
+        int code;         // the exit code, or 99: the list ran (and the keys ran out)
+        std::string out;  // the start of standard output
+        std::string err;  // standard error
+    } cases[] = {
+        {{"--help"}, 0, " VSK version 1.40", ""},
+        {{"-h"}, 0, " VSK version 1.40", ""},
+        {{"\\NO\\SUCH\\DIR"}, 1, "", "vsk: no such file or directory: \\NO\\SUCH\\DIR\n"},
+        {{"/no/such/dir"}, 1, "", "vsk: no such file or directory: /no/such/dir\n"},
+        {{"NOTHERE.LZH"}, 1, "", "vsk: no such file or directory: NOTHERE.LZH\n"},
+        {{"\\NOWHERE\\*.TXT"}, 1, "", "vsk: no such file or directory: \\NOWHERE\\*.TXT\n"},
+        {{"/VL", "\\WORK"}, 99, "", ""},
+        {{"\\WORK\\*.ZZZ"}, 99, "", ""},
+        {{"/WORK"}, 99, "", ""},
+    };
+    for (bool why : {false, true}) {
+        for (const Case& c : cases) {
+            reset_core();
+            dos.reach_value.saywhy = why;
+            dos.devinfo_value = why ? 0 : dos::DEV_CHAR | dos::DEV_FASTCON;  // no console: --help comes first
+            if (c.code == 99 || c.code == 1) dos.devinfo_value = dos::DEV_CHAR | dos::DEV_FASTCON;
+            dos.stdout_.clear();
+            dos.stderr_.clear();
+            chgdir("C:\\");
+            std::vector<std::string> args{"C:\\VSK.EXE"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            std::vector<char*> av;
+            for (std::string& a : args) av.push_back(&a[0]);
+            av.push_back(nullptr);
+            std::string label = testing::PrintToString(c.args) + (why ? " saying why" : "");
+            int code;
+            try {
+                code = vsk_main(static_cast<int>(args.size()), av.data());
+            } catch (const sim::SimExit& e) {
+                code = e.code == 4 ? 99 : e.code;
+            }
+            if (why) {
+                EXPECT_EQ(code, c.code) << label;
+                EXPECT_EQ(dos.stdout_.rfind(c.out, 0), 0u) << label << dos.stdout_;
+                EXPECT_EQ(dos.stderr_, c.err) << label;
+            } else {
+                // DOS: an option letter it does not know gives the usage
+                // and 0; a path that names nothing lists what there is.
+                EXPECT_NE(code, 1) << label;
+                EXPECT_EQ(dos.stderr_, "") << label;
+            }
+        }
+    }
+}
+
+}  // namespace

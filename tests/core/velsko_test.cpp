@@ -281,6 +281,52 @@ TEST_F(Velsko, WildcardPrompt) {
     EXPECT_TRUE(dos.screen.cursor_visible());
 }
 
+// A key that cannot act says why on the bottom line where the platform
+// says so, until the next key; on DOS it says nothing and the key line
+// stays. A refused wildcard answer leaves the list and its marks alone.
+TEST_F(Velsko, KeysThatCannotActSayWhy) {
+    dos.make_file('C', "A.TXT", "x");
+    dos.make_dir('C', "DOS");
+    settings.showdir = 1;
+    kindofsort = 1;  // A.TXT, then DOS
+    const std::string right("\0\x4D", 2);
+    struct Case {
+        std::string keys;
+        std::string says;
+    } cases[] = {
+        {"a", "nothing marked: SPACE or TAB marks a file, W marks them all"},
+        {"u", "nothing marked:"},
+        {"m", "nothing marked:"},
+        {"z", "nothing marked:"},
+        {"p", "nothing marked:"},
+        {"e", "not an archive: A.TXT"},
+        {right + "x", "not an archive: DOS"},
+        {right + "\t", "directories are not marked: DOS"},
+        {"\tL\\NOSUCH\\X\r", "no such directory: \\NOSUCH\\X"},
+        {"\tLA.TXT\\*.*\r", "no such directory: A.TXT\\*.*"},
+        {"\tLNOTHERE\r", "no such directory: NOTHERE"},
+    };
+    for (bool why : {false, true}) {
+        dos.reach_value.saywhy = why;
+        for (const Case& c : cases) {
+            std::string label = testing::PrintToString(c.keys) + (why ? " saying why" : "");
+            chgdir("C:\\");
+            EXPECT_EQ(run(c.keys), -4) << label;
+            std::string bottom = dos.screen.row_text(24);
+            EXPECT_EQ(bottom.find(why ? c.says : "AU"), 0u) << label << bottom;
+            EXPECT_EQ(dos.screen.text(24, 74, 3), "LHA") << label;
+            if (why && c.keys[0] == '\t') {
+                // Nothing changed: the directory, the pattern, the mark.
+                EXPECT_NE(title().find("C:\\*.*  2files."), std::string::npos) << label << title();
+                EXPECT_NE(title().find("(1)"), std::string::npos) << label << title();
+            }
+        }
+    }
+    // The next key brings the key line back.
+    EXPECT_EQ(run("a" + right), -4);
+    EXPECT_EQ(dos.screen.row_text(24).find("AU"), 0u) << dos.screen.row_text(24);
+}
+
 TEST_F(Velsko, NothingLeftToListEndsTheLoop) {
     dos.make_file('C', "A.C");
     // Drive D: is an empty root: neither the answer nor the old pattern finds anything.

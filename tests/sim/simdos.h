@@ -47,6 +47,7 @@ public:
     VScreen screen;
     std::string out;      // every console byte since the last take_out()
     std::string stdout_;  // the standard output stream
+    std::string stderr_;  // the standard error stream
     std::string take_out() {
         std::string s;
         s.swap(out);
@@ -73,6 +74,7 @@ public:
     void con_flush_input() override;
     void line_input(uint8_t* record) override;
     void std_out(const char* bytes, std::size_t n) override { stdout_.append(bytes, n); }
+    void std_err(const char* bytes, std::size_t n) override { stderr_.append(bytes, n); }
     bool getenv(const char* name, std::string& out) override;
     int run_program(const std::string& program, const std::vector<dos::CmdLine>& args) override;
     int run_command(const dos::CmdLine& cmd) override;

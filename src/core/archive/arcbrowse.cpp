@@ -1,6 +1,7 @@
 // The archive browser's listing step and command loop.
 #include "arcbrowse.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -79,7 +80,10 @@ struct Browser {
 
     // E, X and D: false when the archive holds nothing after a delete.
     bool extract(uint8_t key, FileEntry* dp) {
-        if (!anymarked(v.filesnum) && isdir(dp)) return true;
+        if (!anymarked(v.filesnum) && isdir(dp)) {
+            saywhy(dirty, "nothing marked, and the cursor is on a directory: SPACE or TAB marks a member");
+            return true;
+        }
         if (key == keytab[K_DELETE]) {
             gobtmline();
             putstr("delete??  YES=> \"Yy SPACE CR\" 中断する=> その他のkey : ");
@@ -197,6 +201,7 @@ int Browser::run() {
             screen();
         } else if (refused(key)) {
         } else if (key == keytab[K_TAB]) {
+            if (isdir(dp)) saywhy(dirty, "directories are not marked: ", dp->name);
             mark(dp);
         } else if (uint16_t move = cursorkey(key)) {
             movecursor(v, move);
@@ -216,12 +221,19 @@ int Browser::run() {
             else if (!isdir(dp)) r = arcview(arcname, "", dp, freebuf, s.archiver);
             member(r);
             screen();
+            if (isdir(dp) && x != 1 && x != 2) saywhy(dirty, "a directory: RET views a file member");
         } else if (key >= '0' && key <= '9') {
             const char* cmd = userpr[key - '0'];
             if (cmd[0] && !isdir(dp)) {
                 cursoron();
                 member(arcview(arcname, cmd, dp, freebuf, s.archiver));
                 screen();
+            } else if (!cmd[0]) {
+                char msg[80];
+                std::snprintf(msg, sizeof msg, "no user command %c: VSKUSER%c in vsk.cfg sets one", key, key);
+                saywhy(dirty, msg);
+            } else {
+                saywhy(dirty, "a directory: user commands take a file member");
             }
         } else if (key == keytab[K_SHOWDIR]) {
             arclist(arcname, s.archiver);
@@ -231,19 +243,24 @@ int Browser::run() {
                 arcviewer(arcname, s.archiver);
                 cursoroff();
                 screen();
+            } else {
+                saywhy(dirty, "M shows LZH archives only");
             }
         } else if (key == keytab[K_ARC_T]) {
             cursoron();
             int x = memberexec(dp);
             if (x == 1 || x == 2 || isdir(dp)) {
                 cursoroff();
+                screen();
+                saywhy(dirty, isdir(dp) ? "a directory: T edits a file member" : "a program: T edits a text member, RET runs it");
             } else if (arcedit(arcname, dp, freebuf, s.archiver)) {
                 member(1);
+                screen();
             } else {
                 cursoroff();
                 if (!rebuild()) return 1;
+                screen();
             }
-            screen();
         } else if (key == keytab[K_EXTRACT_E] || key == keytab[K_EXTRACT_X] || key == keytab[K_DELETE]) {
             if (!extract(static_cast<uint8_t>(key), dp)) return 1;
         } else if (key == keytab[K_RESP]) {
@@ -251,6 +268,8 @@ int Browser::run() {
                 if (mkresp(freebuf, dp, v.filesnum)) respmsg(freebuf);
                 takeworkdirmsg();
                 dirty = 1;
+            } else {
+                saywhy(dirty, "nothing marked: SPACE or TAB marks a member, W marks them all");
             }
         } else if (key == keytab[K_MARKALL]) {
             markall(v, allmark);

@@ -4,7 +4,9 @@
 // buffer, whoever changes a region redraws it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "../startup/startup.h"
 
@@ -67,6 +69,9 @@ void sortpanel(uint32_t count, const Settings* s);
 
 // Bottom-line input.
 uint16_t lineinput(uint8_t* record, int16_t row, int16_t col);
+// The same into a text of at most `cap` characters, for lines longer than
+// the DOS record holds where the platform takes them.
+uint16_t lineinput(std::string& text, int16_t row, int16_t col, std::size_t cap);
 int inputbtmline(char* buf, int mode, uint8_t key);
 
 void reset_console();

@@ -22,6 +22,14 @@ uint16_t lineinput(uint8_t* record, int16_t row, int16_t col) {
     return 0;
 }
 
+uint16_t lineinput(std::string& text, int16_t row, int16_t col, std::size_t cap) {
+    locate(row, col);
+    dos::services->read_line(text, cap);
+    if (text.empty()) return 1;
+    if (text[0] == 0x1B) return 0x1B;
+    return 0;
+}
+
 static bool yes(uint16_t k) { return k == 'Y' || k == 'y' || k == '\r' || k == ' '; }
 
 // Asks a yes/no question over the bottom line.

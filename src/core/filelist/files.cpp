@@ -202,40 +202,89 @@ void gotodir(const char* path) {
     chgdir(copy.c_str());
 }
 
-// Appends `tail` when the whole of it fits in a buffer of PATHBUF bytes.
-static bool append(char* path, const char* tail) {
-    std::size_t n = std::strlen(path), t = std::strlen(tail);
-    if (n + t >= PATHBUF) return false;
-    std::memcpy(path + n, tail, t + 1);
-    return true;
+// fixwild and setpath on a text that may grow to `cap` bytes (its NUL
+// included): PATHBUF for the DOS buffers, no limit for a long path.
+static void fixwild(std::string& path, std::size_t cap) {
+    // A tail is added only when the whole of it fits.
+    auto append = [&path, cap](const char* tail) {
+        if (path.size() + std::strlen(tail) < cap) path += tail;
+    };
+    if (path == "..") {
+        append("\\*.*");
+        return;
+    }
+    const char* sep = sj_strrpbrk(path.c_str(), "\\");
+    const char* last = sep ? sep + 1 : path.c_str();
+    if (sj_strpbrk(last, "*?")) return;
+    // A path too long to take the pattern as well is left as it is.
+    if (path.size() + 4 >= cap) return;
+    dos::FindRec rec;
+    if (dos::services->find_first(path.c_str(), SEARCHMASK, rec) == 0 && (rec.attr & dos::ATTR_DIR)) append("\\");
+    if (sj_endsin(path.c_str(), "\\:")) append("*.*");
+}
+
+static void setpath(std::string& path, std::size_t cap) {
+    if (path.empty()) {
+        path = "*.*";
+        return;
+    }
+    fixwild(path, cap);
+    gotodir(path.c_str());
+    // The file-name part is the pattern, also when it is longer than a DOS
+    // name: host names are matched whole.
+    path = nameinpath(path.c_str());
 }
 
 void fixwild(char* path) {
-    if (!std::strcmp(path, "..")) {
-        append(path, "\\*.*");
-        return;
-    }
-    const char* sep = sj_strrpbrk(path, "\\");
-    const char* last = sep ? sep + 1 : path;
-    if (sj_strpbrk(last, "*?")) return;
-    // A path too long to take the pattern as well is left as it is.
-    if (std::strlen(path) + 4 >= PATHBUF) return;
-    dos::FindRec rec;
-    if (dos::services->find_first(path, SEARCHMASK, rec) == 0 && (rec.attr & dos::ATTR_DIR)) append(path, "\\");
-    if (sj_endsin(path, "\\:")) append(path, "*.*");
+    std::string s(path);
+    fixwild(s, PATHBUF);
+    std::memcpy(path, s.c_str(), s.size() + 1);
 }
 
 void setpath(char* path) {
-    if (!path[0]) {
-        std::strcpy(path, "*.*");
-        return;
+    std::string s(path);
+    setpath(s, PATHBUF);
+    std::memcpy(path, s.c_str(), s.size() + 1);
+}
+
+void setpath(std::string& path) { setpath(path, std::string::npos); }
+
+void fixwild(std::string& path) { fixwild(path, std::string::npos); }
+
+// The attributes of what the path names (a root, and a directory written
+// with its closing separator, too); false when it names nothing.
+static bool lookup(const char* path, uint8_t& attr) {
+    std::string p(path);
+    while (p.size() > 1 && sj_endsin(p.c_str(), "\\/") && !sj_endsin(p.substr(0, p.size() - 1).c_str(), ":")) p.pop_back();
+    // A root: the drive's own, when the drive exists.
+    bool drive = p.size() >= 2 && p[1] == ':';
+    std::string rest = drive ? p.substr(2) : p;
+    if (rest.empty() || rest == "\\" || rest == "/") {
+        std::string cur;
+        int d = drive ? asciiupper(static_cast<unsigned char>(p[0])) - 'A' + 1 : 0;
+        attr = dos::ATTR_DIR;
+        return dos::services->current_dir(d, cur) == 0;
     }
-    fixwild(path);
-    gotodir(path);
-    // The file-name part is the pattern, also when it is longer than a DOS
-    // name: host names are matched whole.
-    const char* name = nameinpath(path);
-    std::memmove(path, name, std::strlen(name) + 1);
+    dos::FindRec rec;
+    if (dos::services->find_first(p.c_str(), SEARCHMASK, rec) != 0) return false;
+    attr = rec.attr;
+    return true;
+}
+
+bool listable(const std::string& path) {
+    if (path.empty()) return true;
+    std::string t = path;
+    fixwild(t);  // a directory gets its pattern
+    const char* last = nameinpath(t.c_str());
+    std::string dir(t.c_str(), last);
+    uint8_t attr = 0;
+    if (!dir.empty() && !(lookup(dir.c_str(), attr) && (attr & dos::ATTR_DIR))) return false;
+    return sj_strpbrk(last, "*?") || lookup(t.c_str(), attr);
+}
+
+bool pathexists(const char* path) {
+    uint8_t attr;
+    return lookup(path, attr);
 }
 
 void addsep(char* path, std::size_t cap) {
@@ -246,20 +295,26 @@ void addsep(char* path, std::size_t cap) {
     path[n + 1] = 0;
 }
 
-void expandhome(char* path, std::size_t cap) {
-    if (path[0] != '~' || (path[1] && path[1] != '/' && path[1] != '\\')) return;
+void expandhome(std::string& path, std::size_t cap) {
+    if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/' && path[1] != '\\')) return;
     std::string home;
     if (!dos::services->getenv("HOME", home) || home.empty()) return;
     while (home.size() > 1 && (home.back() == '\\' || home.back() == '/') && !sj_endsin(home.c_str(), ":")) home.pop_back();
     // "~" alone is the directory itself, with its separator, so that L
     // lists it rather than looking for a name in its parent.
-    std::string whole = home + (path[1] ? path + 1 : "\\");
+    std::string whole = home + (path.size() > 1 ? path.substr(1) : std::string("\\"));
     // The rest written the DOS way, as the home directory is ("/" is never
     // the second byte of a double-byte character).
     for (std::size_t i = home.size(); i < whole.size(); ++i)
         if (whole[i] == '/') whole[i] = '\\';
     if (whole.size() >= cap) return;
-    std::memcpy(path, whole.c_str(), whole.size() + 1);
+    path = whole;
+}
+
+void expandhome(char* path, std::size_t cap) {
+    std::string s(path);
+    expandhome(s, cap);
+    std::memcpy(path, s.c_str(), s.size() + 1);
 }
 
 void reset_files() {

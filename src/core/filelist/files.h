@@ -103,6 +103,16 @@ std::string wholecurdir(int drive);
 void gotodir(const char* path);
 void fixwild(char* path);              // path: a buffer of PATHBUF bytes
 void setpath(char* path);              // path: a buffer of PATHBUF bytes
+// The same on a path of any length (the platform's pathmax).
+void setpath(std::string& path);
+void fixwild(std::string& path);
+// True when the path names a file or a directory that exists, a root and
+// a directory written with its closing separator included.
+bool pathexists(const char* path);
+// True when a path given to be listed names something there: an empty
+// path, a file or a directory that exists, or a pattern (a wildcard in
+// its last part) in a directory that exists.
+bool listable(const std::string& path);
 // Appends a backslash unless the path is empty, already ends in a
 // backslash or a colon, or the buffer of cap bytes is full.
 void addsep(char* path, std::size_t cap = PATHBUF);
@@ -111,5 +121,6 @@ void addsep(char* path, std::size_t cap = PATHBUF);
 // one; the buffer of cap bytes is left as it
 // was when there is none or the result does not fit.
 void expandhome(char* path, std::size_t cap = PATHBUF);
+void expandhome(std::string& path, std::size_t cap = std::string::npos);
 
 void reset_files();

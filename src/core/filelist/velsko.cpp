@@ -18,6 +18,8 @@ void reset_velsko() { allmarked = 0; }
 
 static bool isdir(const FileEntry* e) { return e->attr & dos::ATTR_DIR; }
 
+static const char nothingmarked[] = "nothing marked: SPACE or TAB marks a file, W marks them all";
+
 // The last directory of a directory path ("C:\\A\\B\\" gives "B").
 static std::string lastpart(std::string dir) {
     if (sj_endsin(dir.c_str(), "\\")) dir.pop_back();
@@ -74,19 +76,66 @@ int askwild(uint32_t* filesnum, uint64_t* filessize, char* pathbuf, Settings* s)
     clrbtmline();
     putstr("WildCard : ");
     cursoron();
-    uint8_t rec[PATHBUF + 2];
-    char text[PATHBUF];
-    if (lineinput(rec, screenlines, 12)) std::strcpy(text, "*.*");
-    else std::memcpy(text, rec + 2, std::strlen(reinterpret_cast<char*>(rec + 2)) + 1);
+    const dos::Reach reach = dos::services->reach();
+    std::string text;
+    if (reach.pathmax) {
+        // As long a path as the platform takes, and one byte more to tell
+        // a path that is longer.
+        if (lineinput(text, screenlines, 12, reach.pathmax + 1)) text = "*.*";
+    } else {
+        uint8_t rec[PATHBUF + 2];
+        if (lineinput(rec, screenlines, 12)) text = "*.*";
+        else text = reinterpret_cast<char*>(rec + 2);
+    }
     cursoroff();
-    expandhome(text);
-    setpath(text);
-    if (path2f(filesnum, filessize, text, s) == 0) {
-        std::memcpy(pathbuf, text, std::strlen(text) + 1);
+    expandhome(text, reach.pathmax ? std::string::npos : PATHBUF);
+    if (reach.saywhy) {
+        uint8_t shown;
+        std::string t = text;
+        fixwild(t);
+        const std::size_t longest = reach.pathmax ? reach.pathmax : PATHBUF - 1;
+        if (text.size() > longest || std::strlen(nameinpath(t.c_str())) >= PATHBUF) {
+            saywhy(shown, "path too long");
+            return 2;
+        }
+        if (!listable(text)) {
+            saywhy(shown, "no such directory: ", text.c_str());
+            return 2;
+        }
+    }
+    leavegone();
+    char pattern[PATHBUF];
+    if (text.size() < PATHBUF) {
+        std::memcpy(pattern, text.c_str(), text.size() + 1);
+        setpath(pattern);
+    } else {
+        setpath(text);
+        sj_strlcpy(pattern, text.c_str(), sizeof pattern);
+    }
+    if (path2f(filesnum, filessize, pattern, s) == 0) {
+        std::memcpy(pathbuf, pattern, std::strlen(pattern) + 1);
         return 0;
     }
     // Nothing at all there: the previous pattern, in the now current directory.
     return path2f(filesnum, filessize, pathbuf, s) ? 1 : 0;
+}
+
+bool saywhy(uint8_t& dirty, const char* text, const char* name) {
+    if (!dos::services->reach().saywhy) return false;
+    clrbtmline("\x1b[0m");
+    putstr(text);
+    if (name) {
+        // Up to column 72: a blank before the archiver name.
+        const std::size_t room = 72 - std::strlen(text), n = std::strlen(name);
+        if (n <= room) {
+            putname(name);
+        } else {
+            putstr("...");
+            putname(name + sj_tailstart(name, n, room - 3));
+        }
+    }
+    dirty = 1;
+    return true;
 }
 
 void showresp(const char* name) {
@@ -184,6 +233,7 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
             relayout(v);
             fullredraw(dirty, s, v, pathbuf);
         } else if (key == keytab[K_TAB]) {
+            if (isdir(dp)) saywhy(dirty, "directories are not marked: ", wholename(*dp));
             mark(dp, v, pathbuf);
         } else if (key == keytab[K_RET]) {
             if (isdir(dp)) {
@@ -232,6 +282,14 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
             movecursor(v, move);
         } else if (turnpage(v, key)) {
             redraw(v, pathbuf);
+        } else if ((key == keytab[K_EXTRACT_E] || key == keytab[K_EXTRACT_X]) && dos::services->reach().saywhy &&
+                   (isdir(dp) || !arctype_of(wholename(*dp)))) {
+            if (const char* kind = isdir(dp) ? nullptr : unreadablekind(wholename(*dp))) {
+                unreadablemsg(kind);
+                dirty = 1;
+            } else {
+                saywhy(dirty, "not an archive: ", wholename(*dp));
+            }
         } else if (key == keytab[K_EXTRACT_E] || key == keytab[K_EXTRACT_X]) {
             Place here = placeof(v);
             if (extractentry(static_cast<uint8_t>(key), dp)) {
@@ -251,6 +309,8 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
                 if (rescan(v, pathbuf, s)) return 1;
                 keepplace(v, here);
                 fullredraw(dirty, s, v, pathbuf);
+            } else {
+                saywhy(dirty, nothingmarked);
             }
         } else if (key == keytab[K_RESP]) {
             if (anymarked(v.filesnum)) {
@@ -258,6 +318,8 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
                 if (const char* name = mkresp(work, dp, v.filesnum)) showresp(name);
                 takeworkdirmsg();
                 dirty = 1;  // the message stays until the next key
+            } else {
+                saywhy(dirty, nothingmarked);
             }
         } else if (key == keytab[K_SHELL]) {
             Place here = placeof(v);
@@ -282,10 +344,19 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
             keepplace(v, here);
             redraw(v, pathbuf);
         } else if (key == keytab[K_WILD]) {
+            // A refused answer leaves the list as it was, marks too.
+            ListView before = v;
+            uint8_t all = allmarked;
             resetview(v);
-            leavegone();
-            if (askwild(&v.filesnum, &v.filessize, pathbuf, s)) return 1;
-            fullredraw(dirty, s, v, pathbuf);
+            int r = askwild(&v.filesnum, &v.filessize, pathbuf, s);
+            if (r == 1) return 1;
+            if (r == 2) {
+                v = before;
+                allmarked = all;
+                dirty = 1;
+            } else {
+                fullredraw(dirty, s, v, pathbuf);
+            }
         } else if (key == keytab[K_ARCHIVER]) {
             s->archiver = static_cast<uint8_t>(s->archiver == 4 ? 0 : s->archiver + 1);
             putarcname(s->archiver);

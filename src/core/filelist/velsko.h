@@ -28,10 +28,16 @@ void markall(ListView& v, uint8_t& all = allmarked);
 void resetview(ListView& v, uint8_t& all = allmarked);
 void fullredraw(uint8_t& dirty, const Settings* s, const ListView& v, const char* pathbuf);
 // The wildcard prompt and the rescan with the answer; 1 when neither the
-// answer nor the previous pattern found anything.
+// answer nor the previous pattern found anything; 2 when the answer was
+// refused (it names no directory, or is too long) with its reason on the
+// bottom line, nothing changed.
 int askwild(uint32_t* filesnum, uint64_t* filessize, char* pathbuf, Settings* s);
 // The bottom-line message after a response file was written.
 void showresp(const char* name);
+// Where the platform says why a key cannot act: `text`, and `name` after
+// it (its end, when the line has no room for all of it), on the bottom
+// line until the next key (`dirty` set). False, nothing shown, on DOS.
+bool saywhy(uint8_t& dirty, const char* text, const char* name = nullptr);
 // True for the keys that answer yes to a question: Y, y, RET and SPACE.
 bool yeskey(uint16_t k);
 

@@ -66,13 +66,29 @@ static bool namesthing(const char* arg) {
     const char* end = sj_strpbrk(first, "\\/");
     std::string head(first, end ? end : first + std::strlen(first));
     if (sj_strpbrk(head.c_str(), "*?")) return false;
-    dos::FindRec rec;
-    if (dos::services->find_first(arg, SEARCHMASK, rec) == 0) return true;
-    // A directory, also one written with a closing separator: its entries.
-    std::string inside = arg;
-    if (!sj_endsin(arg, "\\/")) inside += '\\';
-    inside += "*.*";
-    return dos::services->find_first(inside.c_str(), SEARCHMASK, rec) == 0;
+    return pathexists(arg);
+}
+
+// True when every letter of the text is one getopt takes.
+static bool optionletters(const char* text) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        uint8_t c = asciiupper(*p);
+        if (c == 'A' || c == 'K') {
+            const char* after = c == 'A' ? "LAPZ" : "J9DVAI";
+            if (p[1] && std::strchr(after, asciiupper(p[1]))) ++p;
+        } else if (!std::strchr("EFGLNQRTVWXZ", c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A path given on the command line that cannot be used: one line on
+// standard error.
+static int badpath(const char* why, const std::string& path) {
+    std::string line = std::string("vsk: ") + why + path + "\n";
+    dos::services->std_err(line.data(), line.size());
+    return 1;
 }
 
 [[noreturn]] static void badoption() {
@@ -165,6 +181,14 @@ void reset_startup() {
 }
 
 int vsk_main(int argc, char** argv) {
+    const dos::Reach reach = dos::services->reach();
+    // Asked for the usage, the program gives it whatever the console.
+    if (reach.saywhy)
+        for (int i = 1; i < argc; ++i)
+            if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+                usage();
+                return 0;
+            }
     if (!chkint29()) {
         stdout_str("int 29hという機能を持ってないdosですぅ\r\nですんで,もうしわけないけどだめですぅ。\r\n");
         return 2;
@@ -188,22 +212,36 @@ int vsk_main(int argc, char** argv) {
         std::memcpy(cfgfile + n - 3, lower ? "cfg" : "CFG", 3);
     }
 
+    // Where the platform says why, a "/" argument that names nothing is
+    // still a path unless all its letters are options (/no/such/dir is no
+    // group of options); a longer path is taken up to the platform's limit.
+    std::string path;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if ((a[0] == '/' && !namesthing(a)) || a[0] == '-') {
+        if ((a[0] == '/' && !namesthing(a) && (!reach.saywhy || optionletters(a + 1))) || a[0] == '-') {
             getopt(a + 1, &settings);
             optflag = 1;
-        } else if (std::strlen(a) >= PATHBUF) {
+        } else if (std::strlen(a) >= PATHBUF && std::strlen(a) > reach.pathmax) {
             // Cut to the buffer it would name another directory.
+            if (reach.saywhy) return badpath("path too long: ", a);
             stdout_str("パスが長すぎますぅ。139バイトまでですぅ。\r\n");
             return 1;
         } else {
-            std::strcpy(pathbuf, a);  // the last path argument wins
+            path = a;  // the last path argument wins
         }
     }
+    if (reach.saywhy && !listable(path)) return badpath("no such file or directory: ", path);
 
     getcurdir(0, startdir);
-    setpath(pathbuf);  // from here on the target directory is current
+    // From here on the target directory is current.
+    if (path.size() < PATHBUF) {
+        std::memcpy(pathbuf, path.c_str(), path.size() + 1);
+        setpath(pathbuf);
+    } else {
+        setpath(path);
+        if (path.size() >= PATHBUF) return badpath("path too long: ", path);
+        std::memcpy(pathbuf, path.c_str(), path.size() + 1);
+    }
 
     UserCmds userpr;
     std::memset(userpr, 0, sizeof userpr);
