@@ -280,3 +280,45 @@ TEST(ListE2E, KeysFromAPipe) {
 }
 
 }  // namespace
+
+namespace {
+
+// The L prompt takes a path as long as Linux allows (92 Japanese
+// characters here, 276 bytes); a key that cannot act says why on the
+// bottom line until the next key.
+TEST(ListE2E, TheWildcardPromptTakesALongPathAndKeysSayWhyTheyCannotAct) {
+    TempDir t;
+    std::string path = t.path;
+    for (int i = 1; i <= 4; ++i) path += "/日本語のとても長いディレクトリ名その" + std::to_string(i) + "番目です";
+    std::filesystem::create_directories(path);
+    std::ofstream(path + "/END.TXT") << "x";
+    t.file("A.TXT", "x");
+    PtyRun run({VSK_BIN}, t.path);
+    ASSERT_TRUE(run.wait_text("A.TXT")) << run.screen.dump();
+    run.send("L");
+    ASSERT_TRUE(run.wait_text("WildCard : "));
+    run.send(path + "\r");
+    EXPECT_TRUE(run.wait_text("その4番目です\\*.*  1files.")) << run.screen.dump();
+    EXPECT_TRUE(run.wait_text("END.TXT")) << run.screen.dump();
+    struct Case {
+        std::string keys, says;
+    } cases[] = {
+        {"L/no/such/place\r", "no such directory: /no/such/place"},
+        {"a", "nothing marked: SPACE or TAB marks a file, W marks them all"},
+        {"e", "not an archive: END.TXT"},
+        {"L" + std::string(5000, 'x') + "\r", "path too long"},
+    };
+    for (const Case& c : cases) {
+        run.send(c.keys);
+        EXPECT_TRUE(run.wait_for([&](const sim::VScreen& s) { return s.row_text(24).find(c.says) == 0; }))
+            << c.says << "\n" << run.screen.dump();
+        EXPECT_TRUE(run.wait_text("その4番目です\\*.*  1files.")) << run.screen.dump();
+        run.send("\x1b[A");  // any key: the key line again
+        EXPECT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.row_text(24).find("AU圧縮") == 0; }));
+    }
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_EQ(run.stty(), run.settings_before());
+}
+
+}  // namespace

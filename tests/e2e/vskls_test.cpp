@@ -278,6 +278,13 @@ TEST_F(Vskls, ExitCodesAndMessages) {
         EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << what << ": " << p.err;
     }
     EXPECT_EQ(run({VSKLS, "x.zip"}, dir).err, "vskls: x.zip: cannot open: not a regular file\n");
+    // --help and -h: the usage on standard output, exit code 0.
+    for (const char* help : {"--help", "-h"}) {
+        p = run({VSKLS, help}, dir);
+        EXPECT_EQ(p.code, 0) << help;
+        EXPECT_EQ(p.out.rfind("usage: vskls ", 0), 0u) << help << p.out;
+        EXPECT_EQ(p.err, "") << help;
+    }
 }
 
 // Control characters in a file name, C0 and C1 alike, reach standard error
