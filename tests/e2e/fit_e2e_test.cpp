@@ -82,7 +82,7 @@ TEST(FitE2E, PathsAndOptionsOnTheCommandLine) {
     t.file("averyverylongname2.txt", "z");
     struct Case {
         std::vector<std::string> args;
-        std::string title;  // in the title; "" for the usage text
+        std::string title;  // in the title; "" for a path that names nothing
         std::string cell;   // the first cell of the list
     } cases[] = {
         {{"/V"}, "\\*.*  6files.", " .\\"},
@@ -93,7 +93,7 @@ TEST(FitE2E, PathsAndOptionsOnTheCommandLine) {
         {{"/KJ", t.path + "/averyverylongfilename.txt"}, "C:\\...averyverylongf...  1files.", " aver~ame.txt"},
         {{t.path + "/averyverylon*"}, "\\averyverylon*  2files.", " aver~ame.txt"},
         {{"/"}, " C:\\*.* ", ""},
-        {{"/NOSUCHDIR"}, "", ""},  // names nothing: the letters N, O, ... and O is no option
+        {{"/NOSUCHDIR"}, "", ""},  // names nothing, and O is no option letter: a path that names nothing
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv{VSK_BIN};
@@ -101,8 +101,8 @@ TEST(FitE2E, PathsAndOptionsOnTheCommandLine) {
         PtyRun run(argv, t.path);
         std::string what = c.args.back();
         if (c.title.empty()) {
-            EXPECT_EQ(run.wait_exit(), 0) << what;
-            EXPECT_NE(run.raw.find(" VSK version 1.40"), std::string::npos) << what;
+            EXPECT_EQ(run.wait_exit(), 1) << what;
+            EXPECT_NE(run.raw.find("vsk: no such file or directory: " + what), std::string::npos) << what;
             continue;
         }
         ASSERT_TRUE(run.wait_text("'H'ELP")) << what << "\n" << run.screen.dump();

@@ -181,13 +181,13 @@ TEST(ListE2E, LineInputOnTheBottomLine) {
     EXPECT_TRUE(s.run.wait_text("WildCard : *.C"));
     s.run.send("\r");
     EXPECT_TRUE(s.run.wait_text("\\*.C  20files."));
-    // 139 characters at most: the rest is refused with the bell.
+    // As long as a Linux path and one more (4096 characters) at most: the
+    // rest is refused with the bell.
     s.run.send("L");
     ASSERT_TRUE(s.run.wait_text("WildCard : "));
-    s.run.send(std::string(150, '?'));
+    s.run.send(std::string(4107, '?'));
     EXPECT_TRUE(s.run.wait_for([](const sim::VScreen& v) { return v.text(24, 1, 80).find("?????") != std::string::npos; }));
-    s.run.pump(200);
-    EXPECT_GE(s.run.screen.bells(), 11);
+    EXPECT_TRUE(s.run.wait_for([](const sim::VScreen& v) { return v.bells() >= 11; }));
     // The line scrolls within the bottom line: its last 67 characters
     // behind "<", nothing wraps and the screen does not scroll.
     EXPECT_EQ(s.run.screen.text(24, 12, 69), "<" + std::string(67, '?') + " ");
