@@ -305,6 +305,7 @@ bool lzh_list(ByteSource& src, MemberSink& sink, bool sizes64) {
             e.dir = dir;
             e.whole = m.whole.data();
             e.wholelen = m.whole.size();
+            e.method = m.method;
             sink.take(e);
             return true;
         },

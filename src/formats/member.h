@@ -22,7 +22,15 @@ struct ListedMember {
     // (a name read as UTF-8): the name its extracted file has. Empty else.
     const char* text = "";
     std::size_t textlen = 0;
+    // The method of packing as the archive names it ("-lh5-", "deflate",
+    // "crunch"); "" where the lister does not know it.
+    const char* method = "";
 };
+
+// The names of ZIP's method numbers and of ARC/PAK's method bytes; "" for
+// a number that names none.
+const char* zip_method_name(unsigned method);
+const char* arc_method_name(unsigned method);
 
 // Where a lister hands its members, in the archive's order.
 class MemberSink {

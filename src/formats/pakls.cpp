@@ -47,6 +47,7 @@ bool pak_list(ByteSource& src, MemberSink& sink) {
         e.shown = nameinpath(name);
         e.whole = name;
         e.wholelen = n;
+        e.method = arc_method_name(h[A_METHOD]);
         sink.take(e);
         pos += A_HEADER + static_cast<uint64_t>(le32(h + A_PACKED));
     }

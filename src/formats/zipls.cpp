@@ -48,7 +48,7 @@ constexpr unsigned char LOCALSIG[4] = {'P', 'K', 3, 4};
 //   38   4  external attributes: the lowest byte is the DOS attribute
 //   42   4  offset of the local header
 //   46   n  file name, then the extra field and the comment
-constexpr std::size_t C_MADEBY = 4, C_FLAGS = 8, C_TIME = 12, C_DATE = 14, C_ORIGSIZE = 24, C_NAMELEN = 28, C_EXTRALEN = 30,
+constexpr std::size_t C_MADEBY = 4, C_FLAGS = 8, C_METHOD = 10, C_TIME = 12, C_DATE = 14, C_ORIGSIZE = 24, C_NAMELEN = 28, C_EXTRALEN = 30,
                       C_COMMENTLEN = 32, C_EXTATTR = 38, C_HEADER = 46;
 constexpr unsigned char CENTRALSIG[4] = {'P', 'K', 1, 2};
 
@@ -219,6 +219,7 @@ bool listcentral(ByteSource& src, MemberSink& sink, bool big, uint64_t pos, std:
             e.text = sj.data();
             e.textlen = sj.size();
         }
+        e.method = zip_method_name(le16(h + C_METHOD));
         sink.take(e);
         ++taken;
         pos += C_HEADER + n + x + le16(h + C_COMMENTLEN);

@@ -1,12 +1,20 @@
-// vskls ARCHIVE: lists the members of an LZH, LHA self-extracting, ARC/PAK
-// or ZIP archive, or of one of the kinds libarchive reads (tar, 7z, RAR,
-// CAB, ISO 9660, cpio: through the UNPACK adapter), as the program reads
-// them, one line per member, for scripts and checks. Fields, separated by one TAB: dir, name, size, date
-// and time ("YYYY-MM-DD HH:MM:SS" from the DOS packed fields), attribute
-// (two hex digits), the whole stored path. Texts are decoded from
-// Shift_JIS to UTF-8; control bytes and units that do not decode are
-// written as \xNN, so a line never holds a TAB, a newline or an escape
-// sequence of its own.
+// vskls [-1 | --json] ARCHIVE: lists the members of an LZH, LHA
+// self-extracting, ARC/PAK or ZIP archive, or of one of the kinds
+// libarchive reads (tar, 7z, RAR, CAB, ISO 9660, cpio: through the UNPACK
+// adapter), as the program reads them, one line per member, for scripts
+// and checks.
+//
+// The default line has six fields, separated by one TAB: dir, name, size,
+// date and time ("YYYY-MM-DD HH:MM:SS" from the DOS packed fields),
+// attribute (two hex digits), the whole stored path. -1 writes the whole
+// path alone, "/" between its parts and after a directory's, the same for
+// every kind. --json writes one JSON object per line and member: the path
+// as -1 has it, the size, the time in ISO 8601, the attribute byte, whether
+// it is a directory and the method of packing.
+//
+// Texts are decoded from Shift_JIS to UTF-8; control bytes and units that
+// do not decode are written as \xNN, so a line never holds a TAB, a newline
+// or an escape sequence of its own.
 //
 // Exit code 0 when at least one member was listed, else 1.
 #include <fcntl.h>
@@ -55,17 +63,23 @@ private:
     char* p_ = buf_;
 };
 
-char* hex(char* o, unsigned char c) {
-    o[0] = '\\';
-    o[1] = 'x';
-    o[2] = HEX[c >> 4];
-    o[3] = HEX[c & 15];
-    return o + 4;
+// How a text is written: as it stands (the TAB fields), as a path with
+// "/" for every separator, or as that path inside a JSON string, where the
+// backslash of \xNN and a quote are escaped.
+enum TextForm { PLAIN, PATH, JSON };
+
+char* hex(char* o, unsigned char c, TextForm form = PLAIN) {
+    *o++ = '\\';
+    if (form == JSON) *o++ = '\\';
+    o[0] = 'x';
+    o[1] = HEX[c >> 4];
+    o[2] = HEX[c & 15];
+    return o + 3;
 }
 
 // Bytes carried by private codes (a UTF-8 name's characters that CP932
 // lacks): the UTF-8 characters they form, each other byte as \xNN.
-char* rawbytes(char* o, const char* raw, std::size_t n) {
+char* rawbytes(char* o, const char* raw, std::size_t n, TextForm form) {
     for (std::size_t i = 0; i < n;) {
         std::size_t len;
         uint32_t cp = utf8_next(raw, n, i, len);
@@ -73,7 +87,7 @@ char* rawbytes(char* o, const char* raw, std::size_t n) {
             o = utf8_put(o, cp);
             i += len;
         } else {
-            o = hex(o, static_cast<unsigned char>(raw[i++]));
+            o = hex(o, static_cast<unsigned char>(raw[i++]), form);
         }
     }
     return o;
@@ -87,10 +101,12 @@ bool privatecode(const unsigned char* q) { return q[0] == SJ_PRIVATE_LEAD && q[1
 // bytes stand alone; private codes are the bytes they carry. What does not
 // decode, and every control byte, is \xNN; decoding goes on at the next
 // byte.
-char* text(char* o, const char* s) {
+char* text(char* o, const char* s, TextForm form = PLAIN) {
     const unsigned char* q = reinterpret_cast<const unsigned char*>(s);
     while (unsigned char c = *q) {
         if (c >= 0x20 && c < 0x7F) {
+            if (c == '\\' && form != PLAIN) c = '/';
+            if (c == '"' && form == JSON) *o++ = '\\';
             *o++ = static_cast<char>(c);
             ++q;
             continue;
@@ -100,7 +116,7 @@ char* text(char* o, const char* s) {
             // spell is split.
             std::string raw;
             for (; privatecode(q); q += 2) raw += static_cast<char>(sj_private_byte(q[1]));
-            o = rawbytes(o, raw.data(), raw.size());
+            o = rawbytes(o, raw.data(), raw.size(), form);
             continue;
         }
         uint32_t cp = 0;
@@ -119,7 +135,7 @@ char* text(char* o, const char* s) {
             o = utf8_put(o, cp);
             q += n;
         } else {
-            o = hex(o, c);
+            o = hex(o, c, form);
             ++q;
         }
     }
@@ -154,7 +170,74 @@ struct Row {
     char dir[22] = {};
     uint64_t size = 0;
     std::string whole, text;
+    std::string method;
 };
+
+// The date and time of the DOS packed fields, `between` between them.
+char* datetime(char* o, const Row& e, char between, char after) {
+    unsigned year = 1980u + (e.date >> 9);  // 1980 to 2107
+    o = two(o, year / 100, static_cast<char>('0' + year / 10 % 10));
+    *o++ = static_cast<char>('0' + year % 10);
+    *o++ = '-';
+    o = two(o, e.date >> 5 & 15, '-');
+    o = two(o, e.date & 31, between);
+    o = two(o, e.time >> 11, ':');
+    o = two(o, e.time >> 5 & 63, ':');
+    return two(o, (e.time & 31) * 2u, after);
+}
+
+// The whole path in the form of -1 and --json: "/" between the parts, and
+// after a directory's. A name read as UTF-8 is that text.
+char* wholepath(char* o, const Row& e, TextForm form) {
+    char* start = o;
+    o = text(o, e.text.empty() ? e.whole.c_str() : e.text.c_str(), form);
+    if ((e.attr & 0x10) && (o == start || o[-1] != '/')) *o++ = '/';
+    return o;
+}
+
+std::size_t wholelength(const Row& e) { return e.text.empty() ? e.whole.size() : e.text.size(); }
+
+// -1: the whole path alone.
+bool putpath(Out& out, const Row& e) {
+    char* o = out.room(4 * wholelength(e) + 8);
+    if (!o) return false;
+    o = wholepath(o, e, PATH);
+    *o++ = '\n';
+    out.done(o);
+    return true;
+}
+
+char* lit(char* o, const char* s) {
+    while (*s) *o++ = *s++;
+    return o;
+}
+
+// --json: one object per line.
+bool putjson(Out& out, const Row& e) {
+    // A byte of a text takes at most five output bytes here (\\xNN).
+    char* o = out.room(5 * (wholelength(e) + e.method.size()) + 160);
+    if (!o) return false;
+    o = lit(o, "{\"path\":\"");
+    o = wholepath(o, e, JSON);
+    o = lit(o, "\",\"size\":");
+    o = dec(o, e.size);
+    o = lit(o, ",\"time\":\"");
+    o = datetime(o, e, 'T', '"');
+    o = lit(o, ",\"attributes\":");
+    o = dec(o, e.attr);
+    o = lit(o, e.attr & 0x10 ? ",\"directory\":true" : ",\"directory\":false");
+    o = lit(o, ",\"method\":");
+    if (e.method.empty()) {
+        o = lit(o, "null");
+    } else {
+        *o++ = '"';
+        o = text(o, e.method.c_str(), JSON);
+        *o++ = '"';
+    }
+    o = lit(o, "}\n");
+    out.done(o);
+    return true;
+}
 
 // One member: dir, name, size, date and time, attribute, whole path.
 bool putline(Out& out, const Row& e) {
@@ -170,15 +253,7 @@ bool putline(Out& out, const Row& e) {
     *o++ = '\t';
     o = dec(o, e.size);
     *o++ = '\t';
-    unsigned year = 1980u + (e.date >> 9);  // 1980 to 2107
-    o = two(o, year / 100, static_cast<char>('0' + year / 10 % 10));
-    *o++ = static_cast<char>('0' + year % 10);
-    *o++ = '-';
-    o = two(o, e.date >> 5 & 15, '-');
-    o = two(o, e.date & 31, ' ');
-    o = two(o, e.time >> 11, ':');
-    o = two(o, e.time >> 5 & 63, ':');
-    o = two(o, (e.time & 31) * 2u, '\t');
+    o = datetime(o, e, ' ', '\t');
     *o++ = "0123456789abcdef"[e.attr >> 4];
     *o++ = "0123456789abcdef"[e.attr & 15];
     *o++ = '\t';
@@ -247,10 +322,14 @@ std::string adapter_dir() {
     return dir + VSK_LIBEXEC_REL;
 }
 
+// How the members are written: the TAB lines, whole paths (-1), JSON.
+enum Form { LINES, PATHS, OBJECTS };
+
 // The members, written as the lister hands them over, at most `limit`.
 class LineSink : public MemberSink {
 public:
-    LineSink(Out& out, uint32_t limit, bool bigsizes) : out_(out), limit_(limit), bigsizes_(bigsizes) {}
+    LineSink(Out& out, uint32_t limit, bool bigsizes, Form form)
+        : out_(out), limit_(limit), bigsizes_(bigsizes), form_(form) {}
     bool room() override { return written_ && count_ < limit_; }
     void take(const ListedMember& m) override {
         ++count_;
@@ -266,7 +345,8 @@ public:
         row_.dir[d] = 0;
         row_.whole.assign(m.whole, m.wholelen);
         row_.text.assign(m.text, m.textlen);
-        written_ = putline(out_, row_);
+        row_.method = m.method ? m.method : "";
+        written_ = form_ == PATHS ? putpath(out_, row_) : form_ == OBJECTS ? putjson(out_, row_) : putline(out_, row_);
     }
     uint32_t count() const { return count_; }
     bool written() const { return written_; }
@@ -275,6 +355,7 @@ private:
     Out& out_;
     const uint32_t limit_;
     const bool bigsizes_;
+    const Form form_;
     uint32_t count_ = 0;
     bool written_ = true;
     Row row_;
@@ -310,19 +391,39 @@ int main(int argc, char** argv) {
     signal(SIGHUP, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
 
-    static const char usage[] = "usage: vskls ARCHIVE\n";
+    static const char usage[] = "usage: vskls [-1 | --json] ARCHIVE
+";
     if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
         static const char more[] =
-            "Lists the members of an LZH, LHA self-extracting, ARC/PAK, ZIP, tar, 7z, RAR, CAB, ISO 9660 or cpio\n"
-            "archive, one line per member: directory, name, size, date and time, attribute and whole stored\n"
-            "path, separated by TABs. Exit code 0 when a member was listed, else 1.\n";
+            "Lists the members of an LZH, LHA self-extracting, ARC/PAK, ZIP, tar, 7z, RAR, CAB, ISO 9660 or cpio
+"
+            "archive, one line per member: directory, name, size, date and time, attribute and whole stored
+"
+            "path, separated by TABs. -1: one whole path per line. --json: one JSON object per member (path,
+"
+            "size, time, attributes, directory, method). Exit code 0 when a member was listed, else 1.
+";
         return writeall(1, usage, sizeof usage - 1) && writeall(1, more, sizeof more - 1) ? 0 : 1;
     }
-    if (argc != 2 || !argv[1][0]) {
+    Form form = LINES;
+    const char* arg = nullptr;
+    bool wrong = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "-1")) form = PATHS;
+        else if (!std::strcmp(a, "--json")) form = OBJECTS;
+        else if (!std::strcmp(a, "--")) {
+            if (i + 2 == argc) arg = argv[i + 1];
+            else wrong = true;
+            break;
+        } else if (a[0] == '-' && a[1]) wrong = true;
+        else if (arg) wrong = true;
+        else arg = a;
+    }
+    if (wrong || !arg || !arg[0]) {
         writeall(2, usage, sizeof usage - 1);
         return 1;
     }
-    const char* arg = argv[1];
     std::string hostpath = arg;
     if (hostpath[0] != '/') {
         std::string cwd = dos_on_linux.host_cwd();
@@ -337,7 +438,7 @@ int main(int argc, char** argv) {
     const dos::Reach reach = dos_on_linux.reach();
     const uint32_t limit = reach.entries ? reach.entries : 1098;  // the DOS table's, where the platform sets none
     static Out out;
-    LineSink sink(out, limit, reach.bigsizes);
+    LineSink sink(out, limit, reach.bigsizes, form);
     int kind = arctype_of(dospath.c_str());
     bool full = list(kind, dospath.c_str(), sink, limit, reach.bigsizes);
     uint32_t count = sink.count();

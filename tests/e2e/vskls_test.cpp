@@ -202,6 +202,52 @@ TEST_F(Vskls, PrintsEachFieldExactly) {
               "dir/\t\t0\t1990-06-15 12:34:44\t10\tdir/\n");
 }
 
+// -1 and --json serve scripts: the whole path with "/" between its parts
+// and after a directory's, the same for an LZH (whose paths hold "\\") and
+// a ZIP of the same members; a quote and a control byte escaped in JSON.
+TEST_F(Vskls, OnePathPerLineAndJsonAreTheSameForEveryKind) {
+    const std::string kanji = "\x93\xFA\x96\x7B";  // 日本 in Shift_JIS
+    const std::string ten = "\x83\x5C";              // ソ: its second byte is "\\"
+    write("jp.lzh", lzh2({{0x01, ten + kanji + ".TXT"}, {0x02, "DIR\xFF" + kanji + "\xFF"}, {0x40, std::string("\x21\x00", 2)}},
+                         "data") +
+                        lzh2({{0x01, ""}, {0x02, "DIR\xFF" + kanji + "\xFF"}, {0x40, std::string("\x10\x00", 2)}}, "") +
+                        lzh0("Q\"\x1B", "", 0x20) + '\0');
+    write("jp.zip", zip({{"DIR/" + kanji + "/" + ten + kanji + ".TXT", "data"}, {"DIR/" + kanji + "/", ""}, {"Q\"\x1B", ""}}));
+    const std::string paths = "DIR/日本/ソ日本.TXT\nDIR/日本/\nQ\"\\x1B\n";
+    for (const char* arc : {"jp.lzh", "jp.zip"}) {
+        Proc p = run({VSKLS, "-1", arc}, dir);
+        EXPECT_EQ(p.code, 0) << arc;
+        EXPECT_EQ(p.err, "") << arc;
+        EXPECT_EQ(p.out, paths) << arc;
+    }
+    Proc p = run({VSKLS, "--json", "jp.lzh"}, dir);
+    EXPECT_EQ(p.code, 0);
+    EXPECT_EQ(p.out,
+              "{\"path\":\"DIR/日本/ソ日本.TXT\",\"size\":4,\"time\":\"1990-06-15T12:34:44\",\"attributes\":33,"
+              "\"directory\":false,\"method\":\"-lh0-\"}\n"
+              "{\"path\":\"DIR/日本/\",\"size\":0,\"time\":\"1990-06-15T12:34:44\",\"attributes\":16,"
+              "\"directory\":true,\"method\":\"-lh0-\"}\n"
+              "{\"path\":\"Q\\\"\\\\x1B\",\"size\":0,\"time\":\"1990-06-15T12:34:44\",\"attributes\":32,"
+              "\"directory\":false,\"method\":\"-lh0-\"}\n");
+    p = run({VSKLS, "--json", "jp.zip"}, dir);
+    EXPECT_EQ(p.code, 0);
+    EXPECT_NE(p.out.find("{\"path\":\"DIR/日本/\",\"size\":0,"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("\"method\":\"store\"}"), std::string::npos) << p.out;
+    // Every line parses as JSON, where a parser is at hand.
+    if (have("python3")) {
+        write("out.json", p.out);
+        EXPECT_EQ(run({"python3", "-c", "import json,sys\nfor l in open(sys.argv[1]): json.loads(l)", dir + "/out.json"}, dir).code, 0);
+    }
+    // A wrong word is the usage, on standard error.
+    for (std::vector<std::string> args : {std::vector<std::string>{"-x", "jp.zip"}, {"-1", "jp.zip", "more"}}) {
+        args.insert(args.begin(), VSKLS);
+        p = run(args, dir);
+        EXPECT_EQ(p.code, 1);
+        EXPECT_EQ(p.out, "");
+        EXPECT_NE(p.err.find("usage: vskls"), std::string::npos);
+    }
+}
+
 // A ZIP name flagged UTF-8 is listed in Shift_JIS with private codes for
 // what CP932 lacks; vskls shows those as the characters they carry.
 TEST_F(Vskls, Utf8ZipNamesShowTheirOwnCharacters) {
