@@ -391,18 +391,13 @@ int main(int argc, char** argv) {
     signal(SIGHUP, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
 
-    static const char usage[] = "usage: vskls [-1 | --json] ARCHIVE
-";
+    static const char usage[] = "usage: vskls [-1 | --json] ARCHIVE\n";
     if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
         static const char more[] =
-            "Lists the members of an LZH, LHA self-extracting, ARC/PAK, ZIP, tar, 7z, RAR, CAB, ISO 9660 or cpio
-"
-            "archive, one line per member: directory, name, size, date and time, attribute and whole stored
-"
-            "path, separated by TABs. -1: one whole path per line. --json: one JSON object per member (path,
-"
-            "size, time, attributes, directory, method). Exit code 0 when a member was listed, else 1.
-";
+            "Lists the members of an LZH, LHA self-extracting, ARC/PAK, ZIP, tar, 7z, RAR, CAB, ISO 9660 or cpio\n"
+            "archive, one line per member: directory, name, size, date and time, attribute and whole stored\n"
+            "path, separated by TABs. -1: one whole path per line. --json: one JSON object per member (path,\n"
+            "size, time, attributes, directory, method). Exit code 0 when a member was listed, else 1.\n";
         return writeall(1, usage, sizeof usage - 1) && writeall(1, more, sizeof more - 1) ? 0 : 1;
     }
     Form form = LINES;
