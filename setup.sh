@@ -10,12 +10,17 @@ pkgs=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev
       pkg-config lhasa liblhasa-dev libarchive-dev zlib1g-dev libarchive-tools
       jlha-utils
-      zip unzip arc nomarch less
+      unzip
       p7zip-full gcab genisoimage cpio lzip zstd xz-utils bzip2
       libzstd-dev liblz4-dev liblzma-dev libbz2-dev
       libvterm-dev
       nnn mc vifm
       man-db dpkg-dev)
+# The tools the adapters run: the last column of their list of words.
+while read -r word program entry tools; do
+  case "$word" in ''|'#'*) continue ;; esac
+  for p in $tools; do [[ " ${pkgs[*]} " == *" $p "* ]] || pkgs+=("$p"); done
+done < "$(dirname "$0")/src/adapters/words.list"
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

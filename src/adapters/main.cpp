@@ -1,5 +1,5 @@
 // The DOS archivers, pager and editor words on Linux: one program started
-// under each DOS name (LHA, PKUNPAK, PAK, PKUNZIP, PKZIP, KEPO, LESS, VZ).
+// under each DOS name its entry table holds (words.list).
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../text/sjis.h"
+#include "adapter_words.inc"
 #include "adapters.h"
 #include "common.h"
 
@@ -26,20 +27,14 @@ struct Entry {
     int (*run)(int, char**);
 };
 
-// ZIP is served by a program of its own, the one that links libarchive,
-// so that the others start without loading it; so are the kinds read
-// through libarchive (UNPACK), by one linked statically, which the program
-// starts for every listing.
-#ifdef ADAPTER_ZIP
-const Entry ENTRIES[] = {{"PKUNZIP", adapt::pkunzip_main}, {"PKZIP", adapt::pkzip_main}};
-#elif defined(ADAPTER_UNPACK)
-const Entry ENTRIES[] = {{"UNPACK", adapt::unpack_main}};
-#else
+// The words this program answers to (from words.list). ZIP is served by
+// a program of its own, the one that links libarchive, so that the others
+// start without loading it; so are the kinds read through libarchive
+// (UNPACK), by one linked statically, which the program starts for every
+// listing.
 const Entry ENTRIES[] = {
-    {"LHA", adapt::lha_main}, {"PKUNPAK", adapt::pkunpak_main}, {"PAK", adapt::pak_main},
-    {"KEPO", adapt::kepo_main}, {"LESS", adapt::less_main},      {"VZ", adapt::vz_main},
+#include "entries.inc"
 };
-#endif
 
 }  // namespace
 
@@ -54,5 +49,5 @@ int main(int argc, char** argv) {
     for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, onsignal);
     for (const Entry& e : ENTRIES)
         if (up == e.name) return e.run(argc, argv);
-    adapt::fail("started as " + adapt::shown(self) + ": not one of LHA, PKUNPAK, PAK, PKUNZIP, PKZIP, UNPACK, KEPO, LESS, VZ");
+    adapt::fail("started as " + adapt::shown(self) + ": not one of " ADAPTER_WORDS_TEXT);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../text/sjis.h"
+#include "kinds.h"
 
 namespace {
 
@@ -16,34 +17,21 @@ constexpr std::size_t SFX_PROBE = 128;
 constexpr std::size_t SFX_SIGNATURE = 36;  // "LHA's SFX " at bytes 36 to 45
 constexpr char SFX_TEXT[] = "LHA's SFX ";
 
-// The kinds the platform reads, by their extensions. A compressed tar is
-// named by its own extension (.tgz) or by ".tar" and the compressor's
-// (".tar.gz"); "." is never the second byte of a double-byte character, so
-// the ending is found byte by byte.
-int platformext(const char* path, const char* ext) {
-    static const char* const tars[] = {".TAR", ".TGZ", ".TAZ", ".TBZ", ".TBZ2", ".TB2", ".TXZ", ".TZST", ".TZS", ".TLZ"};
-    for (const char* t : tars)
-        if (sj_sameupper(ext, t)) return ARC_TAR;
-    static const char* const compressed[] = {".GZ", ".BZ2", ".XZ", ".ZST", ".LZ", ".LZMA", ".Z", ".LZ4"};
+// Whether the name ends in the extension `want` (".TAR.GZ" for a double
+// one): its last part is the extension itself, compared as a whole, and
+// the parts before it end the path before that; "." is never the second
+// byte of a double-byte character, so that ending is found byte by byte.
+bool hasext(const char* path, const char* ext, const char* want) {
+    const char* last = std::strrchr(want, '.');
+    if (!sj_sameupper(ext, last)) return false;
+    std::size_t before = static_cast<std::size_t>(last - want);
+    if (!before) return true;
     std::size_t n = std::strlen(path), e = std::strlen(ext);
-    for (const char* c : compressed)
-        if (sj_sameupper(ext, c) && n - e >= 4 && sj_sameupper(std::string(path + n - e - 4, 4).c_str(), ".TAR"))
-            return ARC_TAR;
-    if (sj_sameupper(ext, ".7Z")) return ARC_7Z;
-    if (sj_sameupper(ext, ".RAR")) return ARC_RAR;
-    if (sj_sameupper(ext, ".CAB")) return ARC_CAB;
-    if (sj_sameupper(ext, ".ISO")) return ARC_ISO;
-    if (sj_sameupper(ext, ".CPIO")) return ARC_CPIO;
-    return ARC_NONE;
-}
-
-bool at(const unsigned char* buf, std::size_t got, std::size_t off, const char* sig, std::size_t n) {
-    return got >= off + n && std::memcmp(buf + off, sig, n) == 0;
+    return n - e >= before && sj_sameupper(std::string(path + n - e - before, before).c_str(),
+                                           std::string(want, before).c_str());
 }
 
 constexpr std::size_t PROBE = 512;
-constexpr std::size_t TAR_MAGIC = 257;        // "ustar" in a POSIX or GNU tar header
-constexpr uint64_t ISO_DESCRIPTOR = 0x8001;   // "CD001" in the first volume descriptor
 
 }  // namespace
 
@@ -51,45 +39,37 @@ int kind_by_content(const ReadAt& read, const std::function<bool()>& holds_archi
     unsigned char b[PROBE];
     std::size_t got = read(0, b, sizeof b);
     if (!got) return ARC_NONE;
-    if (at(b, got, 0, "7z\xBC\xAF\x27\x1C", 6)) return ARC_7Z;
-    if (at(b, got, 0, "Rar!\x1A\x07", 6)) return ARC_RAR;
-    if (at(b, got, 0, "MSCF\0\0\0\0", 8)) return ARC_CAB;
-    if (at(b, got, TAR_MAGIC, "ustar", 5)) return ARC_TAR;
-    if (at(b, got, 0, "070707", 6) || at(b, got, 0, "070701", 6) || at(b, got, 0, "070702", 6) ||
-        at(b, got, 0, "\xC7\x71", 2) || at(b, got, 0, "\x71\xC7", 2))
-        return ARC_CPIO;
-    // A compressed stream (gzip, bzip2, xz, zstd, lzip, lzma, compress, lz4)
-    // is a tar when the platform finds an archive in it.
-    if (at(b, got, 0, "\x1F\x8B", 2) || at(b, got, 0, "BZh", 3) || at(b, got, 0, "\xFD" "7zXZ\0", 6) ||
-        at(b, got, 0, "\x28\xB5\x2F\xFD", 4) || at(b, got, 0, "LZIP", 4) || at(b, got, 0, "\x5D\0\0", 3) ||
-        at(b, got, 0, "\x1F\x9D", 2) || at(b, got, 0, "\x04\x22\x4D\x18", 4)) {
-        return holds_archive() ? ARC_TAR : ARC_NONE;
+    const Probe p{b, got, read, &holds_archive};
+    for (std::size_t i = 0; i < ARCKINDCOUNT; ++i) {
+        const ArcKind& k = ARCKINDS[i];
+        if (!k.signature || !listable(k)) continue;
+        SigResult r = k.signature(p);
+        if (r == SIG_YES) return k.arctype;
+        if (r == SIG_NOTARCHIVE) return ARC_NONE;
     }
-    unsigned char iso[5];
-    if (read(ISO_DESCRIPTOR, iso, sizeof iso) == sizeof iso && std::memcmp(iso, "CD001", 5) == 0) return ARC_ISO;
     return ARC_NONE;
 }
 
 const char* unreadable_kind(const ReadAt& read) {
     unsigned char b[PROBE];
     std::size_t got = read(0, b, sizeof b);
-    // ARJ: 60 EA and a basic header of at most 2600 bytes.
-    if (got >= 4 && b[0] == 0x60 && b[1] == 0xEA && (b[2] | b[3] << 8) > 0 && (b[2] | b[3] << 8) <= 2600) return "ARJ";
-    if (at(b, got, 7, "**ACE**", 7)) return "ACE";
-    if (at(b, got, 0, "ZOO ", 4) && at(b, got, 20, "\xDC\xA7\xC4\xFD", 4)) return "ZOO";
-    if (at(b, got, 0, "SIT!", 4) || at(b, got, 0, "StuffIt (c)1997", 15)) return "StuffIt";
-    if (at(b, got, 0, "hsqs", 4) || at(b, got, 0, "sqsh", 4)) return "SquashFS";
-    if (at(b, got, 0, "!<arch>\n", 8)) return "ar";
+    const Probe p{b, got, read, nullptr};
+    for (std::size_t i = 0; i < ARCKINDCOUNT; ++i) {
+        const ArcKind& k = ARCKINDS[i];
+        if (k.signature && !listable(k) && k.signature(p) == SIG_YES) return k.name;
+    }
     return nullptr;
 }
 
 int kind_by_ext(const char* path, bool platform) {
     const char* ext = extension(path);
     if (!ext) return ARC_NONE;
-    if (sj_sameupper(ext, ".LZH") || sj_sameupper(ext, ".LZS")) return ARC_LZH;
-    if (sj_sameupper(ext, ".ARC")) return ARC_PAK;
-    if (sj_sameupper(ext, ".ZIP")) return ARC_ZIP;
-    if (platform) return platformext(path, ext);
+    for (std::size_t i = 0; i < ARCKINDCOUNT; ++i) {
+        const ArcKind& k = ARCKINDS[i];
+        if (!k.exts || (k.readonly && !platform)) continue;
+        for (const char* const* x = k.exts; *x; ++x)
+            if (hasext(path, ext, *x)) return k.arctype;
+    }
     return ARC_NONE;
 }
 

@@ -19,6 +19,7 @@
 #include "../text/cp932.h"
 #include "../text/sjis.h"
 #include "../core/startup/startup.h"
+#include "adapter_words.inc"
 #include "sjconv.h"
 
 namespace host {
@@ -831,7 +832,7 @@ std::string LinuxDos::find_program(const std::string& name) {
 
 // The DOS words that only an adapter of this project serves.
 static bool adapter_word(const std::string& name) {
-    for (const char* w : {"LHA", "PKUNPAK", "PAK", "PKUNZIP", "PKZIP", "UNPACK", "KEPO", "LESS", "VZ"})
+    for (const char* w : {ADAPTER_WORDS})
         if (name == w) return true;
     return false;
 }

@@ -27,6 +27,7 @@
 #include <string>
 
 #include "../dos/dosarchive.h"
+#include "../formats/kinds.h"
 #include "../formats/listers.h"
 #include "../text/cp932.h"
 #include "../text/sjis.h"
@@ -364,18 +365,12 @@ private:
 // The members of an archive of the kind given, as the program's listers
 // read them; true when the limit ended the listing.
 bool list(int kind, const char* path, LineSink& sink, uint32_t limit, bool bigsizes) {
-    auto over = [&](auto lister) {
-        DosFileSource src(path);
-        return src.ok() && lister(src);
-    };
-    switch (kind) {
-    case ARC_NONE: return false;
-    case ARC_LZH:
-    case ARC_SFX: return over([&](ByteSource& src) { return lzh_list(src, sink, bigsizes); });
-    case ARC_PAK: return over([&](ByteSource& src) { return pak_list(src, sink); });
-    case ARC_ZIP: return over([&](ByteSource& src) { return zip_list(src, sink, bigsizes); });
-    default: return list_platform_archive(path, limit, sink) == dos::LIST_FULL;
-    }
+    const ArcKind* k = kindbytype(kind);
+    if (!k) return false;
+    if (k->platform) return list_platform_archive(path, limit, sink) == dos::LIST_FULL;
+    if (!k->lister) return false;
+    DosFileSource src(path);
+    return src.ok() && k->lister(src, sink, bigsizes);
 }
 
 }  // namespace

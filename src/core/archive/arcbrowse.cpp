@@ -14,6 +14,7 @@
 #include "../programs/tools.h"
 #include "../../text/sjis.h"
 #include "archive.h"
+#include "../../formats/kinds.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ int Browser::run() {
             arclist(arcname, s.archiver);
             screen();
         } else if (key == keytab[K_ARC_M]) {
-            if (s.archiver == 0 || s.archiver == 1 || s.archiver == 10) {
+            if (const ArcKind* k = kindof(s.archiver); k && k->viewer) {
                 arcviewer(arcname, s.archiver);
                 cursoroff();
                 screen();
@@ -305,17 +306,9 @@ int arcls(uint32_t* filesnum, uint64_t* filessize, const char* arcname, const Se
     *filesnum = 0;
     *filessize = 0;
     listclipped = false;
-    int full;
-    switch (s->archiver) {
-    case 0:
-    case 10: full = kmls(filesnum, filessize, arcname); break;
-    case 2: full = pakls(filesnum, filessize, arcname); break;
-    case 3: full = zipls(filesnum, filessize, arcname); break;
-    default:
-        if (!readonlykind(s->archiver)) return 1;
-        full = libls(filesnum, filessize, arcname);
-        break;
-    }
+    const ArcKind* k = kindof(s->archiver);
+    if (!k || !listable(*k)) return 1;
+    int full = kindls(*k, filesnum, filessize, arcname);
     if (full) toomany();
     if (*filesnum == 0) return 1;
     if (kindofsort) sorttable(*filesnum);

@@ -34,3 +34,7 @@ int pakls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src);
 int zipls(uint32_t* filesnum, uint64_t* filessize, ByteSource& src);
 // The kinds the platform reads, through the DOS services.
 int libls(uint32_t* filesnum, uint64_t* filessize, const char* path);
+// By the kind's own lister (formats/kinds.h), the file read through the
+// DOS services; 0 with nothing listed for a kind that has none.
+struct ArcKind;
+int kindls(const ArcKind& k, uint32_t* filesnum, uint64_t* filessize, const char* path);

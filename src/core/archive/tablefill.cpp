@@ -10,6 +10,7 @@
 #include "../../formats/listers.h"
 #include "../../text/sjis.h"
 #include "archive.h"
+#include "../../formats/kinds.h"
 
 void putmember(FileEntry& e, uint16_t time, uint16_t date, uint8_t attr, uint64_t size, const char* shown,
                const char* dir, const char* whole, std::size_t n) {
@@ -98,4 +99,13 @@ int zipls(uint32_t* filesnum, uint64_t* filessize, const char* path) {
 int libls(uint32_t* filesnum, uint64_t* filessize, const char* path) {
     TableSink t(filesnum, filessize);
     return list_platform_archive(path, tablelimit(), t) == dos::LIST_FULL ? 1 : 0;
+}
+
+int kindls(const ArcKind& k, uint32_t* filesnum, uint64_t* filessize, const char* path) {
+    if (k.platform) return libls(filesnum, filessize, path);
+    if (!k.lister) return 0;
+    DosFileSource src(path);
+    if (!src.ok()) return 0;
+    TableSink t(filesnum, filessize);
+    return k.lister(src, t, bigsizes()) ? 1 : 0;
 }

@@ -765,15 +765,7 @@ void putarcname(uint8_t kind) {
     // At the right end of the bottom line: column 74 of 80.
     locate(screenlines, static_cast<int16_t>(btmroom() + 1));
     setcolor(ColorTable[ARCTYPECOLOR]);
-    switch (kind) {
-    case 0: putstr("LHA"); break;
-    case 1: putstr("LHarc"); break;
-    case 2: putstr("PKPAK"); break;
-    case 3: putstr("PKZIP"); break;
-    case 4: putstr("PAK"); break;
-    case 10: putstr("LHA"); break;
-    default: putstr(kindname(kind)); break;
-    }
+    putstr(kindname(kind));
     putstr(RESET);
     putstr(ERASEEOL);
 }

@@ -7,6 +7,7 @@
 #include "../../dos/dos.h"
 #include "../archive/arcbrowse.h"
 #include "../archive/archive.h"
+#include "../../formats/kinds.h"
 #include "../console/console.h"
 #include "keys.h"
 #include "../programs/tools.h"
@@ -358,7 +359,7 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
                 fullredraw(dirty, s, v, pathbuf);
             }
         } else if (key == keytab[K_ARCHIVER]) {
-            s->archiver = static_cast<uint8_t>(s->archiver == 4 ? 0 : s->archiver + 1);
+            s->archiver = static_cast<uint8_t>(nextarchiver(s->archiver));
             putarcname(s->archiver);
         } else if (key == keytab[K_MARKALL]) {
             markall(v);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../archive/archive.h"
+#include "../../formats/kinds.h"
 #include "../console/console.h"
 #include "../filelist/keys.h"
 #include "../../text/sjis.h"
@@ -67,7 +68,18 @@ dos::CmdLine namearg(const char* s) {
 
 dos::CmdLine word(const char* s) { return {dos::text(s)}; }
 
-bool lhakind(uint8_t kind) { return kind == 0 || kind == 1 || kind == 10; }
+// The arguments of a command line of the kinds table, its places filled.
+std::vector<dos::CmdLine> fill(const ArcLine& line, const char* archive, const char* outdir, const char* names) {
+    std::vector<dos::CmdLine> args;
+    for (const char* a : line.args) {
+        if (!a) break;
+        if (a[0] != PLACE) args.push_back(word(a));
+        else if (a[1] == 'A') args.push_back(namearg(archive));
+        else if (a[1] == 'O') args.push_back(namearg(outdir));
+        else args.push_back(namesarg(names));
+    }
+    return args;
+}
 
 }  // namespace
 
@@ -133,8 +145,12 @@ const char* newresp(char* buf, const std::string& body, const char* avoid) {
 int arcextract(const char* archive, const char* names, uint8_t key, uint8_t kind) {
     const uint8_t E = keytab[K_EXTRACT_E], X = keytab[K_EXTRACT_X], D = keytab[K_DELETE];
     if (key != E && key != X && key != D) return 1;
-    if (readonlykind(kind) && key == D) return 1;
-    if (!lhakind(kind) && kind != 2 && kind != 3 && !readonlykind(kind)) {
+    const ArcKind* k = kindof(kind);
+    const ArcLine* line = !k ? nullptr : key == E ? &k->extract_e : key == X ? &k->extract_x : &k->del;
+    // A kind that extracts but has no delete (read-only) refuses D; one
+    // with no archiver commands at all only waits for a key.
+    if (line && !line->tool && k->extract_e.tool) return 1;
+    if (!line || !line->tool) {
         hitanykey();
         return 0;
     }
@@ -143,34 +159,7 @@ int arcextract(const char* archive, const char* names, uint8_t key, uint8_t kind
         bell();
         return 1;
     }
-
-    const char* tool;
-    std::vector<dos::CmdLine> args;
-    if (readonlykind(kind)) {
-        tool = TOOL_UNPACK;
-        args = {word(key == E ? "e" : "x"), namearg(archive), namearg(outdir), namesarg(names)};
-    } else if (lhakind(kind)) {
-        tool = TOOL_LHA;
-        if (key == D) args = {word("d"), word("-m1r2p1"), namearg(archive), word(" "), namesarg(names)};
-        else args = {word(key == E ? "e" : "x"), word("-r2p1"), namearg(archive), namearg(outdir), namesarg(names)};
-    } else if (kind == 2) {
-        if (key == D) {
-            tool = TOOL_PAK;
-            args = {word("d"), namearg(archive), namesarg(names)};
-        } else {
-            tool = TOOL_PKUNPAK;
-            args = {word("-n"), namearg(archive), namearg(outdir), namesarg(names)};
-        }
-    } else {
-        if (key == D) {
-            tool = TOOL_PKZIP;
-            args = {namearg(archive), word("-d"), namesarg(names)};
-        } else {
-            tool = TOOL_PKUNZIP;
-            args = {word("-n"), namearg(archive), word(key == E ? "" : "-d"), namearg(outdir), namesarg(names)};
-        }
-    }
-    runtool(tool, args);
+    runtool(line->tool, fill(*line, archive, outdir, names));
     hitanykey();
     return 0;
 }
@@ -198,9 +187,11 @@ int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
     // Where the platform has them, PKZIP and PAK pack too, with the
     // switches their DOS versions took for the same jobs. ARC archives hold
     // no directories: the tree commands are LHA's and PKZIP's alone.
-    const bool more = dos::services->reach().morecommands;
-    const bool zip = kind == 3 && more;
-    const bool pak = (kind == 2 || kind == 4) && more;
+    const ArcKind* k = kindof(kind);
+    PackForm form = k ? k->pack : PACK_NONE;
+    if (k && k->packneedsmore && !dos::services->reach().morecommands) form = PACK_NONE;
+    const bool zip = form == PACK_PKZIP;
+    const bool pak = form == PACK_PAK;
     if (pak && (row->slot == K_PACK_T || row->slot == K_PACK_B || row->slot == K_PACK_Z)) {
         clrbtmline();
         putstr(row->slot == K_PACK_Z ? "PAK cannot store without compressing here: Z packs into LHA or PKZIP"
@@ -225,7 +216,7 @@ int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
         hitanykey();
         return 0;
     }
-    if (kind != 0 && kind != 1 && !zip && !pak) {
+    if (form == PACK_NONE) {
         hitanykey();
         return 0;
     }
@@ -246,7 +237,7 @@ int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
         runtool(TOOL_PAK, {word(row->command), namearg(archive), namesarg(resp)});
     } else {
         runtool(TOOL_LHA,
-                {word(row->command), word(kind == 1 ? "-o" : ""), word(row->switches), namearg(archive),
+                {word(row->command), word(k->packopt), word(row->switches), namearg(archive),
                  row->resp ? namesarg(resp) : word("")},
                 true);
     }
@@ -256,34 +247,20 @@ int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
 }
 
 void arclist(const char* archive, uint8_t kind) {
-    const char* tool;
-    const char* cmd;
-    if (lhakind(kind)) {
-        tool = TOOL_LHA;
-        cmd = "l";
-    } else if (kind == 2) {
-        tool = TOOL_PKUNPAK;
-        cmd = "-v";
-    } else if (kind == 3) {
-        tool = TOOL_PKUNZIP;
-        cmd = "-v";
-    } else if (readonlykind(kind)) {
-        tool = TOOL_UNPACK;
-        cmd = "l";
-    } else {
-        return;
-    }
+    const ArcKind* k = kindof(kind);
+    if (!k || !k->list.tool) return;
     locate(2, 1);
     putstr("\x1b[J");
     xsleave();
-    dos::services->run_program(toolprogram(tool), {word(cmd), namearg(archive)});
+    dos::services->run_program(toolprogram(k->list.tool), fill(k->list, archive, "", ""));
     putstr("please hit any key ");
     Getch();
     xsenter();
 }
 
 void arcviewer(const char* archive, uint8_t kind) {
-    if (!lhakind(kind)) return;
+    const ArcKind* k = kindof(kind);
+    if (!k || !k->viewer) return;
     // A viewer that could not run, or failed, has said why on the screen:
     // that stays until a key, instead of vanishing under the list at once.
     if (dos::services->run_program(toolprogram(TOOL_VIEWER), {word("-NA"), namearg(archive)}) != 0) {

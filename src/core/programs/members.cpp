@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../archive/archive.h"
+#include "../../formats/kinds.h"
 #include "../console/console.h"
 #include "../filelist/listview.h"
 #include "../../text/sjis.h"
@@ -448,30 +449,19 @@ int keptedit(Work& w, const char* workfile, const char* sep = ": ") {
 
 }  // namespace
 
-int arcget(const char* archive, const FileEntry* e, const char* wd, uint8_t kind) {
-    const char* program;
+// The tool and first words of a member command line of the kinds table.
+static std::vector<dos::CmdLine> memberwords(const MemberLine& line) {
     std::vector<dos::CmdLine> args;
-    switch (kind) {
-    case 0:
-    case 1:
-    case 10:
-        program = TOOL_LHA;
-        args = {{dos::text("e")}, {dos::text("-r2p1")}};
-        break;
-    case 2:
-        program = TOOL_PKUNPAK;
-        args = {{dos::text("-n")}};
-        break;
-    case 3:
-        program = TOOL_PKUNZIP;
-        args = {{dos::text("-n")}};
-        break;
-    default:
-        if (!readonlykind(kind)) return 1;
-        program = TOOL_UNPACK;
-        args = {{dos::text("e")}};
-        break;
-    }
+    for (const char* w : line.words)
+        if (w) args.push_back({dos::text(w)});
+    return args;
+}
+
+int arcget(const char* archive, const FileEntry* e, const char* wd, uint8_t kind) {
+    const ArcKind* k = kindof(kind);
+    if (!k || !k->get.tool) return 1;
+    const char* program = k->get.tool;
+    std::vector<dos::CmdLine> args = memberwords(k->get);
     args.push_back({dos::name(archive)});
     args.push_back({dos::name(wd)});
     std::string path = memberpath(e);
@@ -616,32 +606,16 @@ int arcedit(const char* archive, const FileEntry* e, char* workfile, uint8_t kin
 }
 
 int arcstore(const char* archive, const char* workfile, uint8_t kind, const FileEntry* e) {
-    const char* program;
-    std::vector<dos::CmdLine> args;
-    switch (kind) {
-    case 0:
-    case 1:
-    case 10:
-        program = TOOL_LHA;
-        args = {{dos::text("m")}, {dos::text("-a1m1")}};
-        break;
-    case 2:
-        program = TOOL_PAK;
-        args = {{dos::text("-u")}, {dos::text("/m /s")}};
-        break;
-    case 3:
-        program = TOOL_PKZIP;
-        args = {{dos::text("-mu")}};
-        break;
-    default:
-        return 1;
-    }
+    const ArcKind* k = kindof(kind);
+    if (!k || !k->store.tool) return 1;
+    const char* program = k->store.tool;
+    std::vector<dos::CmdLine> args = memberwords(k->store);
     // LHA and PKZIP are told the member's own stored path, directory and
     // all, so that the file replaces exactly that member where it is (ARC
     // members have no directory: the name says it). The path travels in
     // a response file when it is no Shift_JIS text or would read as one.
     std::string list;
-    if (e && kind != 2) {
+    if (e && k->storepath) {
         std::string path = memberpath(e);
         if (path[0] == '@' || !e->text.empty()) {
             std::string dir(workfile, static_cast<std::size_t>(nameinpath(workfile) - workfile));

@@ -10,13 +10,6 @@
 #include "../console/console.h"
 #include "../filelist/listview.h"
 
-const char TOOL_LHA[] = "LHA ";
-const char TOOL_PKUNPAK[] = "PKUNPAK ";
-const char TOOL_PAK[] = "PAK ";
-const char TOOL_PKZIP[] = "PKZIP ";
-const char TOOL_PKUNZIP[] = "PKUNZIP ";
-const char TOOL_VIEWER[] = "KEPO ";
-const char TOOL_UNPACK[] = "UNPACK ";
 char pagerword[dos::CFGWORD_MAX + 1] = "LESS ";
 char editorword[dos::CFGWORD_MAX + 1] = "VZ ";
 bool viewconv = false;

@@ -18,18 +18,11 @@
 #include <vector>
 
 #include "../../dos/dos.h"
+#include "../../formats/kinds.h"
 #include "../filelist/files.h"
 #include "../startup/startup.h"
 
-// The tool name table: each entry is a command word ending in one blank.
-extern const char TOOL_LHA[];
-extern const char TOOL_PKUNPAK[];
-extern const char TOOL_PAK[];
-extern const char TOOL_PKZIP[];
-extern const char TOOL_PKUNZIP[];
-extern const char TOOL_VIEWER[];
-// The extractor and lister of the kinds the platform reads (tar, 7z, ...).
-extern const char TOOL_UNPACK[];
+// The tool name table (TOOL_LHA ..) is the kinds table's (kinds.h).
 // The pager and editor command words of the tool name table, set from the
 // configuration file (VSKPAGER, VSKEDITOR).
 extern char pagerword[dos::CFGWORD_MAX + 1];

@@ -6,6 +6,7 @@
 #include "../../dos/dos.h"
 #include "../archive/arcbrowse.h"
 #include "../archive/archive.h"
+#include "../../formats/kinds.h"
 #include "../console/console.h"
 #include "../filelist/files.h"
 #include "../../text/sjis.h"
@@ -103,13 +104,12 @@ void getopt(const char* text, Settings* s) {
         if (c < 'A' || c > 'z') badoption();
         switch (asciiupper(c)) {
         case 'A':
-            switch (asciiupper(*p)) {
-            case 0: return;
-            case 'L': s->archiver = 0; ++p; break;
-            case 'A': s->archiver = 1; ++p; break;
-            case 'P': s->archiver = 2; ++p; break;
-            case 'Z': s->archiver = 3; ++p; break;
-            default: break;  // not consumed: read again as a letter of its own
+            if (!*p) return;
+            // A letter that names no archiver is not consumed: it is read
+            // again as a letter of its own.
+            if (int a = archiverbyletter(static_cast<uint8_t>(asciiupper(*p))); a >= 0) {
+                s->archiver = static_cast<uint8_t>(a);
+                ++p;
             }
             break;
         case 'K':

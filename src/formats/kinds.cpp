@@ -1,0 +1,178 @@
+// The table of archive kinds.
+#include "kinds.h"
+
+#include <cstring>
+
+#include "listers.h"
+
+const char TOOL_LHA[] = "LHA ";
+const char TOOL_PKUNPAK[] = "PKUNPAK ";
+const char TOOL_PAK[] = "PAK ";
+const char TOOL_PKZIP[] = "PKZIP ";
+const char TOOL_PKUNZIP[] = "PKUNZIP ";
+const char TOOL_VIEWER[] = "KEPO ";
+const char TOOL_UNPACK[] = "UNPACK ";
+
+namespace {
+
+const char* const A = AT_ARCHIVE;
+const char* const O = AT_OUTDIR;
+const char* const N = AT_NAMES;
+
+bool at(const Probe& p, std::size_t off, const char* sig, std::size_t n) {
+    return p.got >= off + n && std::memcmp(p.bytes + off, sig, n) == 0;
+}
+
+SigResult yes(bool b) { return b ? SIG_YES : SIG_NO; }
+
+constexpr std::size_t TAR_MAGIC = 257;       // "ustar" in a POSIX or GNU tar header
+constexpr uint64_t ISO_DESCRIPTOR = 0x8001;  // "CD001" in the first volume descriptor
+
+SigResult sig7z(const Probe& p) { return yes(at(p, 0, "7z\xBC\xAF\x27\x1C", 6)); }
+SigResult sigrar(const Probe& p) { return yes(at(p, 0, "Rar!\x1A\x07", 6)); }
+SigResult sigcab(const Probe& p) { return yes(at(p, 0, "MSCF\0\0\0\0", 8)); }
+
+SigResult sigtar(const Probe& p) {
+    if (at(p, TAR_MAGIC, "ustar", 5)) return SIG_YES;
+    // A compressed stream (gzip, bzip2, xz, zstd, lzip, lzma, compress, lz4)
+    // is a tar when the platform finds an archive in it, else no archive.
+    if (at(p, 0, "\x1F\x8B", 2) || at(p, 0, "BZh", 3) || at(p, 0, "\xFD" "7zXZ\0", 6) ||
+        at(p, 0, "\x28\xB5\x2F\xFD", 4) || at(p, 0, "LZIP", 4) || at(p, 0, "\x5D\0\0", 3) ||
+        at(p, 0, "\x1F\x9D", 2) || at(p, 0, "\x04\x22\x4D\x18", 4))
+        return p.holds_archive && (*p.holds_archive)() ? SIG_YES : SIG_NOTARCHIVE;
+    return SIG_NO;
+}
+
+SigResult sigcpio(const Probe& p) {
+    return yes(at(p, 0, "070707", 6) || at(p, 0, "070701", 6) || at(p, 0, "070702", 6) || at(p, 0, "\xC7\x71", 2) ||
+               at(p, 0, "\x71\xC7", 2));
+}
+
+SigResult sigiso(const Probe& p) {
+    unsigned char iso[5];
+    return yes(p.read(ISO_DESCRIPTOR, iso, sizeof iso) == sizeof iso && std::memcmp(iso, "CD001", 5) == 0);
+}
+
+bool lzh(ByteSource& src, MemberSink& sink, bool sizes64) { return lzh_list(src, sink, sizes64); }
+bool pak(ByteSource& src, MemberSink& sink, bool) { return pak_list(src, sink); }
+bool zip(ByteSource& src, MemberSink& sink, bool sizes64) { return zip_list(src, sink, sizes64); }
+
+// ARJ: 60 EA and a basic header of at most 2600 bytes.
+SigResult sigarj(const Probe& p) {
+    const unsigned char* b = p.bytes;
+    return yes(p.got >= 4 && b[0] == 0x60 && b[1] == 0xEA && (b[2] | b[3] << 8) > 0 && (b[2] | b[3] << 8) <= 2600);
+}
+SigResult sigace(const Probe& p) { return yes(at(p, 7, "**ACE**", 7)); }
+SigResult sigzoo(const Probe& p) { return yes(at(p, 0, "ZOO ", 4) && at(p, 20, "\xDC\xA7\xC4\xFD", 4)); }
+SigResult sigsit(const Probe& p) { return yes(at(p, 0, "SIT!", 4) || at(p, 0, "StuffIt (c)1997", 15)); }
+SigResult sigsquash(const Probe& p) { return yes(at(p, 0, "hsqs", 4) || at(p, 0, "sqsh", 4)); }
+SigResult sigar(const Probe& p) { return yes(at(p, 0, "!<arch>\n", 8)); }
+
+const char* const LZHEXTS[] = {".LZH", ".LZS", nullptr};
+const char* const ARCEXTS[] = {".ARC", nullptr};
+const char* const ZIPEXTS[] = {".ZIP", nullptr};
+// A compressed tar is named by its own extension (.tgz) or by ".tar" and
+// the compressor's (".tar.gz").
+const char* const TAREXTS[] = {".TAR",    ".TGZ",     ".TAZ",     ".TBZ",    ".TBZ2",   ".TB2",     ".TXZ",
+                               ".TZST",   ".TZS",     ".TLZ",     ".TAR.GZ", ".TAR.BZ2", ".TAR.XZ", ".TAR.ZST",
+                               ".TAR.LZ", ".TAR.LZMA", ".TAR.Z", ".TAR.LZ4", nullptr};
+const char* const SEVENZEXTS[] = {".7Z", nullptr};
+const char* const RAREXTS[] = {".RAR", nullptr};
+const char* const CABEXTS[] = {".CAB", nullptr};
+const char* const ISOEXTS[] = {".ISO", nullptr};
+const char* const CPIOEXTS[] = {".CPIO", nullptr};
+
+// The command lines every LHA kind shares.
+const ArcLine LHA_LIST{TOOL_LHA, {"l", A}};
+const ArcLine LHA_E{TOOL_LHA, {"e", "-r2p1", A, O, N}};
+const ArcLine LHA_X{TOOL_LHA, {"x", "-r2p1", A, O, N}};
+const ArcLine LHA_D{TOOL_LHA, {"d", "-m1r2p1", A, " ", N}};
+const MemberLine LHA_GET{TOOL_LHA, {"e", "-r2p1"}};
+const MemberLine LHA_STORE{TOOL_LHA, {"m", "-a1m1"}};
+// And every kind the platform reads.
+const ArcLine UNPACK_LIST{TOOL_UNPACK, {"l", A}};
+const ArcLine UNPACK_E{TOOL_UNPACK, {"e", A, O, N}};
+const ArcLine UNPACK_X{TOOL_UNPACK, {"x", A, O, N}};
+const MemberLine UNPACK_GET{TOOL_UNPACK, {"e"}};
+
+}  // namespace
+
+// archiver, arctype, name, option letter, in the archiver key's cycle,
+// read-only, extensions, signature, lister, listed by the platform; list,
+// E, X, D; one member out, one stored back, with its path; packing: form,
+// only with more commands, LHA option word; the viewer.
+const ArcKind ARCKINDS[] = {
+    {0, ARC_LZH, "LHA", 'L', true, false, LZHEXTS, nullptr, lzh, false,
+     LHA_LIST, LHA_E, LHA_X, LHA_D, LHA_GET, LHA_STORE, true, PACK_LHA, false, "", true},
+    {1, ARC_NONE, "LHarc", 'A', true, false, nullptr, nullptr, nullptr, false,
+     LHA_LIST, LHA_E, LHA_X, LHA_D, LHA_GET, LHA_STORE, true, PACK_LHA, false, "-o", true},
+    {2, ARC_PAK, "PKPAK", 'P', true, false, ARCEXTS, nullptr, pak, false,
+     {TOOL_PKUNPAK, {"-v", A}}, {TOOL_PKUNPAK, {"-n", A, O, N}}, {TOOL_PKUNPAK, {"-n", A, O, N}},
+     {TOOL_PAK, {"d", A, N}}, {TOOL_PKUNPAK, {"-n"}}, {TOOL_PAK, {"-u", "/m /s"}}, false, PACK_PAK, true, "", false},
+    {3, ARC_ZIP, "PKZIP", 'Z', true, false, ZIPEXTS, nullptr, zip, false,
+     {TOOL_PKUNZIP, {"-v", A}}, {TOOL_PKUNZIP, {"-n", A, "", O, N}}, {TOOL_PKUNZIP, {"-n", A, "-d", O, N}},
+     {TOOL_PKZIP, {A, "-d", N}}, {TOOL_PKUNZIP, {"-n"}}, {TOOL_PKZIP, {"-mu"}}, true, PACK_PKZIP, true, "", false},
+    {4, ARC_NONE, "PAK", 0, true, false, nullptr, nullptr, nullptr, false,
+     {}, {}, {}, {}, {}, {}, false, PACK_PAK, true, "", false},
+    {10, ARC_SFX, "LHA", 0, false, false, nullptr, nullptr, lzh, false,
+     LHA_LIST, LHA_E, LHA_X, LHA_D, LHA_GET, LHA_STORE, true, PACK_NONE, false, "", true},
+    // Read through the platform, in the order their first bytes are tried.
+    {ARC_7Z, ARC_7Z, "7-Zip", 0, false, true, SEVENZEXTS, sig7z, nullptr, true,
+     UNPACK_LIST, UNPACK_E, UNPACK_X, {}, UNPACK_GET, {}, false, PACK_NONE, false, "", false},
+    {ARC_RAR, ARC_RAR, "RAR", 0, false, true, RAREXTS, sigrar, nullptr, true,
+     UNPACK_LIST, UNPACK_E, UNPACK_X, {}, UNPACK_GET, {}, false, PACK_NONE, false, "", false},
+    {ARC_CAB, ARC_CAB, "CAB", 0, false, true, CABEXTS, sigcab, nullptr, true,
+     UNPACK_LIST, UNPACK_E, UNPACK_X, {}, UNPACK_GET, {}, false, PACK_NONE, false, "", false},
+    {ARC_TAR, ARC_TAR, "TAR", 0, false, true, TAREXTS, sigtar, nullptr, true,
+     UNPACK_LIST, UNPACK_E, UNPACK_X, {}, UNPACK_GET, {}, false, PACK_NONE, false, "", false},
+    {ARC_CPIO, ARC_CPIO, "CPIO", 0, false, true, CPIOEXTS, sigcpio, nullptr, true,
+     UNPACK_LIST, UNPACK_E, UNPACK_X, {}, UNPACK_GET, {}, false, PACK_NONE, false, "", false},
+    {ARC_ISO, ARC_ISO, "ISO", 0, false, true, ISOEXTS, sigiso, nullptr, true,
+     UNPACK_LIST, UNPACK_E, UNPACK_X, {}, UNPACK_GET, {}, false, PACK_NONE, false, "", false},
+    // Known by their first bytes, read by nothing here.
+    {-1, ARC_NONE, "ARJ", 0, false, true, nullptr, sigarj, nullptr, false,
+     {}, {}, {}, {}, {}, {}, false, PACK_NONE, false, "", false},
+    {-1, ARC_NONE, "ACE", 0, false, true, nullptr, sigace, nullptr, false,
+     {}, {}, {}, {}, {}, {}, false, PACK_NONE, false, "", false},
+    {-1, ARC_NONE, "ZOO", 0, false, true, nullptr, sigzoo, nullptr, false,
+     {}, {}, {}, {}, {}, {}, false, PACK_NONE, false, "", false},
+    {-1, ARC_NONE, "StuffIt", 0, false, true, nullptr, sigsit, nullptr, false,
+     {}, {}, {}, {}, {}, {}, false, PACK_NONE, false, "", false},
+    {-1, ARC_NONE, "SquashFS", 0, false, true, nullptr, sigsquash, nullptr, false,
+     {}, {}, {}, {}, {}, {}, false, PACK_NONE, false, "", false},
+    {-1, ARC_NONE, "ar", 0, false, true, nullptr, sigar, nullptr, false,
+     {}, {}, {}, {}, {}, {}, false, PACK_NONE, false, "", false},
+};
+const std::size_t ARCKINDCOUNT = sizeof ARCKINDS / sizeof ARCKINDS[0];
+
+const ArcKind* kindof(int archiver) {
+    if (archiver < 0) return nullptr;
+    for (const ArcKind& k : ARCKINDS)
+        if (k.archiver == archiver) return &k;
+    return nullptr;
+}
+
+const ArcKind* kindbytype(int arctype) {
+    if (arctype == ARC_NONE) return nullptr;
+    for (const ArcKind& k : ARCKINDS)
+        if (k.arctype == arctype) return &k;
+    return nullptr;
+}
+
+int nextarchiver(int archiver) {
+    // The next row of the cycle after this kind's, round to the first.
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < ARCKINDCOUNT; ++i)
+        if (ARCKINDS[i].archiver == archiver) from = i + 1;
+    for (std::size_t n = 0; n < ARCKINDCOUNT; ++n) {
+        const ArcKind& k = ARCKINDS[(from + n) % ARCKINDCOUNT];
+        if (k.cycled) return k.archiver;
+    }
+    return archiver;
+}
+
+int archiverbyletter(uint8_t letter) {
+    for (const ArcKind& k : ARCKINDS)
+        if (letter && k.optletter == static_cast<char>(letter)) return k.archiver;
+    return -1;
+}
