@@ -257,22 +257,32 @@ private:
     int fd_;
 };
 
-// The packed bytes of one member, as the decoder asks for them.
+// The packed bytes of one member, as the decoder asks for them (a few
+// bytes at a time): read from the archive in large blocks.
 struct Packed {
     int fd;
     uint64_t at, end;
+    std::vector<unsigned char> buf = std::vector<unsigned char>(1 << 16);
+    std::size_t from = 0, len = 0;
 };
 
-size_t readpacked(void* buf, size_t n, void* user) {
+size_t readpacked(void* out, size_t n, void* user) {
     Packed* p = static_cast<Packed*>(user);
-    if (p->at >= p->end) return 0;
-    std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(n, p->end - p->at));
-    ssize_t r;
-    do r = pread(p->fd, buf, want, static_cast<off_t>(p->at));
-    while (r < 0 && errno == EINTR);
-    if (r <= 0) return 0;
-    p->at += static_cast<uint64_t>(r);
-    return static_cast<size_t>(r);
+    if (p->from == p->len) {
+        if (p->at >= p->end) return 0;
+        std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(p->buf.size(), p->end - p->at));
+        ssize_t r;
+        do r = pread(p->fd, p->buf.data(), want, static_cast<off_t>(p->at));
+        while (r < 0 && errno == EINTR);
+        if (r <= 0) return 0;
+        p->at += static_cast<uint64_t>(r);
+        p->from = 0;
+        p->len = static_cast<std::size_t>(r);
+    }
+    std::size_t k = std::min(n, p->len - p->from);
+    std::memcpy(out, p->buf.data() + p->from, k);
+    p->from += k;
+    return k;
 }
 
 uint32_t be32(const unsigned char* b) {
@@ -298,7 +308,7 @@ bool macbinary(const LzhHeader& h, const unsigned char* b, std::size_t n, uint64
 std::string decode(int archfd, const LzhHeader& h, int fd) {
     LHADecoderType* type = lha_decoder_for_name(const_cast<char*>(h.method));
     if (!type) return std::string("the method ") + h.method + " is not one this LHA knows";
-    Packed p{archfd, h.data, h.data + h.packed};
+    Packed p{archfd, h.data, h.data + h.packed, std::vector<unsigned char>(1 << 16), 0, 0};
     LHADecoder* d = lha_decoder_new(type, readpacked, &p, static_cast<size_t>(h.size));
     if (!d) return "out of memory";
     std::vector<unsigned char> buf(1 << 16);
@@ -962,6 +972,26 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         auto it = made.find(s.sj);
         if (it == made.end() || !rd || it->second.crc != c || it->second.length != n)
             fail(shown(s.stored) + " did not go into the archive right: " + shown(archive) + " not changed");
+    }
+    // A move takes the files away: the new members are decoded first, each
+    // byte checked against its header's size and CRC.
+    if (move) {
+        int ffd = ::open(fresh.c_str(), O_RDONLY | O_CLOEXEC);
+        int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (ffd < 0 || sink < 0) fail("cannot read " + shown(fresh) + ": " + std::strerror(errno) + ": not changed");
+        FdSource fsrc(ffd);
+        std::string bad;
+        std::size_t read = 0;
+        lzh_walk(fsrc, [&](const LzhHeader& h) {
+            std::string why = decode(ffd, h, sink);
+            if (!why.empty()) bad = shown(host::sjis_to_utf8(h.whole)) + ": " + why;
+            ++read;
+            return bad.empty();
+        });
+        ::close(ffd);
+        ::close(sink);
+        if (bad.empty() && read != todo.size()) bad = "a new member";
+        if (!bad.empty()) fail(bad + ": does not read back: " + shown(archive) + " not changed");
     }
 
     // The archive anew: its members in place, a replaced one where it was,
