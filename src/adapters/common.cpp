@@ -307,4 +307,16 @@ std::string dirname_of(const std::string& p) {
     return p.substr(0, k);
 }
 
+std::string plainname(const std::string& path) {
+    std::string base = basename_of(path);
+    for (const char* ext : {".gz", ".bz2", ".xz", ".lzma", ".zst", ".lz", ".lz4", ".z"}) {
+        std::size_t n = std::strlen(ext);
+        if (base.size() <= n) continue;
+        std::string end = base.substr(base.size() - n);
+        for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (end == ext) return base.substr(0, base.size() - n);
+    }
+    return base + ".out";
+}
+
 }  // namespace adapt

@@ -111,6 +111,9 @@ std::string cwdprefix();
 std::string offcwd(const std::string& p);
 // The last component of a host path.
 std::string basename_of(const std::string& p);
+// The name a single compressed file is written under: its own without the
+// compressor's extension (notes.txt.gz: notes.txt), else with ".out" after it.
+std::string plainname(const std::string& path);
 std::string dirname_of(const std::string& p);
 
 // Writes all bytes; false on failure.

@@ -12,6 +12,10 @@
 //   UNPACK l archive              the listing, for a person
 //   UNPACK e archive [dir/] [names or @file]   extract without paths
 //   UNPACK x archive [dir/] [names or @file]   extract with paths
+//   UNPACK c file                 a single compressed file (notes.txt.gz)
+//                                 decompressed on standard output; e and x
+//                                 write it into the directory, under its
+//                                 name without the compressor's extension
 //
 // A stored path is read by the rule of ZIP names made on Unix: valid UTF-8
 // is UTF-8, anything else is Shift_JIS when it reads as Shift_JIS, and a
@@ -150,18 +154,42 @@ std::string rartrails(std::string s) {
 
 // ---- Reading ----
 
+// The compressors read: gzip, bzip2, xz, lzma, zstd, lzip, compress, lz4.
+void compressors(struct archive* a) {
+    archive_read_support_filter_gzip(a);
+    archive_read_support_filter_bzip2(a);
+    archive_read_support_filter_xz(a);
+    archive_read_support_filter_lzma(a);
+    archive_read_support_filter_zstd(a);
+    archive_read_support_filter_lzip(a);
+    archive_read_support_filter_compress(a);
+    archive_read_support_filter_lz4(a);
+}
+
+// A single compressed file (notes.txt.gz) opened at its one stream, ready
+// for archive_read_data; null when the file is not compressed by one of
+// the compressors read.
+struct archive* openstream(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    struct archive* a = archive_read_new();
+    compressors(a);
+    archive_read_support_format_raw(a);
+    struct archive_entry* e;
+    if (archive_read_open_filename(a, path.c_str(), 1 << 16) != ARCHIVE_OK ||
+        archive_read_next_header(a, &e) != ARCHIVE_OK || archive_filter_count(a) < 2) {
+        archive_read_free(a);
+        return nullptr;
+    }
+    return a;
+}
+
+
 class Reader {
 public:
     explicit Reader(const std::string& path) : path_(path) {
         a_ = archive_read_new();
-        archive_read_support_filter_gzip(a_);
-        archive_read_support_filter_bzip2(a_);
-        archive_read_support_filter_xz(a_);
-        archive_read_support_filter_lzma(a_);
-        archive_read_support_filter_zstd(a_);
-        archive_read_support_filter_lzip(a_);
-        archive_read_support_filter_compress(a_);
-        archive_read_support_filter_lz4(a_);
+        compressors(a_);
         archive_read_support_format_tar(a_);
         archive_read_support_format_7zip(a_);
         archive_read_support_format_rar(a_);
@@ -330,9 +358,59 @@ bool matches(const Wanted& w, const MemberName& m) {
     return listed(slashed(w.text)) == listed(slashed(m.name));
 }
 
+// UNPACK c: a single compressed file's text on standard output.
+int cat(const std::string& path) {
+    struct archive* a = openstream(path);
+    if (!a) fail(shown(path) + ": not a file compressed by gzip, bzip2, xz, zstd, lzip, lzma, compress or lz4");
+    std::vector<char> buf(1 << 16);
+    int rc = 0;
+    for (;;) {
+        la_ssize_t n = archive_read_data(a, buf.data(), buf.size());
+        if (n == 0) break;
+        if (n < 0) {
+            say(shown(path) + ": " + errtext(a));
+            rc = 1;
+            break;
+        }
+        if (!writeall(1, buf.data(), static_cast<std::size_t>(n))) {
+            rc = 1;
+            break;
+        }
+    }
+    archive_read_free(a);
+    return rc;
+}
+
+// UNPACK e or x on a single compressed file: written decompressed into the
+// directory, under its name without the compressor's extension; -1 when
+// the file is not one.
+int extractstream(const std::string& path, const std::string& outdir) {
+    struct archive* a = openstream(path);
+    if (!a) return -1;
+    struct stat st;
+    time_t mtime = ::stat(path.c_str(), &st) == 0 ? st.st_mtime : NOTIME;
+    Output out(outdir, Exists::Ask);
+    std::vector<std::string> parts{plainname(path)};
+    std::vector<char> buf(1 << 16);
+    bool good = false;
+    int fd = out.begin(parts, mtime);
+    if (fd >= 0) {
+        good = copydata(a, fd, UINT64_MAX, shown(path), out, parts, buf);
+        good = out.finish(parts, good) && good;
+    } else {
+        good = !out.failed();
+    }
+    archive_read_free(a);
+    std::fflush(stdout);
+    return good ? 0 : 1;
+}
+
 int extract(const std::string& archive, const std::string& outdir, bool keepdirs, const std::vector<Name>& names) {
     std::vector<Wanted> w = wanted(names);
     Reader rd(archive);
+    if (!rd.ok()) {
+        if (int r = extractstream(archive, outdir); r >= 0) return r;
+    }
     if (!rd.ok()) fail("cannot read " + shown(archive) + ": " + rd.error() + ": nothing extracted");
     Output out(outdir, Exists::Ask);
     struct archive* a = rd.reader();
@@ -419,7 +497,8 @@ int unpack_main(int argc, char** argv) {
     }
     case 'l':
     case 'v': return list(archive);
-    default: fail("unknown command " + shown(cmd) + " (e, x, l): this kind is read-only here");
+    case 'c': return cat(archive);
+    default: fail("unknown command " + shown(cmd) + " (e, x, l, c): this kind is read-only here");
     }
 }
 

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "../text/sjis.h"
+#include "../formats/detect.h"
 #include "../text/textform.h"
 #include "adapters.h"
 #include "common.h"
+#include "run.h"
 
 namespace adapt {
 
@@ -157,9 +159,10 @@ bool cp932file(const std::string& path) {
     return is_cp932_text(sample, static_cast<uint64_t>(st.st_size) <= got);
 }
 
-// The file's UTF-8 view, under its own name in the private directory
-// (made on first use), read-only; empty when it cannot be made.
-std::string viewcopy(const std::string& path) {
+// A directory of its own in the private directory (made on first use) for
+// one copy, so that two files of one name both keep it; empty when it
+// cannot be made.
+std::string viewsub() {
     if (!viewdir[0]) {
         std::string tmpl = tmpdir() + "/vsk-view-XXXXXX";
         if (tmpl.size() >= sizeof viewdir) return "";
@@ -170,10 +173,52 @@ std::string viewcopy(const std::string& path) {
         }
         for (int s : {SIGTERM, SIGHUP}) signal(s, onviewsignal);
     }
-    // Each copy in a directory of its own: two files of one name both keep it.
     static int made = 0;
     std::string sub = std::string(viewdir) + "/" + std::to_string(made++);
-    if (mkdir(sub.c_str(), 0700) != 0) return "";
+    return mkdir(sub.c_str(), 0700) == 0 ? sub : "";
+}
+
+// Whether a file is compressed by one of the compressors UNPACK reads,
+// from its first bytes.
+bool compressedfile(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ReadAt read = [fd](uint64_t off, void* buf, std::size_t n) -> std::size_t {
+        ssize_t got = pread(fd, buf, n, static_cast<off_t>(off));
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
+    };
+    bool is = compressed_stream(read);
+    ::close(fd);
+    return is;
+}
+
+// A compressed file decompressed by UNPACK, under its name without the
+// compressor's extension in the private directory; empty when it cannot
+// be (UNPACK says why).
+std::string streamcopy(const std::string& path) {
+    std::string sub = viewsub();
+    if (sub.empty()) return "";
+    std::string to = sub + "/" + plainname(path);
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) return "";
+    int rc = runtool({selfdir() + "/UNPACK", "c", path}, "", {}, out);
+    bool ok = ::close(out) == 0 && rc == 0;
+    if (!ok) {
+        ::unlink(to.c_str());
+        rmdir(sub.c_str());
+        return "";
+    }
+    chmod(to.c_str(), 0400);
+    return to;
+}
+
+// The file's UTF-8 view, under its own name in the private directory,
+// read-only; empty when it cannot be made.
+std::string viewcopy(const std::string& path) {
+    std::string sub = viewsub();
+    if (sub.empty()) return "";
     std::string to = sub + "/" + basename_of(path);
     int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return "";
@@ -214,6 +259,19 @@ int less_main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!argv[i][0]) continue;
         std::string a = argv[i];
+        // A compressed file is shown decompressed (and then, when it is
+        // Shift_JIS text, converted as any other file).
+        if (compressedfile(a)) {
+            std::string c = streamcopy(a);
+            if (c.empty()) return 1;
+            copies = true;
+            if (cp932file(c)) {
+                std::string u = viewcopy(c);
+                if (!u.empty()) c = u;
+            }
+            args.push_back(c);
+            continue;
+        }
         if (cp932file(a)) {
             std::string c = viewcopy(a);
             if (!c.empty()) {

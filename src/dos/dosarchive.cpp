@@ -48,6 +48,10 @@ int arctype_by_content(const char* path) {
     });
 }
 
+bool compressedfile(const char* path) {
+    return dos::services->reads_archives() && compressed_stream(reader(path));
+}
+
 const char* unreadablekind(const char* path) {
     if (!dos::services->reads_archives()) return nullptr;
     return unreadable_kind(reader(path));

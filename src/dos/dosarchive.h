@@ -41,6 +41,10 @@ int arctype_by_sfx(const char* path);
 int arctype_by_content(const char* path);
 // By the extension, the self-extracting signature, then the first bytes.
 int arctype_of(const char* path);
+// A single compressed file that holds no archive (notes.txt.gz), where the
+// platform reads archives (its UNPACK writes it decompressed); the program
+// lists no members of it, and RET shows it through the pager.
+bool compressedfile(const char* path);
 // The name of an archive kind that nothing here reads (ARJ, ACE, ...),
 // when the first bytes of the file say it is one and the platform reads
 // archives beyond the program's own kinds; else null.

@@ -50,6 +50,11 @@ int kind_by_content(const ReadAt& read, const std::function<bool()>& holds_archi
     return ARC_NONE;
 }
 
+bool compressed_stream(const ReadAt& read) {
+    unsigned char b[8];
+    return compressed_magic(b, read(0, b, sizeof b));
+}
+
 const char* unreadable_kind(const ReadAt& read) {
     unsigned char b[PROBE];
     std::size_t got = read(0, b, sizeof b);

@@ -27,6 +27,9 @@ int kind_by_sfx(const char* path, const ReadAt& read);
 // ISO 9660 or cpio archive, or a compressed stream in which
 // `holds_archive()` finds an archive (a tar, or a cpio).
 int kind_by_content(const ReadAt& read, const std::function<bool()>& holds_archive);
+// A compressed stream (gzip, bzip2, xz, zstd, lzip, lzma, compress, lz4),
+// by its first bytes, whatever it holds.
+bool compressed_stream(const ReadAt& read);
 // The name of a kind that nothing here reads (ARJ, ACE, ...) when the
 // first bytes say the file is one; else null.
 const char* unreadable_kind(const ReadAt& read);

@@ -13,6 +13,12 @@ const char TOOL_PKUNZIP[] = "PKUNZIP ";
 const char TOOL_VIEWER[] = "KEPO ";
 const char TOOL_UNPACK[] = "UNPACK ";
 
+bool compressed_magic(const unsigned char* b, std::size_t got) {
+    auto at = [b, got](const char* sig, std::size_t n) { return got >= n && std::memcmp(b, sig, n) == 0; };
+    return at("\x1F\x8B", 2) || at("BZh", 3) || at("\xFD" "7zXZ\0", 6) || at("\x28\xB5\x2F\xFD", 4) ||
+           at("LZIP", 4) || at("\x5D\0\0", 3) || at("\x1F\x9D", 2) || at("\x04\x22\x4D\x18", 4);
+}
+
 namespace {
 
 const char* const A = AT_ARCHIVE;
@@ -34,12 +40,9 @@ SigResult sigcab(const Probe& p) { return yes(at(p, 0, "MSCF\0\0\0\0", 8)); }
 
 SigResult sigtar(const Probe& p) {
     if (at(p, TAR_MAGIC, "ustar", 5)) return SIG_YES;
-    // A compressed stream (gzip, bzip2, xz, zstd, lzip, lzma, compress, lz4)
-    // is a tar when the platform finds an archive in it, else no archive.
-    if (at(p, 0, "\x1F\x8B", 2) || at(p, 0, "BZh", 3) || at(p, 0, "\xFD" "7zXZ\0", 6) ||
-        at(p, 0, "\x28\xB5\x2F\xFD", 4) || at(p, 0, "LZIP", 4) || at(p, 0, "\x5D\0\0", 3) ||
-        at(p, 0, "\x1F\x9D", 2) || at(p, 0, "\x04\x22\x4D\x18", 4))
-        return p.holds_archive && (*p.holds_archive)() ? SIG_YES : SIG_NOTARCHIVE;
+    // A compressed stream is a tar when the platform finds an archive in
+    // it, else no archive.
+    if (compressed_magic(p.bytes, p.got)) return p.holds_archive && (*p.holds_archive)() ? SIG_YES : SIG_NOTARCHIVE;
     return SIG_NO;
 }
 

@@ -61,6 +61,10 @@ enum PackForm : uint8_t {
 
 // What the first bytes of a file say about one kind.
 enum SigResult : uint8_t { SIG_NO, SIG_YES, SIG_NOTARCHIVE };
+// The first bytes of a compressed stream: gzip, bzip2, xz, zstd, lzip,
+// lzma, compress, lz4.
+bool compressed_magic(const unsigned char* b, std::size_t got);
+
 struct Probe {
     const unsigned char* bytes;  // the first bytes of the file
     std::size_t got;             // how many there are

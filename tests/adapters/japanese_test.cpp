@@ -63,6 +63,26 @@ TEST_F(Japanese, ThePagerWordShowsShiftJisTextAsUtf8AndTheRestAsItIs) {
     EXPECT_EQ(system(("test -z \"$(ls -A '" + tmp + "')\"").c_str()), 0);
 }
 
+// A compressed file is shown decompressed, a Shift_JIS text in it as
+// UTF-8; the file is only read and no copy is left behind.
+TEST_F(Japanese, ThePagerWordShowsACompressedFileDecompressed) {
+    file("sj.txt", JP + "\r\n");
+    file("plain.txt", "plain words\n");
+    sh("gzip -k sj.txt && xz -k plain.txt");
+    struct Case {
+        const char* name;
+        std::string shown;
+    } cases[] = {{"sj.txt.gz", JP8 + "\n"}, {"plain.txt.xz", "plain words\n"}};
+    for (const Case& c : cases) {
+        std::string before = slurp(at(c.name));
+        Proc p = run({tool("LESS"), c.name}, dir, {"TMPDIR=" + tmp});
+        EXPECT_EQ(p.code, 0) << p.err;
+        EXPECT_EQ(p.out, c.shown) << c.name;
+        EXPECT_EQ(slurp(at(c.name)), before) << c.name;
+    }
+    EXPECT_EQ(system(("test -z \"$(ls -A '" + tmp + "')\"").c_str()), 0);
+}
+
 // The store-back of an edited work file (LHA m -a1m1 -as=PATH, PKZIP -mu
 // -as=PATH) replaces exactly the member of that stored path, in its place,
 // whenever the bytes differ: also when the file is not newer than the

@@ -169,6 +169,39 @@ TEST_F(Unpack, EveryKindListsAndExtractsItsMembersByteForByte) {
 // Shift_JIS and extracted under their UTF-8 names, from a tar and from a 7z
 // (7-Zip keeps such bytes as private characters) and a CAB (the cabinet
 // tool flags every name UTF-8, these ones too).
+// A single compressed file holds no archive: -L says so (the program shows
+// it through the pager), c writes its text, e writes it decompressed under
+// its name without the compressor's extension, never over a file.
+TEST_F(Unpack, ASingleCompressedFileIsWrittenDecompressed) {
+    const std::string text = "line one\n日本語\n";
+    file("notes.txt", text);
+    const char* makes[][2] = {{"notes.txt.gz", "gzip -k notes.txt"},   {"notes.txt.bz2", "bzip2 -k notes.txt"},
+                              {"notes.txt.xz", "xz -k notes.txt"},     {"notes.txt.zst", "zstd -q -k notes.txt"},
+                              {"notes.txt.lz", "lzip -k notes.txt"}};
+    for (const auto& m : makes) {
+        SCOPED_TRACE(m[0]);
+        make(m[1]);
+        EXPECT_EQ(run({UNPACK, "-L1", m[0]}, src).code, 2);
+        Proc p = run({UNPACK, "c", m[0]}, src);
+        EXPECT_EQ(p.code, 0) << p.err;
+        EXPECT_EQ(p.out, text);
+        std::string out = top + "/out-" + std::string(m[0]).substr(10);
+        p = run({UNPACK, "e", m[0], out + "/"}, src);
+        EXPECT_EQ(p.code, 0) << p.err;
+        EXPECT_EQ(runproc::slurp(out + "/notes.txt"), text);
+        // Again: the file there stays as it is.
+        spit(out + "/notes.txt", "mine\n");
+        p = run({UNPACK, "e", m[0], out + "/"}, src);
+        EXPECT_NE(p.code, 0);
+        EXPECT_EQ(runproc::slurp(out + "/notes.txt"), "mine\n");
+    }
+    // Not compressed: one line, and nothing written.
+    Proc p = run({UNPACK, "c", "notes.txt"}, src);
+    EXPECT_EQ(p.code, 1);
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << p.err;
+}
+
 TEST_F(Unpack, ShiftJisNamesInTarSevenZipAndCabListAndExtractReadably) {
     const std::string sj = host::utf8_to_sjis(JP, false);
     ASSERT_NE(sj, JP);
@@ -280,6 +313,12 @@ TEST_F(Unpack, WhatIsNoArchiveReadHereIsSaidSoAndTheLimitEndsTheListing) {
         EXPECT_EQ(p.code, 2) << f;
         EXPECT_EQ(p.out, "") << f;
         p = run({UNPACK, "x", top + "/" + f, top + "/o/"}, top);
+        // A single compressed file is no archive, but is written decompressed.
+        if (std::string(f) == "plain.gz") {
+            EXPECT_EQ(p.code, 0) << p.err;
+            EXPECT_EQ(slurp(top + "/o/plain"), "hi\n");
+            continue;
+        }
         EXPECT_NE(p.code, 0) << f;
         EXPECT_NE(p.err.find("cannot read"), std::string::npos) << p.err;
     }

@@ -322,3 +322,36 @@ TEST(ListE2E, TheWildcardPromptTakesALongPathAndKeysSayWhyTheyCannotAct) {
 }
 
 }  // namespace
+
+namespace {
+
+// RET on a single compressed file shows its text in the pager (Shift_JIS
+// text as UTF-8); E writes it decompressed into the directory asked for.
+TEST(ListE2E, ACompressedFileIsReadAndWrittenDecompressed) {
+    TempDir t;
+    // 日本語のテキスト in CP932.
+    t.file("notes.txt", "first line\r\n\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\r\n");
+    ASSERT_EQ(e2e::shell("cd '" + t.path + "' && gzip notes.txt && mkdir out && echo ok"), "ok\n");
+    PtyRun run({VSK_BIN}, t.path, {"TMPDIR=" + t.path + "/out"});
+    ASSERT_TRUE(run.wait_text("notes.txt.gz")) << run.screen.dump();
+    run.send("\r");
+    ASSERT_TRUE(run.wait_text(u8"日本語のテキスト")) << run.screen.dump();
+    EXPECT_NE(run.screen.dump().find("first line"), std::string::npos) << run.screen.dump();
+    run.send("q");
+    ASSERT_TRUE(run.wait_text("'H'ELP")) << run.screen.dump();
+    run.pump(300);
+    run.send("e");
+    ASSERT_TRUE(run.wait_text(u8"出力先")) << run.screen.dump();
+    run.send(t.path + "/out/\r");
+    ASSERT_TRUE(run.wait_text("please hit any key")) << run.screen.dump();
+    EXPECT_EQ(e2e::slurp(t.path + "/out/notes.txt").substr(0, 12), "first line\r\n");
+    run.send("k");
+    ASSERT_TRUE(run.wait_text("'H'ELP")) << run.screen.dump();
+    run.pump(200);
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    // Only the decompressed file: no copy of the pager's is left.
+    EXPECT_EQ(e2e::shell("ls -A '" + t.path + "/out'"), "notes.txt\n");
+}
+
+}  // namespace

@@ -163,6 +163,9 @@ int extractentry(uint8_t key, const FileEntry* e) {
     if (isdir(e)) return 0;
     const char* whole = wholename(*e);
     int type = arctype_of(whole);
+    // A single compressed file is written decompressed by the platform's
+    // reader of the kinds it reads, as their members are.
+    if (!type && compressedfile(whole)) type = ARC_TAR;
     if (!type) return 0;
     uint8_t kind = static_cast<uint8_t>(archiver_for_arctype(type));
     return arcextract(whole, " ", key, kind) == 0 ? 1 : 0;
@@ -284,7 +287,7 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
         } else if (turnpage(v, key)) {
             redraw(v, pathbuf);
         } else if ((key == keytab[K_EXTRACT_E] || key == keytab[K_EXTRACT_X]) && dos::services->reach().saywhy &&
-                   (isdir(dp) || !arctype_of(wholename(*dp)))) {
+                   (isdir(dp) || (!arctype_of(wholename(*dp)) && !compressedfile(wholename(*dp))))) {
             if (const char* kind = isdir(dp) ? nullptr : unreadablekind(wholename(*dp))) {
                 unreadablemsg(kind);
                 dirty = 1;
