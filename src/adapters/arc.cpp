@@ -400,8 +400,11 @@ int store(const std::string& archivearg, const std::vector<Name>& names, bool mo
             continue;
         }
         std::string staged = stagedir + "/" + raw;
-        if (!copyfile(file, staged, fs.st_mode & 0777, &fs))
-            fail("cannot read " + shown(file) + ": " + std::strerror(errno));
+        bool writing = false;
+        if (!copyfile(file, staged, fs.st_mode & 0777, &fs, &writing))
+            fail((writing ? "cannot write a copy of " + shown(file) + " beside " + shown(archive)
+                          : "cannot read " + shown(file)) +
+                 ": " + std::strerror(errno) + ": nothing stored");
         items.push_back(Item{file, raw});
     }
     if (items.empty()) {

@@ -137,10 +137,11 @@ std::string storable(const Name& n, struct stat& st) {
     return file;
 }
 
-bool stage(const std::string& from, const std::string& to, const struct stat& st) {
+bool stage(const std::string& from, const std::string& to, const struct stat& st, bool* writing) {
     for (std::size_t k = to.find('/', 1); k != std::string::npos; k = to.find('/', k + 1))
         mkdir(to.substr(0, k).c_str(), 0700);
-    return ::link(from.c_str(), to.c_str()) == 0 || copyfile(from, to, st.st_mode & 0777, &st);
+    return linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+           copyfile(from, to, st.st_mode & 0777, &st, writing);
 }
 
 std::string sjisname(const std::string& file, const std::string& base) {
@@ -180,7 +181,10 @@ WorkCopy::WorkCopy(const std::string& archive, const std::string& copyname, bool
     if (stat(archive_.c_str(), &st) == 0) {
         mode_ = st.st_mode & 07777;
         if (!copy) return;
-        if (!copyfile(archive_, copy_, mode_)) fail("cannot copy " + shown(archive_) + ": " + std::strerror(errno));
+        bool writing = false;
+        if (!copyfile(archive_, copy_, mode_, nullptr, &writing))
+            fail((writing ? "cannot write a copy of " : "cannot read ") + shown(archive_) + ": " + std::strerror(errno) +
+                 ": not changed");
     }
 }
 
@@ -263,10 +267,13 @@ void dropworkcopy() {
     g_workdir.clear();
 }
 
-void walktree(const std::string& dir, const std::string& rel, bool hidden, const struct stat& skip,
+bool walktree(const std::string& dir, const std::string& rel, bool hidden, const struct stat& skip,
               std::vector<std::string>& out) {
     DIR* d = opendir(dir.c_str());
-    if (!d) return;
+    if (!d) {
+        say(shown(rel.empty() ? dir : rel) + ": cannot read the directory: " + std::strerror(errno) + ": left out");
+        return false;
+    }
     std::vector<std::string> names;
     while (struct dirent* e = readdir(d)) {
         std::string n = e->d_name;
@@ -277,14 +284,21 @@ void walktree(const std::string& dir, const std::string& rel, bool hidden, const
     }
     closedir(d);
     std::sort(names.begin(), names.end());
+    bool whole = true;
     for (const std::string& n : names) {
         std::string p = dir + "/" + n;
         std::string r = rel.empty() ? n : rel + "/" + n;
         struct stat st;
-        if (lstat(p.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) walktree(p, r, hidden, skip, out);
-        else if (S_ISREG(st.st_mode) && !(st.st_dev == skip.st_dev && st.st_ino == skip.st_ino)) out.push_back(r);
+        if (lstat(p.c_str(), &st) != 0) continue;  // gone meanwhile
+        if (S_ISDIR(st.st_mode)) {
+            if (!walktree(p, r, hidden, skip, out)) whole = false;
+        } else if (S_ISREG(st.st_mode)) {
+            if (!(st.st_dev == skip.st_dev && st.st_ino == skip.st_ino)) out.push_back(r);
+        } else {
+            say(shown(r) + (S_ISLNK(st.st_mode) ? ": a symbolic link" : ": not a regular file") + ": left out");
+        }
     }
+    return whole;
 }
 
 }  // namespace adapt

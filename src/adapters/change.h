@@ -10,8 +10,9 @@ namespace adapt {
 // regular file, or the command fails ("nothing stored").
 std::string storable(const Name& n, struct stat& st);
 // Puts a file named for storing at `to` in a staging directory (the
-// directories on the way made): a hard link, else a copy with its time.
-bool stage(const std::string& from, const std::string& to, const struct stat& st);
+// directories on the way made): a hard link to the file (a symbolic link
+// followed), else a copy with its time. False as copyfile.
+bool stage(const std::string& from, const std::string& to, const struct stat& st, bool* writing = nullptr);
 // The Shift_JIS bytes a file named for storing goes in under: `base`,
 // its name without the directory. The command fails ("nothing stored")
 // when Shift_JIS cannot hold it.
@@ -51,11 +52,13 @@ private:
 std::string archivepath(const std::string& archive);
 
 // The regular files below `dir`, as paths that begin with `rel` ("" for
-// none), sorted by name in each directory: symbolic links are not
-// followed, names beginning with "." are taken only when `hidden`, a work
-// directory of the adapters never, and neither is the file `skip` (the
-// archive being written).
-void walktree(const std::string& dir, const std::string& rel, bool hidden, const struct stat& skip,
+// none), sorted by name in each directory: names beginning with "." are
+// taken only when `hidden`, a work directory of the adapters never, and
+// neither is the file `skip` (the archive being written). A symbolic link
+// is not followed and, like any other thing that is no regular file or
+// directory, named on a line of its own as left out. False when a
+// directory could not be read (said): files of it may be missing.
+bool walktree(const std::string& dir, const std::string& rel, bool hidden, const struct stat& skip,
               std::vector<std::string>& out);
 
 // Removes a directory and everything in it.

@@ -92,6 +92,7 @@ bool writeall(int fd, const void* p, std::size_t n) {
     while (n) {
         ssize_t r = ::write(fd, q, n);
         if (r < 0 && errno == EINTR) continue;
+        if (r == 0) errno = ENOSPC;  // nothing written: no room
         if (r <= 0) return false;
         q += r;
         n -= static_cast<std::size_t>(r);
@@ -119,11 +120,16 @@ bool readfile(const std::string& path, std::string& out) {
     return true;
 }
 
-bool copyfile(const std::string& from, const std::string& to, mode_t mode, const struct stat* times) {
+bool copyfile(const std::string& from, const std::string& to, mode_t mode, const struct stat* times,
+              bool* writing) {
+    bool dummy;
+    bool& w = writing ? *writing : dummy;
+    w = false;
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     bool ok = out >= 0;
+    w = !ok;
     std::vector<char> buf(1 << 16);
     while (ok) {
         ssize_t r = ::read(in, buf.data(), buf.size());
@@ -131,14 +137,20 @@ bool copyfile(const std::string& from, const std::string& to, mode_t mode, const
         if (r < 0) ok = false;
         if (r <= 0) break;
         ok = writeall(out, buf.data(), static_cast<std::size_t>(r));
+        w = !ok;
     }
     if (ok && times) {
         struct timespec ts[2] = {times->st_atim, times->st_mtim};
         futimens(out, ts);
     }
-    if (out >= 0 && ::close(out) != 0) ok = false;
+    if (out >= 0 && ::close(out) != 0 && ok) {
+        ok = false;
+        w = true;
+    }
+    int e = errno;
     ::close(in);
     if (!ok && out >= 0) ::unlink(to.c_str());
+    errno = e;
     return ok;
 }
 

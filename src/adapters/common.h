@@ -43,8 +43,11 @@ std::vector<std::string> splitat(const std::string& s, const char* seps);
 // Everything read from a file; false when it cannot be read.
 bool readfile(const std::string& path, std::string& out);
 // Copies a file's bytes to `to`, made anew (never an existing file) with
-// `mode`, with the times of `times` when given; false on failure.
-bool copyfile(const std::string& from, const std::string& to, mode_t mode, const struct stat* times = nullptr);
+// `mode`, with the times of `times` when given; false on failure, errno
+// telling why and `writing` (when given) whether `to` could not be
+// written (else `from` could not be read).
+bool copyfile(const std::string& from, const std::string& to, mode_t mode, const struct stat* times = nullptr,
+              bool* writing = nullptr);
 // The CRC-16 of a file's bytes, and its size; false when it cannot be read.
 bool filecrc16(const std::string& path, uint16_t& crc, uint64_t& size);
 // The same for the bytes read from `fd` to its end.

@@ -440,11 +440,23 @@ struct Piece {
     uint64_t from = 0, to = 0;
 };
 
-// Writes the pieces to `dest` (a new file); false (said) on failure.
-bool writepieces(const std::vector<Piece>& pieces, const std::string& dest, mode_t mode) {
+// Writes the pieces to `dest` (a new file), the new form of `archive`;
+// false (said, naming the archive or the file that could not be read) on
+// failure.
+bool writepieces(const std::vector<Piece>& pieces, const std::string& dest, mode_t mode, const std::string& archive) {
+    std::string why;
+    auto writefail = [&]() {
+        if (why.empty()) why = "cannot write the new " + shown(archive) + ": " + std::strerror(errno);
+        return false;
+    };
+    auto readfail = [&](const std::string& f, int e) {
+        if (why.empty()) why = "cannot read " + shown(f) + ": " + (e ? std::strerror(e) : "cut short");
+        return false;
+    };
     int out = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (out < 0) {
-        say("cannot write " + shown(dest) + ": " + std::strerror(errno));
+        writefail();
+        say(why + ": not changed");
         return false;
     }
     std::vector<char> buf(1 << 16);
@@ -454,24 +466,25 @@ bool writepieces(const std::vector<Piece>& pieces, const std::string& dest, mode
         int& fd = open[p.file];
         if (!fd) fd = ::open(p.file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            ok = false;
+            ok = readfail(p.file, errno);
             break;
         }
         uint64_t at = p.from;
         while (ok && at < p.to) {
             std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(buf.size(), p.to - at));
             ssize_t r = pread(fd, buf.data(), want, static_cast<off_t>(at));
-            if (r <= 0) ok = false;
-            else if (!writeall(out, buf.data(), static_cast<std::size_t>(r))) ok = false;
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) ok = readfail(p.file, r < 0 ? errno : 0);
+            else if (!writeall(out, buf.data(), static_cast<std::size_t>(r))) ok = writefail();
             at += r > 0 ? static_cast<uint64_t>(r) : 0;
         }
         if (!ok) break;
     }
     for (auto& [f, fd] : open)
         if (fd > 0) ::close(fd);
-    if (fsync(out) != 0) ok = false;
-    if (::close(out) != 0) ok = false;
-    if (!ok) say("cannot write " + shown(dest) + ": " + std::strerror(errno ? errno : EIO));
+    if (ok && fsync(out) != 0) ok = writefail();
+    if (::close(out) != 0 && ok) ok = writefail();
+    if (!ok) say(why + ": not changed");
     return ok;
 }
 
@@ -517,7 +530,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
         say("no member is left: " + shown(archive) + " removed");
         return missing ? 1 : 0;
     }
-    if (!writepieces(pieces, copy.path(), copy.mode()) || !copy.commit()) return 1;
+    if (!writepieces(pieces, copy.path(), copy.mode(), archive) || !copy.commit()) return 1;
     saydeleted();
     return missing ? 1 : 0;
 }
@@ -781,32 +794,37 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     ArchiveLock lock(archive);
     exists = stat(archive.c_str(), &ast) == 0;
 
-    // The files, as given or the current directory's tree.
+    // The files, as given or the current directory's tree. `walked`: the
+    // file was met in a tree, not named.
     std::vector<std::string> files;
+    std::vector<bool> walked;
+    bool refused = false, missing = false;
+    auto gather = [&](const std::string& dir, const std::string& rel) {
+        std::vector<std::string> sub;
+        if (!walktree(dir, rel, hidden, ast, sub)) missing = true;
+        files.insert(files.end(), sub.begin(), sub.end());
+        walked.resize(files.size(), true);
+    };
     if (names.empty()) {
         if (!recursive) fail("no file named to pack");
-        walktree(".", "", hidden, ast, files);
+        gather(".", "");
     } else {
         for (const Name& n : names) {
             std::string p = n.host();
             struct stat st;
             if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-                if (recursive) {
-                    std::vector<std::string> sub;
-                    walktree(p, p, hidden, ast, sub);
-                    files.insert(files.end(), sub.begin(), sub.end());
-                } else {
-                    say(shown(p) + ": a directory: not packed");
-                }
+                if (recursive) gather(p, p);
+                else say(shown(p) + ": a directory: not packed");
                 continue;
             }
             files.push_back(p);
+            walked.push_back(false);
         }
     }
     std::vector<Source> src;
     std::string cwd = cwdprefix();
-    bool refused = false, missing = false;
-    for (const std::string& f : files) {
+    for (std::size_t fi = 0; fi < files.size(); ++fi) {
+        const std::string& f = files[fi];
         Source s;
         s.path = f;
         if (stat(f.c_str(), &s.st) != 0 || !S_ISREG(s.st.st_mode)) {
@@ -837,28 +855,38 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         while (rel.compare(0, 2, "./") == 0) rel.erase(0, 2);
         s.stored = withpaths ? rel : basename_of(rel);
         std::string sj;
-        bool okname = true;
+        std::string why;  // why the name cannot be stored
+        bool odd = false;
         std::vector<std::string> pieces = splitat(s.stored, "/");
         for (std::size_t k = 0; k < pieces.size(); ++k) {
             const std::string& part = pieces[k];
             if (part.empty() || part == "." || part == "..") {
-                say(shown(f) + ": a path with \"..\" cannot be stored: nothing packed");
-                okname = false;
+                why = "a path with \"..\" cannot be stored";
                 break;
+            }
+            // A name that reads as neither UTF-8 nor Shift_JIS goes in under
+            // its own bytes, as extraction writes such a name back.
+            if (!validutf8(part) && !host::sjis_hostname(part) && part.find('\\') == std::string::npos) {
+                odd = true;
+                s.sj += (s.sj.empty() ? "" : "\\") + part;
+                continue;
             }
             // A name that is Shift_JIS bytes on disk is stored as those bytes.
             std::string u8 = host::sjis_hostname(part) ? host::sjis_to_utf8(part) : part;
             if (!cp932form(u8, sj) || (u8 != part && sj != part)) {
-                say(shown(f) + ": Shift_JIS cannot hold this name: nothing packed");
-                okname = false;
+                why = "Shift_JIS cannot hold this name";
                 break;
             }
             s.sj += (s.sj.empty() ? "" : "\\") + sj;
         }
-        if (!okname) {
-            refused = true;
+        if (!why.empty()) {
+            // Met in a tree, the file is left out and the others go in;
+            // named, it stops the command.
+            say(shown(f) + ": " + why + (walked[fi] ? ": not packed" : ": nothing packed"));
+            (walked[fi] ? missing : refused) = true;
             continue;
         }
+        if (odd) say(shown(f) + ": the name is neither UTF-8 nor Shift_JIS: stored under its own bytes");
         src.push_back(s);
     }
     if (refused && !src.empty()) fail("nothing packed, " + shown(archive) + " not changed");
@@ -1021,15 +1049,20 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
     std::string endfile = dirname_of(work.path()) + "/end";
     if (!exists || at >= oldsize) {
         int fd = ::open(endfile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 || !writeall(fd, &endmark, 1) || ::close(fd) != 0) fail("cannot write the end mark");
+        if (fd < 0 || !writeall(fd, &endmark, 1) || ::close(fd) != 0)
+            fail("cannot write beside " + shown(archive) + ": " + std::strerror(errno) + ": not changed");
         pieces.push_back(Piece{endfile, 0, 1});
     } else {
         pieces.push_back(Piece{archive, at, oldsize});
     }
-    if (!writepieces(pieces, work.path(), work.mode()) || !work.commit()) return 1;
+    if (!writepieces(pieces, work.path(), work.mode(), archive) || !work.commit()) return 1;
     // A name that is Shift_JIS bytes on disk is shown as the text it is.
-    for (const Source& s : todo)
-        print("%s\n", shown(validutf8(s.stored) ? s.stored : host::sjis_to_utf8(s.stored)).c_str());
+    for (const Source& s : todo) {
+        std::string text;
+        for (const std::string& part : splitat(s.stored, "/"))
+            text += (text.empty() ? "" : "/") + (host::sjis_hostname(part) ? host::sjis_to_utf8(part) : part);
+        print("%s\n", shown(text).c_str());
+    }
 
     // Moving: the files that are in the archive now go.
     if (move) {

@@ -185,6 +185,20 @@ bool Output::mkdirs(const std::vector<std::string>& parts) {
     return true;
 }
 
+int Output::reopen(const std::vector<std::string>& parts) {
+    if (parts.empty()) return -1;
+    int dfd = opendirs(parts, parts.size() - 1);
+    if (dfd < 0) return -1;
+    int fd = openat(dfd, parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(dfd);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
 namespace {
 
 // The terminal's settings while the question waits for its key, put back

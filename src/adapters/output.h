@@ -61,6 +61,9 @@ public:
     bool finish(const std::vector<std::string>& parts, bool ok);
     // Makes a directory member's directory.
     bool mkdirs(const std::vector<std::string>& parts);
+    // Opens a file written below the output directory for reading (no
+    // symbolic link followed on the way): a descriptor, or -1.
+    int reopen(const std::vector<std::string>& parts);
     // The parts as a path below the output directory, for messages.
     std::string where(const std::vector<std::string>& parts) const;
 

@@ -36,6 +36,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -405,6 +406,71 @@ int extractstream(const std::string& path, const std::string& outdir) {
     return good ? 0 : 1;
 }
 
+// A member to be written where another member's data is: its place, time
+// and execute bit, and its name for messages.
+struct LinkTo {
+    std::vector<std::string> parts;
+    time_t mtime = NOTIME;
+    bool exec = false;
+    std::string name;
+};
+
+// Writes a member as a copy of a file already written below the output
+// directory; false (said) when it is not written.
+bool copywritten(Output& out, const std::vector<std::string>& from, const LinkTo& to, std::vector<char>& buf) {
+    int in = out.reopen(from);
+    struct stat st;
+    if (in < 0 || fstat(in, &st) != 0) {
+        say(to.name + ": its data, in " + out.where(from) + ", cannot be read: not extracted");
+        if (in >= 0) ::close(in);
+        return false;
+    }
+    int fd = out.begin(to.parts, to.mtime, static_cast<uint64_t>(st.st_size));
+    if (fd < 0) {
+        ::close(in);
+        return !out.failed();
+    }
+    out.executable(to.exec);
+    bool good = true;
+    for (;;) {
+        ssize_t r = ::read(in, buf.data(), buf.size());
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            good = r == 0;
+            break;
+        }
+        if (!writeall(fd, buf.data(), static_cast<std::size_t>(r))) {
+            say(out.where(to.parts) + ": cannot write: " + std::strerror(errno));
+            good = false;
+            break;
+        }
+    }
+    ::close(in);
+    return out.finish(to.parts, good);
+}
+
+// Writes the data of the regular member `target` of the archive (met
+// before, not extracted) as `to`, read from the archive anew; false
+// (said) when it is not written.
+bool fromarchive(const std::string& archive, const std::string& target, Output& out, const LinkTo& to,
+                 std::vector<char>& buf) {
+    Reader rd(archive);
+    struct archive_entry* e;
+    MemberName m;
+    while (rd.ok() && rd.next(e, m) > 0) {
+        const char* p = archive_entry_pathname(e);
+        if (!p || target != p || archive_entry_filetype(e) != AE_IFREG || archive_entry_hardlink(e)) continue;
+        uint64_t declared = archive_entry_size_is_set(e) ? static_cast<uint64_t>(archive_entry_size(e)) : UINT64_MAX;
+        int fd = out.begin(to.parts, to.mtime, declared == UINT64_MAX ? 0 : declared);
+        if (fd < 0) return !out.failed();
+        out.executable(to.exec);
+        bool good = copydata(rd.reader(), fd, declared, to.name, out, to.parts, buf);
+        return out.finish(to.parts, good);
+    }
+    say(to.name + ": a hard link to " + shown(target) + ", which is not in the archive: not extracted");
+    return false;
+}
+
 int extract(const std::string& archive, const std::string& outdir, bool keepdirs, const std::vector<Name>& names) {
     std::vector<Wanted> w = wanted(names);
     Reader rd(archive);
@@ -418,6 +484,14 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
     struct archive_entry* e;
     MemberName m;
     std::vector<char> buf(1 << 16);
+    // Hard links. A tar keeps the data with the first name and the later
+    // ones name it; newc cpio keeps it with the last one, the earlier ones
+    // empty. Each name gets the data: the path each member with data was
+    // written at (by the name libarchive gives it), and the members of a
+    // group whose data has not come yet (an empty first member with more
+    // links: written empty at the end when none comes).
+    std::map<std::string, std::vector<std::string>> written;
+    std::map<std::string, std::vector<LinkTo>> waiting;
     for (;;) {
         int r = rd.next(e, m);
         if (r == 0) break;
@@ -428,11 +502,40 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
             break;
         }
         any = true;
-        if (!w.empty()) {
-            bool hit = false;
-            for (Wanted& x : w)
-                if (matches(x, m)) x.found = hit = true;
-            if (!hit) continue;
+        bool want = w.empty();
+        for (Wanted& x : w)
+            if (matches(x, m)) x.found = want = true;
+        const char* pn = archive_entry_pathname(e);
+        std::string key = pn ? pn : "";
+        std::string target = archive_entry_hardlink(e) ? archive_entry_hardlink(e) : "";
+        uint64_t declared =
+            archive_entry_size_is_set(e) ? static_cast<uint64_t>(archive_entry_size(e)) : UINT64_MAX;
+        bool hasdata = declared != UINT64_MAX && declared > 0;
+        bool regular = archive_entry_filetype(e) == AE_IFREG;
+        // Not asked for: only what a group asked for needs of it.
+        if (!want) {
+            if (regular && target.empty() && !hasdata && archive_entry_nlink(e) > 1) waiting[key];
+            auto g = waiting.find(target.empty() ? key : target);
+            if (!regular || !hasdata || g == waiting.end() || g->second.empty()) continue;
+            // The data of a group with members asked for: written as the
+            // first of them, copied for the others.
+            std::vector<LinkTo> group = std::move(g->second);
+            waiting.erase(g);
+            const LinkTo& first = group.front();
+            int fd = out.begin(first.parts, first.mtime, declared);
+            bool ok = fd >= 0;
+            if (ok) {
+                out.executable(first.exec);
+                ok = out.finish(first.parts, copydata(a, fd, declared, first.name, out, first.parts, buf));
+            }
+            if (!ok) {
+                if (fd >= 0 || out.failed()) bad = true;
+                continue;
+            }
+            written[target.empty() ? key : target] = first.parts;
+            for (std::size_t k = 1; k < group.size(); ++k)
+                if (!copywritten(out, first.parts, group[k], buf)) bad = true;
+            continue;
         }
         const std::string name = shown(m.name);
         bool dropped = false;
@@ -447,8 +550,9 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
             if (keepdirs && !parts.empty() && !out.mkdirs(parts)) bad = true;
             continue;
         }
-        if (type != AE_IFREG || archive_entry_hardlink(e)) {
-            say(name + (archive_entry_hardlink(e) ? ": a hard link" : ": not a regular file") + ": not extracted");
+        // A hard link in a tar has no type of its own.
+        if (type != AE_IFREG && !(type == 0 && !target.empty())) {
+            say(name + ": not a regular file: not extracted");
             bad = true;
             continue;
         }
@@ -460,18 +564,56 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
         if (!keepdirs) parts.erase(parts.begin(), parts.end() - 1);
         else if (dropped) say(name + ": written as " + out.where(parts) + " (root and \"..\" parts dropped)");
         if (m.unreadable) say(name + ": the name is neither Shift_JIS nor UTF-8: written under its stored bytes");
-        uint64_t declared =
-            archive_entry_size_is_set(e) ? static_cast<uint64_t>(archive_entry_size(e)) : UINT64_MAX;
-        int fd = out.begin(parts, archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : NOTIME,
-                           declared == UINT64_MAX ? 0 : declared);
+        LinkTo me{parts, archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : NOTIME,
+                  (archive_entry_perm(e) & 0100) != 0, name};
+        std::string group = target.empty() ? key : target;
+        if (!hasdata) {
+            // A name of a group whose data was written: a copy of it; of a
+            // group whose data is still to come: written then; of a group
+            // left behind unasked: its data read anew.
+            if (auto done = written.find(group); !target.empty() && done != written.end()) {
+                if (!copywritten(out, done->second, me, buf)) bad = true;
+                continue;
+            }
+            if (auto g = waiting.find(group); g != waiting.end() || (target.empty() && archive_entry_nlink(e) > 1)) {
+                waiting[group].push_back(me);
+                continue;
+            }
+            if (!target.empty()) {
+                if (!fromarchive(archive, target, out, me, buf)) bad = true;
+                continue;
+            }
+        }
+        int fd = out.begin(parts, me.mtime, declared == UINT64_MAX ? 0 : declared);
         if (fd < 0) {
             if (out.failed()) bad = true;
             continue;
         }
-        if (archive_entry_perm(e) & 0100) out.executable(true);
+        out.executable(me.exec);
         bool good = copydata(a, fd, declared, name, out, parts, buf);
-        if (!out.finish(parts, good)) bad = true;
+        if (!out.finish(parts, good)) {
+            bad = true;
+            continue;
+        }
+        written[group] = parts;
+        // The names of its group that came before it, empty (newc).
+        if (auto g = waiting.find(group); g != waiting.end()) {
+            for (const LinkTo& l : g->second)
+                if (!copywritten(out, parts, l, buf)) bad = true;
+            waiting.erase(g);
+        }
     }
+    // Groups whose data never came: empty files with more than one name.
+    for (auto& [group, members] : waiting)
+        for (const LinkTo& l : members) {
+            int fd = out.begin(l.parts, l.mtime, 0);
+            if (fd < 0) {
+                if (out.failed()) bad = true;
+                continue;
+            }
+            out.executable(l.exec);
+            if (!out.finish(l.parts, true)) bad = true;
+        }
     std::fflush(stdout);
     if (!any && !bad) say("no members found in " + shown(archive));
     if (unmatched(w)) bad = true;

@@ -460,7 +460,7 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
             slots.push_back(sl);
         }
     WorkCopy copy(archive, "a.zip", false);
-    if (!zipwrite(archive, layout, slots, copy.path(), copy.mode()) || !copy.commit()) return 1;
+    if (!zipwrite(archive, layout, slots, copy.path(), copy.mode(), archive) || !copy.commit()) return 1;
     for (const std::string& n : shownnames) print("deleted %s\n", shown(n).c_str());
     std::fflush(stdout);
     return missing ? 1 : 0;
@@ -600,6 +600,48 @@ std::string storedname(const std::string& file, bool paths) {
     return out;
 }
 
+// The largest member a ZIP holds without ZIP64 records: a size of
+// 0xFFFFFFFF says that the record holds the real one.
+constexpr uint64_t ZIP_MEMBER_MAX = 0xFFFFFFFEull;
+
+// The stored bytes of a new member's name, and the name as it reads, from
+// the bytes of the stored path on disk (see storedname):
+//   - UTF-8 text as it is (flagged UTF-8 when it is not ASCII);
+//   - a path with Shift_JIS components (a tool that did not convert names
+//     wrote them) as Shift_JIS, its UTF-8 components converted with it, not
+//     flagged: readers take such bytes for CP932;
+//   - a path with a component that reads as neither (or a UTF-8 one that
+//     Shift_JIS cannot hold beside Shift_JIS ones): its bytes as they are,
+//     `odd` true, as extraction writes such a name back.
+struct NewName {
+    std::string raw, name;
+    bool odd = false;
+};
+
+NewName newname(const std::string& path) {
+    NewName n;
+    if (validutf8(path)) {
+        n.raw = n.name = path;
+        return n;
+    }
+    std::string sj;
+    for (const std::string& part : splitat(path, "/")) {
+        std::string p = part;
+        if (!host::sjis_hostname(part)) {
+            p = host::utf8_to_sjis(part, false);
+            if (!validutf8(part) || host::sjis_to_utf8(p) != part) {
+                n.raw = n.name = path;
+                n.odd = true;
+                return n;
+            }
+        }
+        sj += (sj.empty() ? "" : "/") + p;
+    }
+    n.raw = sj;
+    n.name = host::sjis_to_utf8(sj);
+    return n;
+}
+
 // `storeas`: the store-back of one edited file under a member's stored
 // path (see takestoreas), or null.
 int store(const std::string& archivearg, const std::vector<Name>& names, const StoreOpts& o,
@@ -623,28 +665,31 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
     // named, as PKZIP took them only then.
     std::vector<std::string> files;
     bool missing = false;
-    if (names.empty()) walktree(".", "", false, skip, files);
+    if (names.empty() && !walktree(".", "", false, skip, files)) missing = true;
     for (const Name& n : names) {
         std::string p = n.host();
         struct stat ds;
         if (stat(p.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode)) {
-            if (o.recurse) walktree(p, p, false, skip, files);
-            else say(shown(p) + ": a directory: not stored");
+            if (!o.recurse) say(shown(p) + ": a directory: not stored");
+            else if (!walktree(p, p, false, skip, files)) missing = true;
             continue;
         }
         files.push_back(p);
     }
     // Each file goes in under its stored name: in the place and under the
     // stored bytes of the member it replaces (the first of that name), else
-    // as a new member at the end, named in UTF-8 and flagged so when the
-    // name is not ASCII. The stored name is never a path here: files are
-    // read where they are.
-    // The first member of each name, so that a tree against a large
-    // archive is matched in one pass.
-    std::map<std::string, std::size_t> firstof;
-    for (std::size_t k = 0; k < recs.size(); ++k) firstof.emplace(slashed(recs[k].name), k);
+    // as a new member at the end (see newname). The stored name is never a
+    // path here: files are read where they are.
+    // The first member of each stored name and of each name as it reads,
+    // so that a tree against a large archive is matched in one pass.
+    std::map<std::string, std::size_t> byraw, byname, byslashed;
+    for (std::size_t k = 0; k < recs.size(); ++k) {
+        byraw.emplace(recs[k].raw, k);
+        byname.emplace(recs[k].name, k);
+        byslashed.emplace(slashed(recs[k].name), k);
+    }
     std::vector<Item> items;
-    std::map<std::string, std::string> seen;  // stored name, the file going in under it
+    std::map<std::string, std::string> seen;  // stored name, and name as it reads: the file going in under it
     bool refused = false;
     for (const std::string& f : files) {
         Item it;
@@ -654,43 +699,51 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
             continue;
         }
         if (exists && it.st.st_dev == st.st_dev && it.st.st_ino == st.st_ino) continue;  // the archive itself
+        // A size field of all ones means "see the ZIP64 record": the
+        // largest member is one byte less, and is known before any reading.
+        if (static_cast<uint64_t>(it.st.st_size) > ZIP_MEMBER_MAX) {
+            say(shown(f) + ": " + std::to_string(it.st.st_size) + " bytes, more than the " +
+                std::to_string(ZIP_MEMBER_MAX) + " a ZIP member holds without ZIP64 records");
+            refused = true;
+            continue;
+        }
         it.file = f;
         std::string want = storedname(f, o.paths);
         if (want.empty()) {
             refused = true;
             continue;
         }
+        NewName nn = newname(want);
         // Stored back: in the place of exactly that member, however the
-        // times stand.
+        // times stand. Else the member whose stored bytes are the ones the
+        // file would get, or whose name reads as the file's does.
         if (storeas) {
             for (std::size_t k = 0; k < recs.size() && it.rec == SIZE_MAX; ++k)
                 if (matches(Wanted{*storeas, true}, recs[k])) it.rec = k;
             if (it.rec == SIZE_MAX)
                 fail(shown(host::sjis_to_utf8(*storeas)) + ": no such member to replace: not stored");
-        } else if (auto byname = firstof.find(want); byname != firstof.end()) {
-            it.rec = byname->second;
+        } else if (auto r = byraw.find(nn.raw); r != byraw.end()) {
+            it.rec = r->second;
+        } else if (auto n = byname.find(nn.name); n != byname.end()) {
+            it.rec = n->second;
+        } else if (auto b = byslashed.find(nn.name); b != byslashed.end()) {
+            it.rec = b->second;  // a member stored with "\\" separators
         }
         if (it.rec != SIZE_MAX) {
             it.raw = recs[it.rec].raw;
             it.name = recs[it.rec].name;
         } else {
-            // A name that is Shift_JIS bytes on disk is stored as those
-            // bytes, not flagged UTF-8 (readers take them for CP932).
-            if (host::sjis_hostname(want)) {
-                it.raw = want;
-                it.name = host::sjis_to_utf8(want);
-            } else if (!validutf8(want)) {
-                say(shown(f) + ": this name is not UTF-8 text");
-                refused = true;
-                continue;
-            } else {
-                it.raw = it.name = want;
-            }
+            if (nn.odd)
+                say(shown(f) + ": the name is neither UTF-8 nor Shift_JIS: stored under its own bytes");
+            it.raw = nn.raw;
+            it.name = nn.name;
         }
+        // Another file under the same stored name, or one that reads the
+        // same (-r without -p; a UTF-8 and a Shift_JIS twin): the first one
+        // goes in, this one stays where it is.
         auto first = seen.emplace(it.raw, it.file);
+        if (first.second && it.name != it.raw) first = seen.emplace(it.name, it.file);
         if (!first.second) {
-            // Another file under the same stored name (-r without -p): the
-            // first one goes in, this one stays where it is.
             if (first.first->second != it.file)
                 print("%s: not stored (%s goes in under that name)\n", shown(it.file).c_str(),
                       shown(first.first->second).c_str());
@@ -730,8 +783,10 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
             a.extra = newextra(it.st.st_mtime, &r);
         } else {
             a.madeby = ZIP_HOST_UNIX << 8 | 30;
+            // Only a name that is its own text is flagged: Shift_JIS bytes
+            // and bytes that read as neither are not.
             bool ascii = std::all_of(it.raw.begin(), it.raw.end(), [](char c) { return !(c & 0x80); });
-            a.flags = ascii || !validutf8(it.raw) ? 0 : ZIP_FLAG_UTF8;
+            a.flags = ascii || it.name != it.raw || !validutf8(it.raw) ? 0 : ZIP_FLAG_UTF8;
             a.eattr = static_cast<uint32_t>(it.st.st_mode & 0xFFFF) << 16;
             a.extra = newextra(it.st.st_mtime, nullptr);
         }
@@ -761,7 +816,8 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
         }
     if (any) {
         WorkCopy copy(archive, "a.zip", false);
-        if (!zipwrite(exists ? archive : "", layout, slots, copy.path(), copy.mode()) || !copy.commit()) return 1;
+        if (!zipwrite(exists ? archive : "", layout, slots, copy.path(), copy.mode(), archive) || !copy.commit())
+            return 1;
     }
     // Only a move asks whether the archive holds a file not stored now.
     std::vector<bool> in = o.move ? held(archive, items) : std::vector<bool>(items.size(), false);

@@ -42,11 +42,12 @@ struct Writer {
     std::string why;
 
     bool put(const void* p, std::size_t n) {
-        if (!writeall(out, p, n)) return fail("cannot write: " + std::string(std::strerror(errno)));
+        if (!writeall(out, p, n)) return writefail();
         at += n;
         return true;
     }
     bool put(const std::string& s) { return put(s.data(), s.size()); }
+    bool writefail() { return fail("cannot write the new archive: " + std::string(std::strerror(errno))); }
     bool fail(const std::string& w) {
         if (why.empty()) why = w;
         return false;
@@ -74,11 +75,13 @@ struct Writer {
         fstat(fd, &st);
         // An empty file, or one asked to go in without compression, is
         // stored (method 0): its bytes as they are.
-        bool stored = st.st_size == 0 || a.stored;
+        // So is one that deflating might make larger than a member holds
+        // (data that does not compress grows a little).
+        bool stored = st.st_size == 0 || a.stored || compressBound(static_cast<uLong>(st.st_size)) > ZIP32 - 1;
         uint16_t method = stored ? 0 : 8;
         uint32_t dos = zipdostime(a.mtime);
         uint64_t start = at;
-        if (start > ZIP32) {
+        if (start >= ZIP32) {
             ::close(fd);
             return fail("the archive would pass 4 GiB, more than it holds without ZIP64 records");
         }
@@ -130,13 +133,14 @@ struct Writer {
         if (!stored) deflateEnd(&z);
         ::close(fd);
         if (!ok) return false;
+        // The file grew while it was read.
         if (size > ZIP32 - 1 || packed > ZIP32 - 1)
-            return fail(shown(a.file) + ": 4 GiB or larger, more than a ZIP member holds without ZIP64 records");
+            return fail(shown(a.file) + ": more than the " + std::to_string(ZIP32 - 1) +
+                        " bytes a ZIP member holds without ZIP64 records");
         std::string sizes;
         put32(sizes, static_cast<uint32_t>(crc)), put32(sizes, static_cast<uint32_t>(packed)),
             put32(sizes, static_cast<uint32_t>(size));
-        if (pwrite(out, sizes.data(), sizes.size(), static_cast<off_t>(start + 14)) != 12)
-            return fail("cannot write: " + std::string(std::strerror(errno)));
+        if (pwrite(out, sizes.data(), sizes.size(), static_cast<off_t>(start + 14)) != 12) return writefail();
         cd = "PK\1\2";
         put16(cd, a.madeby), put16(cd, 20), put16(cd, a.flags), put16(cd, method), put16(cd, dos & 0xFFFF);
         put16(cd, dos >> 16);
@@ -161,7 +165,8 @@ uint32_t zipdostime(time_t t) {
 }
 
 bool zipwrite(const std::string& archive, const ZipLayout& layout, const std::vector<ZipSlot>& slots,
-              const std::string& dest, mode_t mode) {
+              const std::string& dest, mode_t mode, const std::string& target) {
+    std::string after = shown(target) + (archive.empty() ? " not made" : " not changed");
     Writer w;
     if (!archive.empty()) {
         w.in = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
@@ -188,7 +193,7 @@ bool zipwrite(const std::string& archive, const ZipLayout& layout, const std::ve
     }
     w.out = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (w.out < 0) {
-        say("cannot write " + shown(dest) + ": " + std::strerror(errno));
+        say("cannot write the new archive: " + std::string(std::strerror(errno)) + ": " + after);
         if (w.in >= 0) ::close(w.in);
         return false;
     }
@@ -205,7 +210,7 @@ bool zipwrite(const std::string& archive, const ZipLayout& layout, const std::ve
             auto next = std::upper_bound(offs.begin(), offs.end(), sl.offset);
             uint64_t end = next == offs.end() ? layout.cdat : *next;
             cd = sl.cd;
-            if (w.at > ZIP32 || cd.size() < 46 || get32(cd, 42) == ZIP32) {
+            if (w.at >= ZIP32 || cd.size() < 46 || get32(cd, 42) == ZIP32) {
                 ok = w.fail("the archive would need ZIP64 records");
                 break;
             }
@@ -214,7 +219,7 @@ bool zipwrite(const std::string& archive, const ZipLayout& layout, const std::ve
         }
         cdir += cd;
     }
-    if (ok && (slots.size() > 0xFFFF || w.at > ZIP32)) ok = w.fail("the archive would need ZIP64 records");
+    if (ok && (slots.size() > 0xFFFF || w.at >= ZIP32)) ok = w.fail("the archive would need ZIP64 records");
     if (ok) {
         std::string end = "PK\5\6";
         put16(end, 0), put16(end, 0), put16(end, static_cast<uint32_t>(slots.size()));
@@ -223,12 +228,12 @@ bool zipwrite(const std::string& archive, const ZipLayout& layout, const std::ve
         end += layout.comment;
         ok = w.put(cdir) && w.put(end);
     }
-    if (ok && fsync(w.out) != 0) ok = w.fail("cannot write: " + std::string(std::strerror(errno)));
-    if (::close(w.out) != 0 && ok) ok = w.fail("cannot write: " + std::string(std::strerror(errno)));
+    if (ok && fsync(w.out) != 0) ok = w.writefail();
+    if (::close(w.out) != 0 && ok) ok = w.writefail();
     if (w.in >= 0) ::close(w.in);
     if (!ok) {
         ::unlink(dest.c_str());
-        say(w.why + ": " + (archive.empty() ? std::string("nothing stored") : shown(archive) + " not changed"));
+        say(w.why + ": " + after);
     }
     return ok;
 }

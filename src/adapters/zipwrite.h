@@ -46,9 +46,10 @@ struct ZipLayout {
 // lies before the first member, then the slots, the central directory and
 // the end record. False, said, when it cannot (a member that overlaps
 // another or lies where no local header is, sizes past what a ZIP without
-// ZIP64 records holds, a file that cannot be read, a full disk).
+// ZIP64 records holds, a file that cannot be read, a full disk); the
+// message names `target`, the archive that `dest` is to become.
 bool zipwrite(const std::string& archive, const ZipLayout& layout, const std::vector<ZipSlot>& slots,
-              const std::string& dest, mode_t mode);
+              const std::string& dest, mode_t mode, const std::string& target);
 
 // A time as DOS packed date (high half) and time (low half), local time,
 // rounded up to the even second as DOS keeps it; 1980-01-01 at the least.

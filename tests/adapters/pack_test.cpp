@@ -241,6 +241,174 @@ TEST_F(Pack, ZipRefusesWhatItCannotStoreAndChangesNothing) {
     EXPECT_EQ(slurp(at("t.zip")), before);
 }
 
+// Each member's stored name bytes and flags, from the central directory.
+std::vector<std::pair<std::string, unsigned>> cdnames(const std::string& zip) {
+    std::string b = slurp(zip);
+    auto le16 = [&](std::size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(b[i]) | static_cast<unsigned char>(b[i + 1]) << 8);
+    };
+    std::vector<std::pair<std::string, unsigned>> v;
+    for (std::size_t i = b.find("PK\1\2"); i != std::string::npos && i + 46 <= b.size(); i = b.find("PK\1\2", i + 4))
+        v.emplace_back(b.substr(i + 46, le16(i + 28)), le16(i + 8));
+    return v;
+}
+
+// A member is found by the name it gets in the archive, whatever the bytes
+// of its file's name: Shift_JIS (one with a second byte 0x5C), a
+// backslash, bytes that read as neither UTF-8 nor Shift_JIS. Adding twice
+// keeps one member each; -u and -f leave them when the files are not
+// newer and take a newer one in its place.
+TEST_F(Pack, ZipFindsEachMemberByTheNameItGetsWhateverTheBytesOnDisk) {
+    const time_t old = 1000000000;
+    const std::string sjis = "\x93\xFA\x96\x7B.txt", sj5c = "\x95\x5C\x8E\xA6.txt", odd = "\xFF\xFE.bin";
+    struct Name {
+        std::string disk;
+        bool utf8flag;
+    } names[] = {{sjis, false}, {sj5c, false}, {"a\\b.txt", false}, {"日本語.txt", true}, {odd, false}};
+    std::vector<std::string> args;
+    for (const Name& n : names) {
+        file(n.disk, "1\n", old);
+        args.push_back(n.disk);
+    }
+    auto pkzip = [&](const char* sw) {
+        std::vector<std::string> argv{tool("PKZIP"), sw, at("t.zip")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run(argv, dir);
+    };
+    auto stored = [&]() {
+        std::vector<std::pair<std::string, unsigned>> cd = cdnames(at("t.zip"));
+        EXPECT_EQ(cd.size(), 5u);
+        for (const Name& n : names) {
+            auto hit = std::find_if(cd.begin(), cd.end(), [&](const auto& m) { return m.first == n.disk; });
+            EXPECT_EQ(std::count_if(cd.begin(), cd.end(), [&](const auto& m) { return m.first == n.disk; }), 1)
+                << n.disk;
+            if (hit != cd.end()) {
+                EXPECT_EQ((hit->second & 0x800) != 0, n.utf8flag) << n.disk;
+            }
+        }
+    };
+    Proc p = pkzip("-a");
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_NE(p.err.find(odd + ": the name is neither UTF-8 nor Shift_JIS: stored under its own bytes"),
+              std::string::npos)
+        << p.err;
+    EXPECT_NE(p.out.find("日本.txt"), std::string::npos) << p.out;
+    p = pkzip("-a");
+    ASSERT_EQ(p.code, 0) << p.err;
+    stored();
+    std::string before = slurp(at("t.zip"));
+    for (const char* sw : {"-u", "-f"}) {
+        p = pkzip(sw);
+        EXPECT_EQ(p.code, 0) << p.err;
+        EXPECT_EQ(lines(p.out).size(), 5u) << p.out;
+        for (const std::string& l : lines(p.out)) EXPECT_NE(l.find(": not stored (not newer)"), std::string::npos) << l;
+        EXPECT_TRUE(slurp(at("t.zip")) == before) << sw;
+    }
+    for (const Name& n : names) file(n.disk, "2\n", old + 100);
+    p = pkzip("-f");
+    EXPECT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(p.out.find("not stored"), std::string::npos) << p.out;
+    stored();
+    Proc x = run({"unzip", "-p", at("t.zip")}, dir);
+    EXPECT_EQ(x.out, "2\n2\n2\n2\n2\n");
+
+    // A UTF-8 name on disk finds the member whose Shift_JIS name reads
+    // the same, which keeps its stored bytes.
+    unlink(at(sjis).c_str());
+    file("日本.txt", "3\n", old + 200);
+    p = run({tool("PKZIP"), "-u", at("t.zip"), "日本.txt"}, dir);
+    EXPECT_EQ(p.code, 0) << p.err;
+    stored();
+    x = run({"unzip", "-p", at("t.zip"), sjis}, dir);
+    EXPECT_EQ(x.out, "3\n");
+}
+
+// A tree (T, B) goes in whole but for its symbolic links, each named on a
+// line of its own; a name that reads as neither UTF-8 nor Shift_JIS goes
+// in under its bytes. A link named on its own is followed.
+TEST_F(Pack, TreePackingStoresEveryFileAndNamesEachLinkLeftOut) {
+    const std::string odd = "\xFF\xFE.bin";
+    file("a.txt", "a\n");
+    file("sub/b.txt", "b\n");
+    file(odd, "odd\n");
+    ASSERT_EQ(symlink("a.txt", at("link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("sub", at("linkdir").c_str()), 0);
+    ASSERT_EQ(symlink("/nonexistent", at("dangling").c_str()), 0);
+    struct Kind {
+        const char *archive, *tool, *cmd, *sw, *extract, *xsw;
+    } kinds[] = {
+        {"t.zip", "PKZIP", "-u", "-rp", "PKUNZIP", "-d"},
+        {"t.lzh", "LHA", "u", "-r2x1a+", "LHA", "x"},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.tool);
+        std::string archive = top + "/" + k.archive;
+        Proc p = run({tool(k.tool), k.cmd, k.sw, archive}, dir);
+        EXPECT_EQ(p.code, 0) << p.out << p.err;
+        for (const char* l : {"link.txt", "linkdir", "dangling"})
+            EXPECT_NE(p.err.find(std::string(l) + ": a symbolic link: left out\n"), std::string::npos) << p.err;
+        std::string o = top + "/o-" + k.tool;
+        std::vector<std::string> x = k.extract == std::string("PKUNZIP")
+                                         ? std::vector<std::string>{tool("PKUNZIP"), "-n", archive, "-d", o + "/"}
+                                         : std::vector<std::string>{tool("LHA"), "x", "-r2p1", archive, o + "/", " "};
+        p = run(x, dir);
+        EXPECT_EQ(p.code, 0) << p.out << p.err;
+        EXPECT_EQ(slurp(o + "/a.txt"), "a\n");
+        EXPECT_EQ(slurp(o + "/sub/b.txt"), "b\n");
+        EXPECT_EQ(slurp(o + "/" + odd), "odd\n");
+        EXPECT_FALSE(exists(o + "/link.txt") || exists(o + "/linkdir") || exists(o + "/dangling"));
+        // Named, a link to a file stores the file.
+        std::string one = top + "/one-" + k.archive;
+        p = run({tool(k.tool), k.cmd == std::string("u") ? "a" : "-a", one, "link.txt"}, dir);
+        EXPECT_EQ(p.code, 0) << p.out << p.err;
+        std::string got = top + "/got-" + k.tool;
+        x = k.extract == std::string("PKUNZIP") ? std::vector<std::string>{tool("PKUNZIP"), "-n", one, "", got + "/"}
+                                                : std::vector<std::string>{tool("LHA"), "e", one, got + "/", " "};
+        p = run(x, dir);
+        EXPECT_EQ(p.code, 0) << p.out << p.err;
+        EXPECT_EQ(slurp(got + "/link.txt"), "a\n");
+    }
+}
+
+// A file larger than a ZIP member holds is refused before it is read (a
+// sparse file: no data to read); a write that fails says "cannot write"
+// and names the archive, which stays as it was.
+TEST_F(Pack, TooLargeAndFailedWritesAreSaidAndChangeNothing) {
+    file("small.txt", "s\n");
+    int fd = open(at("huge.bin").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 0xFFFFFFFFll), 0);
+    close(fd);
+    Proc p = run({tool("PKZIP"), "-a", at("h.zip"), "small.txt", "huge.bin"}, dir);
+    EXPECT_EQ(p.code, 1);
+    EXPECT_NE(p.err.find("huge.bin: 4294967295 bytes, more than the 4294967294 a ZIP member holds"), std::string::npos)
+        << p.err;
+    EXPECT_FALSE(exists(at("h.zip")));
+    unlink(at("huge.bin").c_str());
+
+    std::string big;
+    for (int i = 0; i < 300000; ++i) big += static_cast<char>((i * 7919u) >> 3 ^ i);
+    file("big.bin", big);
+    ASSERT_EQ(run({tool("LHA"), "a", "-z1", at("t.lzh"), "big.bin"}, dir).code, 0);
+    std::string lzh = slurp(at("t.lzh"));
+    // Files of at most 100 KiB: a larger write fails with EFBIG.
+    auto limited = [&](std::vector<std::string> argv) {
+        argv.insert(argv.begin(), {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 200; exec \"$0\" \"$@\""});
+        return run(argv, dir);
+    };
+    p = limited({tool("LHA"), "a", at("t.lzh"), "small.txt"});
+    EXPECT_EQ(p.code, 1);
+    EXPECT_NE(p.err.find("cannot write the new " + at("t.lzh") + ": File too large: not changed"), std::string::npos)
+        << p.err;
+    EXPECT_TRUE(slurp(at("t.lzh")) == lzh);
+    p = limited({tool("PKZIP"), "-a", "-e0", at("n.zip"), "big.bin"});
+    EXPECT_EQ(p.code, 1);
+    EXPECT_NE(p.err.find("cannot write the new archive: File too large: " + at("n.zip") + " not made"),
+              std::string::npos)
+        << p.err;
+    EXPECT_FALSE(exists(at("n.zip")));
+}
+
 // ---- PAK ----
 
 // a adds, u only what is newer, m moves; arc lists what went in; a name

@@ -305,6 +305,47 @@ TEST_F(Unpack, AHostileTarWritesNothingOutsideAndNothingIsOverwrittenUnasked) {
     EXPECT_NE(p.err.find("not overwritten"), std::string::npos) << p.err;
 }
 
+// Hard links: every name gets the data, whether the archive keeps it with
+// the first name (tar) or the last (newc cpio), all members extracted or
+// one; a link to a name that is no member of the archive reads nothing
+// from outside it.
+TEST_F(Unpack, EveryNameOfAHardLinkedFileGetsItsData) {
+    file("a", ADATA);
+    file("c", "other\n");
+    make("ln a b && ln a d");
+    struct Kind {
+        const char *archive, *make;
+    } kinds[] = {
+        {"t.cpio", "printf 'a\\nb\\nc\\nd\\n' | cpio -o --quiet -H newc > ../t.cpio"},
+        {"t.tar", "tar cf ../t.tar a b c d"},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.archive);
+        make(k.make);
+        std::string out = top + "/o-" + k.archive;
+        Proc p = run({UNPACK, "x", top + "/" + k.archive, out + "/", " "}, top);
+        EXPECT_EQ(p.code, 0) << p.err;
+        for (const char* n : {"a", "b", "d"}) EXPECT_EQ(slurp(out + "/" + n), ADATA) << n;
+        EXPECT_EQ(slurp(out + "/c"), "other\n");
+        for (const char* n : {"a", "b", "d"}) {
+            std::string one = top + "/one-" + k.archive + n;
+            p = run({UNPACK, "e", top + "/" + k.archive, one + "/", n}, top);
+            EXPECT_EQ(p.code, 0) << p.err;
+            EXPECT_EQ(slurp(one + "/" + n), ADATA) << n;
+            EXPECT_FALSE(exists(one + "/c"));
+        }
+    }
+    make("tar cPf ../far.tar --transform 's,^a$," + top + "/secret,R' a b");
+    spit(top + "/secret", "secret\n");
+    std::string out = top + "/o-far";
+    Proc p = run({UNPACK, "x", top + "/far.tar", out + "/", "b"}, top);
+    EXPECT_EQ(p.code, 1);
+    EXPECT_NE(p.err.find("b: a hard link to " + top + "/secret, which is not in the archive: not extracted"),
+              std::string::npos)
+        << p.err;
+    EXPECT_FALSE(exists(out + "/b"));
+}
+
 TEST_F(Unpack, WhatIsNoArchiveReadHereIsSaidSoAndTheLimitEndsTheListing) {
     spit(top + "/text.txt", "just text\n");
     make("echo hi | gzip > ../plain.gz");
