@@ -51,7 +51,7 @@ bool copydata(struct archive* a, int fd, uint64_t declared, const std::string& n
             return false;
         }
         if (!writeall(fd, buf.data(), static_cast<std::size_t>(n))) {
-            say(out.where(parts) + ": cannot be written: " + std::strerror(errno));
+            say("cannot write " + out.where(parts) + ": " + std::strerror(errno));
             return false;
         }
     }

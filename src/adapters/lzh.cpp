@@ -305,7 +305,8 @@ bool macbinary(const LzhHeader& h, const unsigned char* b, std::size_t n, uint64
 // Decodes one member into fd: its whole original bytes checked against
 // the header's size and CRC, never more written than the header says.
 // The reason when it fails, empty when it is whole.
-std::string decode(int archfd, const LzhHeader& h, int fd) {
+// `written`: the file's name, for a write that fails.
+std::string decode(int archfd, const LzhHeader& h, int fd, const std::string& written) {
     LHADecoderType* type = lha_decoder_for_name(const_cast<char*>(h.method));
     if (!type) return std::string("the method ") + h.method + " is not one this LHA knows";
     Packed p{archfd, h.data, h.data + h.packed, std::vector<unsigned char>(1 << 16), 0, 0};
@@ -331,7 +332,7 @@ std::string decode(int archfd, const LzhHeader& h, int fd) {
         std::size_t w = static_cast<std::size_t>(std::min<uint64_t>(n - k, keep));
         keep -= w;
         if (w && !writeall(fd, q + k, w)) {
-            why = std::string("cannot be written: ") + std::strerror(errno);
+            why = "cannot write " + written + ": " + std::strerror(errno);
             break;
         }
     }
@@ -399,8 +400,9 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
             if (out.failed()) bad = true;
             continue;
         }
-        std::string why = decode(archfd, h, fd);
-        if (!why.empty()) say(name + ": " + why + ": not extracted");
+        std::string why = decode(archfd, h, fd, out.where(parts));
+        if (why.compare(0, 13, "cannot write ") == 0) say(why);
+        else if (!why.empty()) say(name + ": " + why + ": not extracted");
         else if (h.unixmode >= 0) out.executable((h.unixmode & 0100) != 0);
         if (!out.finish(parts, why.empty())) bad = true;
     }
@@ -1011,7 +1013,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         std::string bad;
         std::size_t read = 0;
         lzh_walk(fsrc, [&](const LzhHeader& h) {
-            std::string why = decode(ffd, h, sink);
+            std::string why = decode(ffd, h, sink, "/dev/null");
             if (!why.empty()) bad = shown(host::sjis_to_utf8(h.whole)) + ": " + why;
             ++read;
             return bad.empty();

@@ -369,7 +369,7 @@ int Output::begin(const std::vector<std::string>& parts, time_t mtime, uint64_t 
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        say(where(parts) + ": cannot be written: " + std::strerror(errno));
+        say("cannot write " + where(parts) + ": " + std::strerror(errno));
         ::close(dfd);
         return -1;
     }
@@ -398,7 +398,10 @@ bool Output::end(bool ok) {
         ts[0].tv_nsec = ts[1].tv_nsec = 0;
         futimens(fd_, ts);
     }
-    if (::close(fd_) != 0) ok = false;
+    if (::close(fd_) != 0 && ok) {
+        say("cannot write " + shown(finalname_) + ": " + std::strerror(errno));
+        ok = false;
+    }
     fd_ = -1;
     if (ok) {
         if (replace_) {

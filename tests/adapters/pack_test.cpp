@@ -407,6 +407,21 @@ TEST_F(Pack, TooLargeAndFailedWritesAreSaidAndChangeNothing) {
               std::string::npos)
         << p.err;
     EXPECT_FALSE(exists(at("n.zip")));
+    // Extracting: the file that cannot be written is named, none is left.
+    ASSERT_EQ(run({tool("PKZIP"), "-a", "-e0", at("b.zip"), "big.bin"}, dir).code, 0);
+    make({"tar", "cf", "b.tar", "big.bin"});
+    const std::vector<std::string> extracts[] = {
+        {tool("LHA"), "e", at("t.lzh"), top + "/o1/"},
+        {tool("PKUNZIP"), "-n", at("b.zip"), "", top + "/o2/"},
+        {tool("UNPACK"), "x", at("b.tar"), top + "/o3/"},
+    };
+    for (const std::vector<std::string>& x : extracts) {
+        std::string o = x.back().substr(0, x.back().size() - 1);
+        p = limited(x);
+        EXPECT_EQ(p.code, 1) << x[0];
+        EXPECT_NE(p.err.find("cannot write " + o + "/big.bin: File too large"), std::string::npos) << p.err;
+        EXPECT_EQ(system(("test -z \"$(ls -A '" + o + "')\"").c_str()), 0) << x[0];
+    }
 }
 
 // ---- PAK ----
