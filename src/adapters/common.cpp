@@ -75,13 +75,19 @@ void fail(const std::string& what) {
 std::string shown(const std::string& s) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : s) {
-        if (c < 0x20 || c == 0x7F) {
+    for (std::size_t i = 0, len; i < s.size(); i += len) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        len = 1;
+        if (c >= 0x80) utf8_next(s.data(), s.size(), i, len);
+        // A control byte, or a byte that is no part of UTF-8 text (the
+        // terminal would show nothing, or something else, for it).
+        if (c < 0x20 || c == 0x7F || !len) {
+            len = 1;
             out += "\\x";
             out += hex[c >> 4];
             out += hex[c & 15];
         } else {
-            out += static_cast<char>(c);
+            out.append(s, i, len);
         }
     }
     return out;

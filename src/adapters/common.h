@@ -33,7 +33,8 @@ void say(const std::string& what);
 // The same, then exit status 1.
 [[noreturn]] void fail(const std::string& what);
 
-// A name for a message: control bytes as \xNN, so it stays on one line.
+// A name for a message: control bytes, and bytes that are no UTF-8 text,
+// as \xNN, so it stays on one line and shows every byte it has.
 std::string shown(const std::string& s);
 
 // The pieces of `s` between any of the bytes of `seps`, empty pieces

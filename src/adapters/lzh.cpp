@@ -774,6 +774,15 @@ Packing packone(const Source& s, MemberWriter& w, bool store, int level) {
     return Packing::done;
 }
 
+// A stored path for a message: a name that is Shift_JIS bytes on disk is
+// shown as the text it is.
+std::string readable(const std::string& stored) {
+    std::string text;
+    for (const std::string& part : splitat(stored, "/"))
+        text += (text.empty() ? "" : "/") + (host::sjis_hostname(part) ? host::sjis_to_utf8(part) : part);
+    return shown(text);
+}
+
 // `storeas`: the store-back of one edited file under a member's stored
 // path (see takestoreas), or null.
 int pack(char cmd, const std::string& archivearg, const std::string& switches, bool lharc,
@@ -931,7 +940,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
             if (it == byname.end()) fail(shown(s.stored) + ": no such member to replace: not stored");
             if (sameasmember(archive, s.sj, s.path)) {
                 stored.push_back(s.path);
-                print("%s: the same as its member\n", shown(s.stored).c_str());
+                print("%s: the same as its member\n", readable(s.stored).c_str());
                 continue;
             }
             todo.push_back(s);
@@ -944,9 +953,9 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
             const Old& o = old[it->second];
             if (move && filecrc16(s.path, c, n) && c == o.crc && n == o.length && sameasmember(archive, o.whole, s.path)) {
                 stored.push_back(s.path);
-                print("%s: the same as its member\n", shown(s.stored).c_str());
+                print("%s: the same as its member\n", readable(s.stored).c_str());
             } else {
-                print("%s: not newer than its member: not packed\n", shown(s.stored).c_str());
+                print("%s: not newer than its member: not packed\n", readable(s.stored).c_str());
             }
             continue;
         }
@@ -1001,7 +1010,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         bool rd = filecrc16(s.path, c, n);
         auto it = made.find(s.sj);
         if (it == made.end() || !rd || it->second.crc != c || it->second.length != n)
-            fail(shown(s.stored) + " did not go into the archive right: " + shown(archive) + " not changed");
+            fail(readable(s.stored) + " did not go into the archive right: " + shown(archive) + " not changed");
     }
     // A move takes the files away: the new members are decoded first, each
     // byte checked against its header's size and CRC.
@@ -1058,13 +1067,7 @@ int pack(char cmd, const std::string& archivearg, const std::string& switches, b
         pieces.push_back(Piece{archive, at, oldsize});
     }
     if (!writepieces(pieces, work.path(), work.mode(), archive) || !work.commit()) return 1;
-    // A name that is Shift_JIS bytes on disk is shown as the text it is.
-    for (const Source& s : todo) {
-        std::string text;
-        for (const std::string& part : splitat(s.stored, "/"))
-            text += (text.empty() ? "" : "/") + (host::sjis_hostname(part) ? host::sjis_to_utf8(part) : part);
-        print("%s\n", shown(text).c_str());
-    }
+    for (const Source& s : todo) print("%s\n", readable(s.stored).c_str());
 
     // Moving: the files that are in the archive now go.
     if (move) {

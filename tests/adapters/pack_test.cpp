@@ -289,7 +289,8 @@ TEST_F(Pack, ZipFindsEachMemberByTheNameItGetsWhateverTheBytesOnDisk) {
     };
     Proc p = pkzip("-a");
     ASSERT_EQ(p.code, 0) << p.err;
-    EXPECT_NE(p.err.find(odd + ": the name is neither UTF-8 nor Shift_JIS: stored under its own bytes"),
+    // Said with the bytes the terminal cannot show as text written out.
+    EXPECT_NE(p.err.find("\\xFF\\xFE.bin: the name is neither UTF-8 nor Shift_JIS: stored under its own bytes"),
               std::string::npos)
         << p.err;
     EXPECT_NE(p.out.find("日本.txt"), std::string::npos) << p.out;
