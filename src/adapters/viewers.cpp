@@ -74,7 +74,8 @@ int kepo_main(int argc, char** argv) {
     std::vector<char> t(tmpl.begin(), tmpl.end());
     t.push_back(0);
     int fd = mkstemp(t.data());
-    if (fd < 0) fail("cannot write the listing of " + shown(archive) + " in " + shown(tmpdir()) + ": " + std::strerror(errno));
+    if (fd < 0)
+        fail("cannot write the listing of " + shown(archive) + " in " + shown(tmpdir()) + ": " + std::strerror(errno));
     std::string listing = t.data();
     std::fflush(stdout);
     int saved = dup(1);
