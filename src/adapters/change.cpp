@@ -137,13 +137,6 @@ std::string storable(const Name& n, struct stat& st) {
     return file;
 }
 
-bool stage(const std::string& from, const std::string& to, const struct stat& st, bool* writing) {
-    for (std::size_t k = to.find('/', 1); k != std::string::npos; k = to.find('/', k + 1))
-        mkdir(to.substr(0, k).c_str(), 0700);
-    return linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-           copyfile(from, to, st.st_mode & 0777, &st, writing);
-}
-
 std::string sjisname(const std::string& file, const std::string& base) {
     std::string raw = host::utf8_to_sjis(base, false);
     if (host::sjis_to_utf8(raw) != base || !validutf8(base))

@@ -9,10 +9,6 @@ namespace adapt {
 // The host file a name given for storing names, and its status: a
 // regular file, or the command fails ("nothing stored").
 std::string storable(const Name& n, struct stat& st);
-// Puts a file named for storing at `to` in a staging directory (the
-// directories on the way made): a hard link to the file (a symbolic link
-// followed), else a copy with its time. False as copyfile.
-bool stage(const std::string& from, const std::string& to, const struct stat& st, bool* writing = nullptr);
 // The Shift_JIS bytes a file named for storing goes in under: `base`,
 // its name without the directory. The command fails ("nothing stored")
 // when Shift_JIS cannot hold it.
