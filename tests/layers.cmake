@@ -15,9 +15,8 @@ set(allowed_host host dos formats text)
 set(allowed_adapters adapters host dos formats text)
 set(allowed_vskls vskls host dos formats text)
 set(allowed_core core dos formats text)
-# Where the host starts the program, and (until the start directory's size
-# comes through the DOS services) the terminal code that sizes a path by it.
-set(host_core_ok host/main.cpp host/linuxdos.cpp)
+# Where the host starts the program.
+set(host_core_ok host/main.cpp)
 
 set(bad "")
 foreach(area text formats dos host adapters vskls core)

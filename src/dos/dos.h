@@ -124,6 +124,10 @@ struct Reach {
     // The longest path the L prompt and the command line take, in the
     // program's bytes; 0 for DOS's 139.
     std::size_t pathmax = 0;
+    // The program keeps its start directory (drive, path and closing
+    // separator) in a buffer of this many bytes, on every platform: a
+    // deeper one cannot be named as the work directory.
+    static constexpr int STARTDIR = 80;
 };
 
 // What a Unix file system says of a name beyond its DOS attributes. Texts

@@ -18,7 +18,6 @@
 
 #include "../text/cp932.h"
 #include "../text/sjis.h"
-#include "../core/startup/startup.h"
 #include "adapter_words.inc"
 #include "sjconv.h"
 
@@ -238,11 +237,11 @@ LinuxDos::LinuxDos() {
     else if (const char* pwd = ::getenv("PWD"); pwd && pwd[0] == '/') set_current_host_dir(pwd, false);
     else set_current_host_dir("/nonexistent/start-directory-gone", false);
     start_writable_ = access(".", W_OK | X_OK) == 0;
-    // The program keeps its start directory in a DOS buffer of STARTDIR
+    // The program keeps its start directory in a DOS buffer of Reach::STARTDIR
     // bytes: a deeper one would name another directory as the work
     // directory, so work files go to /tmp then as well.
     std::string dosdir;
-    if (to_dos(host_cwd(), dosdir) && dosdir.size() + 2 > static_cast<std::size_t>(STARTDIR))
+    if (to_dos(host_cwd(), dosdir) && dosdir.size() + 2 > static_cast<std::size_t>(dos::Reach::STARTDIR))
         start_writable_ = false;
 }
 

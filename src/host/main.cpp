@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../text/sjis.h"
-#include "../core/startup/startup.h"
+#include "../core/startup/vskmain.h"
 #include "linuxdos.h"
 #include "sjconv.h"
 

@@ -8,6 +8,7 @@
 #include "../../src/core/console/console.h"
 #include "../../src/core/filelist/files.h"
 #include "../../src/core/filelist/sort.h"
+#include "../../src/core/startup/vskmain.h"
 #include "../sim/fixture.h"
 
 namespace {

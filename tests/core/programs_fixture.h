@@ -18,6 +18,7 @@
 #include "../../src/core/filelist/files.h"
 #include "../../src/text/sjis.h"
 #include "../../src/core/programs/tools.h"
+#include "../../src/core/startup/startup.h"
 #include "../sim/fixture.h"
 
 namespace progtest {

@@ -18,6 +18,7 @@
 #include "../../src/core/core.h"
 #include "../../src/core/filelist/files.h"
 #include "../../src/core/programs/tools.h"
+#include "../../src/core/startup/startup.h"
 #include "../../src/text/sjis.h"
 #include "../../src/host/linuxdos.h"
 #include "../../src/host/sjconv.h"

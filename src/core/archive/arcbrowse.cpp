@@ -10,7 +10,7 @@
 #include "../filelist/files.h"
 #include "../filelist/keys.h"
 #include "../filelist/sort.h"
-#include "../filelist/velsko.h"
+#include "../filelist/commands.h"
 #include "../programs/tools.h"
 #include "../../text/sjis.h"
 #include "archive.h"
@@ -186,35 +186,37 @@ int Browser::run() {
         clipnote(v.filesnum, dirty);
         fitnote(dirty);
         uint16_t key = static_cast<uint16_t>(asciiupper(Getch(true)));
+        ListCmd cmd = listcommand(key);
         FileEntry* dp = curentry(v);
         if (dirty) {
             arckeyline(readonlykind(s.archiver));
             dirty = 0;
         }
 
-        if (key == keytab[K_SPACE]) {
+        if (cmd == CMD_MARKNEXT) {
             mark(dp);
             key = v.vertical ? keytab[K_CTRLX] : keytab[K_CTRLD];  // on to the next member
+            cmd = listcommand(key);
         }
 
         if (key == KEY_RESIZE) {
             relayout(v);
             screen();
         } else if (refused(key)) {
-        } else if (key == keytab[K_TAB]) {
+        } else if (cmd == CMD_MARK) {
             if (isdir(dp)) saywhy(dirty, "directories are not marked: ", dp->name);
             mark(dp);
         } else if (uint16_t move = cursorkey(key)) {
             movecursor(v, move);
         } else if (turnpage(v, key)) {
             arcredraw(v, title.c_str());
-        } else if (key == keytab[K_RET] && !isdir(dp) && memberkind(dp)) {
+        } else if (cmd == CMD_OPEN && !isdir(dp) && memberkind(dp)) {
             int r = nested(dp, memberkind(dp));
             if (r == 2) return 2;
             if (r == 1) return 1;
             cursoroff();
             screen();
-        } else if (key == keytab[K_RET]) {
+        } else if (cmd == CMD_OPEN) {
             cursoron();
             int r = 0;
             int x = memberexec(dp);
@@ -236,7 +238,7 @@ int Browser::run() {
             } else {
                 saywhy(dirty, "a directory: user commands take a file member");
             }
-        } else if (key == keytab[K_SHOWDIR]) {
+        } else if (cmd == CMD_SHOWDIR) {
             arclist(arcname, s.archiver);
             screen();
         } else if (key == keytab[K_ARC_M]) {
@@ -262,9 +264,9 @@ int Browser::run() {
                 if (!rebuild()) return 1;
                 screen();
             }
-        } else if (key == keytab[K_EXTRACT_E] || key == keytab[K_EXTRACT_X] || key == keytab[K_DELETE]) {
+        } else if (cmd == CMD_EXTRACT || key == keytab[K_DELETE]) {
             if (!extract(static_cast<uint8_t>(key), dp)) return 1;
-        } else if (key == keytab[K_RESP]) {
+        } else if (cmd == CMD_RESP) {
             if (anymarked(v.filesnum)) {
                 if (mkresp(freebuf, dp, v.filesnum)) respmsg(freebuf);
                 takeworkdirmsg();
@@ -272,28 +274,28 @@ int Browser::run() {
             } else {
                 saywhy(dirty, "nothing marked: SPACE or TAB marks a member, W marks them all");
             }
-        } else if (key == keytab[K_MARKALL]) {
+        } else if (cmd == CMD_MARKALL) {
             markall(v, allmark);
             arcredraw(v, title.c_str());
-        } else if (key == keytab[K_FORMAT]) {
+        } else if (cmd == CMD_FORMAT) {
             Place here = placeof(v);
             v.vertical = !v.vertical;
             v.row = v.column = v.page = 1;
             keepplace(v, here);
             screen();
-        } else if (key == keytab[K_SORT]) {
+        } else if (cmd == CMD_SORT) {
             sortpanel(v.filesnum, &s);
             arcredraw(v, title.c_str());
-        } else if (key == keytab[K_HELP] || key == keytab[K_HELP2]) {
+        } else if (cmd == CMD_HELP) {
             archelppanel(s);
             arcredraw(v, title.c_str());
-        } else if (key == keytab[K_SHELL]) {
+        } else if (cmd == CMD_SHELL) {
             runshell();
             if (!rebuild()) return 1;
             screen();
-        } else if (key == keytab[K_WILD] || key == keytab[K_ESC]) {
+        } else if (cmd == CMD_WILD || cmd == CMD_ESC) {
             return 0;
-        } else if (key == keytab[K_QUIT]) {
+        } else if (cmd == CMD_QUIT) {
             return 2;
         }
         drawcursor(v);
@@ -316,14 +318,6 @@ int arcls(uint32_t* filesnum, uint64_t* filessize, const char* arcname, const Se
 }
 
 void respmsg(const char* freebuf) { showresp(freebuf + 1); }
-
-void unreadablemsg(const char* kind) {
-    clrbtmline("\x1b[0m");
-    putstr("this is an archive of a kind Velsko cannot read (");
-    putstr(kind);
-    putstr(")");
-    bell();
-}
 
 void arcscreen(const ListView& v, const Settings& s, const char* arcname) {
     arckeyline(readonlykind(s.archiver));

@@ -11,8 +11,9 @@
 
 #include <cstdint>
 
+#include "../filelist/commands.h"
 #include "../filelist/listview.h"
-#include "../startup/startup.h"
+#include "../settings.h"
 
 // Lists the archive into the file table by the archiver kind, sorted by
 // the sort kind; 0 when at least one member is listed, else 1.
@@ -26,9 +27,6 @@ int arcbrowse(const char* arcname, const UserCmds userpr, Settings s);
 int arcbrowse(const char* arcname, const UserCmds userpr, Settings s, const char* title);
 // The whole browser screen: key line, archiver name, title and page.
 void arcscreen(const ListView& v, const Settings& s, const char* arcname);
-// The bottom-line message of RET on a file that is an archive of a kind
-// nothing here reads (`kind`, as unreadablekind() names it), with the bell.
-void unreadablemsg(const char* kind);
 // The bottom-line message of P: `freebuf` holds "@" and the response
 // file's name; the message is the directory list's.
 void respmsg(const char* freebuf);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../startup/startup.h"
+#include "../settings.h"
 
 extern int16_t screenlines;  // row of the bottom line
 extern int16_t screencols;   // columns of the screen: 80, or a wider terminal's

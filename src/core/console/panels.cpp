@@ -9,7 +9,7 @@
 #include "../filelist/keys.h"
 #include "../../text/sjis.h"
 #include "../filelist/sort.h"
-#include "../startup/startup.h"
+#include "../settings.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "../../dos/dos.h"
 #include "../../text/sjis.h"
 #include "packedstr.h"
-#include "../startup/startup.h"
+#include "../settings.h"
 
 struct FileEntry {
     uint16_t time;     // DOS packed time

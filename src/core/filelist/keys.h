@@ -1,6 +1,7 @@
 // The command keys of the directory list, the archive list and the sort
 // panel: one table of key bytes, each screen comparing the key read with
-// fixed slots of it.
+// fixed slots of it; and the one table of the commands that both lists
+// give to the same keys.
 #pragma once
 
 #include <cstdint>
@@ -18,3 +19,34 @@ enum KeySlot {
 
 extern const uint8_t keytab[KEYSLOTS];
 static_assert(KEYSLOTS == 37, "the key table has 37 slots");
+
+// The commands both lists give to the same keys; each list does its own
+// part of the command (V shows the directories in one, the archiver's
+// listing in the other).
+enum ListCmd : uint8_t {
+    CMD_NONE,      // a key the lists do not share
+    CMD_MARKNEXT,  // SPACE: the mark turned over, on to the next entry
+    CMD_MARK,      // TAB: the mark turned over
+    CMD_OPEN,      // RET
+    CMD_NEXTPAGE,  // C
+    CMD_PREVPAGE,  // R
+    CMD_EXTRACT,   // E and X
+    CMD_FORMAT,    // F: five names per row or one entry per row
+    CMD_SHOWDIR,   // V
+    CMD_WILD,      // L
+    CMD_MARKALL,   // W
+    CMD_HELP,      // H and ?
+    CMD_RESP,      // P: a response file of the marked entries
+    CMD_SORT,      // S
+    CMD_QUIT,      // Q
+    CMD_ESC,       // ESC
+    CMD_SHELL,     // !: the command interpreter
+};
+struct KeyCommand {
+    KeySlot slot;
+    ListCmd cmd;
+};
+constexpr int SHAREDKEYS = 18;
+extern const KeyCommand sharedkeys[SHAREDKEYS];
+// What a key (upper-cased) means in both lists; CMD_NONE for the others.
+ListCmd listcommand(uint16_t key);

@@ -526,12 +526,12 @@ uint16_t cursorkey(uint16_t key) {
 }
 
 bool turnpage(ListView& v, uint16_t key) {
-    if (key == keytab[K_NEXTPAGE] || key == KEY_PGDN) {
+    if (listcommand(key) == CMD_NEXTPAGE || key == KEY_PGDN) {
         if (v.page < Allpage(v)) ++v.page;
         v.row = v.column = 1;
         return true;
     }
-    if (key == keytab[K_PREVPAGE] || key == KEY_PGUP) {
+    if (listcommand(key) == CMD_PREVPAGE || key == KEY_PGUP) {
         if (v.page > 1) --v.page;
         return true;
     }

@@ -9,11 +9,10 @@
 #include "../archive/archive.h"
 #include "../../formats/kinds.h"
 #include "../console/console.h"
+#include "commands.h"
 #include "keys.h"
 #include "../programs/tools.h"
 #include "../../text/sjis.h"
-
-uint8_t allmarked;
 
 void reset_velsko() { allmarked = 0; }
 
@@ -25,46 +24,6 @@ static const char nothingmarked[] = "nothing marked: SPACE or TAB marks a file, 
 static std::string lastpart(std::string dir) {
     if (sj_endsin(dir.c_str(), "\\")) dir.pop_back();
     return nameinpath(dir.c_str());
-}
-
-void togglemark(FileEntry* e, ListView& v) {
-    if (e->attr & MARKBIT) {
-        e->attr &= static_cast<uint8_t>(~MARKBIT);
-        --v.markednum;
-        v.markedsize -= e->size;
-    } else {
-        e->attr |= MARKBIT;
-        ++v.markednum;
-        v.markedsize += e->size;
-    }
-}
-
-int anymarked(uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i)
-        if (filetable[i].attr & MARKBIT) return 1;
-    return 0;
-}
-
-void markall(ListView& v, uint8_t& all) {
-    uint32_t count = 0;
-    // The total of the files marked, added up here: the table's own total
-    // stops at the largest 32-bit figure, and unmarking must give back
-    // exactly what marking added.
-    uint64_t total = 0;
-    for (uint32_t i = 0; i < v.filesnum; ++i) {
-        FileEntry& e = filetable[i];
-        if (isdir(&e)) continue;
-        if (all) {
-            e.attr &= static_cast<uint8_t>(~MARKBIT);
-        } else {
-            e.attr |= MARKBIT;
-            ++count;
-            total += e.size;
-        }
-    }
-    v.markednum = count;
-    v.markedsize = total;
-    all = !all;
 }
 
 void fullredraw(uint8_t& dirty, const Settings* s, const ListView& v, const char* pathbuf) {
@@ -121,43 +80,6 @@ int askwild(uint32_t* filesnum, uint64_t* filessize, char* pathbuf, Settings* s)
     return path2f(filesnum, filessize, pathbuf, s) ? 1 : 0;
 }
 
-bool saywhy(uint8_t& dirty, const char* text, const char* name) {
-    if (!dos::services->reach().saywhy) return false;
-    clrbtmline("\x1b[0m");
-    putstr(text);
-    if (name) {
-        // Up to column 72: a blank before the archiver name.
-        const std::size_t room = 72 - std::strlen(text), n = std::strlen(name);
-        if (n <= room) {
-            putname(name);
-        } else {
-            putstr("...");
-            putname(name + sj_tailstart(name, n, room - 3));
-        }
-    }
-    dirty = 1;
-    return true;
-}
-
-void showresp(const char* name) {
-    gobtmline();
-    putstr("レスポンスファイル ");
-    // A name too long for the line is shown as the title shows a long
-    // directory: the drive, "..." and its end, so that the message never
-    // runs past the bottom line and scrolls the screen.
-    constexpr int ROOM = 72 - 19 - 15;  // a blank before the archiver name
-    const char* last = nameinpath(name);  // never a trail byte taken for "\\"
-    std::string dir(name, last), tail(last);
-    std::string shown, shtail;
-    titlepath(dir, tail, ROOM, shown, shtail);
-    int n = putname(shown.c_str());
-    n += putname(shtail.c_str());
-    putstr(" を出力しました");
-    for (int i = 73 - (19 + n + 15); i > 0; --i) putbyte(' ');
-}
-
-bool yeskey(uint16_t k) { return k == 'Y' || k == 'y' || k == '\r' || k == ' '; }
-
 int extractentry(uint8_t key, const FileEntry* e) {
     // A directory is never an archive, whatever its name says.
     if (isdir(e)) return 0;
@@ -169,13 +91,6 @@ int extractentry(uint8_t key, const FileEntry* e) {
     if (!type) return 0;
     uint8_t kind = static_cast<uint8_t>(archiver_for_arctype(type));
     return arcextract(whole, " ", key, kind) == 0 ? 1 : 0;
-}
-
-void resetview(ListView& v, uint8_t& all) {
-    v.row = v.column = v.page = 1;
-    v.markednum = 0;
-    v.markedsize = 0;
-    all = 0;
 }
 
 // SPACE and TAB: a file's mark turned over, the totals in the title.
@@ -225,21 +140,23 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
         clipnote(v.filesnum, dirty);
         fitnote(dirty);
         uint16_t key = static_cast<uint16_t>(asciiupper(Getch(true)));
+        ListCmd cmd = listcommand(key);
         FileEntry* dp = curentry(v);
         if (dirty) keyline(dirty);
 
-        if (key == keytab[K_SPACE]) {
+        if (cmd == CMD_MARKNEXT) {
             mark(dp, v, pathbuf);
             key = v.vertical ? keytab[K_CTRLX] : keytab[K_CTRLD];  // on to the next entry
+            cmd = listcommand(key);
         }
 
         if (key == KEY_RESIZE) {
             relayout(v);
             fullredraw(dirty, s, v, pathbuf);
-        } else if (key == keytab[K_TAB]) {
+        } else if (cmd == CMD_MARK) {
             if (isdir(dp)) saywhy(dirty, "directories are not marked: ", wholename(*dp));
             mark(dp, v, pathbuf);
-        } else if (key == keytab[K_RET]) {
+        } else if (cmd == CMD_OPEN) {
             if (isdir(dp)) {
                 // Up through "..": the cursor on the directory left; the
                 // same directory again: where it was; else page 1.
@@ -286,7 +203,7 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
             movecursor(v, move);
         } else if (turnpage(v, key)) {
             redraw(v, pathbuf);
-        } else if ((key == keytab[K_EXTRACT_E] || key == keytab[K_EXTRACT_X]) && dos::services->reach().saywhy &&
+        } else if (cmd == CMD_EXTRACT && dos::services->reach().saywhy &&
                    (isdir(dp) || (!arctype_of(wholename(*dp)) && !compressedfile(wholename(*dp))))) {
             if (const char* kind = isdir(dp) ? nullptr : unreadablekind(wholename(*dp))) {
                 unreadablemsg(kind);
@@ -294,7 +211,7 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
             } else {
                 saywhy(dirty, "not an archive: ", wholename(*dp));
             }
-        } else if (key == keytab[K_EXTRACT_E] || key == keytab[K_EXTRACT_X]) {
+        } else if (cmd == CMD_EXTRACT) {
             Place here = placeof(v);
             if (extractentry(static_cast<uint8_t>(key), dp)) {
                 resetview(v);
@@ -316,7 +233,7 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
             } else {
                 saywhy(dirty, nothingmarked);
             }
-        } else if (key == keytab[K_RESP]) {
+        } else if (cmd == CMD_RESP) {
             if (anymarked(v.filesnum)) {
                 char work[PATHBUF];
                 if (const char* name = mkresp(work, dp, v.filesnum)) showresp(name);
@@ -325,21 +242,21 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
             } else {
                 saywhy(dirty, nothingmarked);
             }
-        } else if (key == keytab[K_SHELL]) {
+        } else if (cmd == CMD_SHELL) {
             Place here = placeof(v);
             leavegone();
             if (shellrescan(&v.filesnum, &v.filessize, pathbuf, s)) return 1;
             resetview(v);
             keepplace(v, here);
             fullredraw(dirty, s, v, pathbuf);
-        } else if (key == keytab[K_FORMAT]) {
+        } else if (cmd == CMD_FORMAT) {
             Place here = placeof(v);
             v.vertical = !v.vertical;
             s->vertical = !s->vertical;
             v.row = v.column = v.page = 1;
             keepplace(v, here);
             fullredraw(dirty, s, v, pathbuf);
-        } else if (key == keytab[K_SHOWDIR]) {
+        } else if (cmd == CMD_SHOWDIR) {
             Place here = placeof(v);
             s->showdir = !s->showdir;
             resetview(v);
@@ -347,7 +264,7 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
             if (rescan(v, pathbuf, s)) return 1;
             keepplace(v, here);
             redraw(v, pathbuf);
-        } else if (key == keytab[K_WILD]) {
+        } else if (cmd == CMD_WILD) {
             // A refused answer leaves the list as it was, marks too.
             ListView before = v;
             uint8_t all = allmarked;
@@ -364,19 +281,19 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
         } else if (key == keytab[K_ARCHIVER]) {
             s->archiver = static_cast<uint8_t>(nextarchiver(s->archiver));
             putarcname(s->archiver);
-        } else if (key == keytab[K_MARKALL]) {
+        } else if (cmd == CMD_MARKALL) {
             markall(v);
             redraw(v, pathbuf);
-        } else if (key == keytab[K_HELP] || key == keytab[K_HELP2]) {
+        } else if (cmd == CMD_HELP) {
             helppanel(*s);
             redraw(v, pathbuf);
-        } else if (key == keytab[K_SORT]) {
+        } else if (cmd == CMD_SORT) {
             // The cursor stays where it was; the entries under it may move.
             sortpanel(v.filesnum, s);
             redraw(v, pathbuf);
-        } else if (key == keytab[K_QUIT]) {
+        } else if (cmd == CMD_QUIT) {
             return 0;
-        } else if (key == keytab[K_ESC]) {
+        } else if (cmd == CMD_ESC) {
             uint16_t answer = quitpanel(s);
             if (yeskey(answer)) return 0;
             redraw(v, pathbuf);

@@ -9,6 +9,7 @@
 
 #include "../console/console.h"
 #include "../filelist/listview.h"
+#include "../startup/startup.h"
 
 char pagerword[dos::CFGWORD_MAX + 1] = "LESS ";
 char editorword[dos::CFGWORD_MAX + 1] = "VZ ";

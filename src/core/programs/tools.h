@@ -20,7 +20,7 @@
 #include "../../dos/dos.h"
 #include "../../formats/kinds.h"
 #include "../filelist/files.h"
-#include "../startup/startup.h"
+#include "../settings.h"
 
 // The tool name table (TOOL_LHA ..) is the kinds table's (kinds.h).
 // The pager and editor command words of the tool name table, set from the

@@ -1,9 +1,9 @@
 // The table of archive kinds: every row whole, every number found once.
 #include <set>
 
-#include "../src/core/archive/archive.h"
-#include "../src/formats/kinds.h"
-#include "sim/fixture.h"
+#include "../../src/core/archive/archive.h"
+#include "../../src/formats/kinds.h"
+#include "../sim/fixture.h"
 
 TEST(Kinds, EveryRowIsWholeAndFoundByItsNumbers) {
     std::set<int> archivers, arctypes;
