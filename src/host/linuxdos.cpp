@@ -1,5 +1,6 @@
 #include "linuxdos.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "../text/cp932.h"
 #include "../text/sjis.h"
@@ -26,7 +28,10 @@ namespace host {
 namespace {
 
 // Signals noted by the handlers and acted on in the next console input.
-volatile sig_atomic_t g_signal = 0;  // SIGINT, SIGTERM, SIGHUP: the break
+volatile sig_atomic_t g_signal = 0;  // SIGINT, SIGTERM, SIGHUP, SIGQUIT: the break
+volatile sig_atomic_t g_signal_tty = 0;  // that one came from the terminal, to its whole foreground group
+volatile sig_atomic_t g_program = 0;     // an outside program runs
+volatile sig_atomic_t g_chld = 0;
 volatile sig_atomic_t g_tstp = 0, g_cont = 0, g_winch = 0;
 LinuxDos* g_self = nullptr;
 
@@ -59,7 +64,18 @@ void set_restore_sequence(int rows) {
     g_restore_slot = slot;
 }
 
-void on_signal(int sig) { g_signal = sig; }
+// A Ctrl-C typed while an outside program runs is that program's own
+// break: the terminal gave it to the program too. Any other break signal,
+// wherever it came from, ends Velsko (the first one counts).
+void on_signal(int sig, siginfo_t* info, void*) {
+    bool tty = info && info->si_code == SI_KERNEL;
+    if (g_program && sig == SIGINT && tty) return;
+    if (g_signal) return;
+    g_signal_tty = tty;
+    g_signal = sig;
+}
+
+void on_chld(int) { g_chld = 1; }
 
 void write_all(int fd, const std::string& s);
 
@@ -99,9 +115,12 @@ void on_fatal(int sig) {
 
 // The signals whose default action ends the process, beyond the break
 // signals and SIGPIPE (ignored: a closed pipe is a failed write).
-const int fatal_signals[] = {SIGQUIT, SIGILL,    SIGTRAP,   SIGABRT, SIGBUS, SIGFPE, SIGUSR1,
-                             SIGSEGV, SIGUSR2,   SIGALRM,   SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                             SIGPROF, SIGIO,     SIGPWR,    SIGSYS};
+const int fatal_signals[] = {SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV,
+                             SIGUSR2, SIGALRM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+                             SIGIO,   SIGPWR,  SIGSYS};
+
+// The signals that are the break: each ends Velsko through its clean-up.
+const int break_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // One call per signal: the handler is set, and put back to "ignored" only
 // for a signal that whoever started us ignores (it stays so). The caller
@@ -110,6 +129,14 @@ void install(int sig, void (*handler)(int), int flags = 0) {
     struct sigaction sa{}, old{};
     sa.sa_handler = handler;
     sa.sa_flags = flags;
+    sigemptyset(&sa.sa_mask);
+    if (sigaction(sig, &sa, &old) == 0 && old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
+}
+
+void install_break(int sig) {
+    struct sigaction sa{}, old{};
+    sa.sa_sigaction = on_signal;
+    sa.sa_flags = SA_SIGINFO;
     sigemptyset(&sa.sa_mask);
     if (sigaction(sig, &sa, &old) == 0 && old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
 }
@@ -155,7 +182,17 @@ bool same_terminal(int a, int b) {
 sigset_t console_signals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&set, sig);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&set, sig);
+    return set;
+}
+
+// The signals that end the wait for an outside program: the break
+// signals and the program's end or stop.
+sigset_t program_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : break_signals) sigaddset(&set, sig);
+    sigaddset(&set, SIGCHLD);
     return set;
 }
 
@@ -222,9 +259,7 @@ LinuxDos::LinuxDos() {
     g_saved = saved_;
     {
         HeldSignals held;
-        install(SIGINT, on_signal);
-        install(SIGTERM, on_signal);
-        install(SIGHUP, on_signal);
+        for (int sig : break_signals) install_break(sig);
     }
     signal(SIGPIPE, SIG_IGN);
     std::atexit(restore_at_exit);
@@ -858,6 +893,129 @@ bool LinuxDos::user_config(std::string& path) {
     return to_dos(file, path);
 }
 
+// The processes below pid (the shell of a command line and what it runs,
+// the archiver of an adapter, the jobs of an interactive shell), added to
+// `out`.
+static void descendants(pid_t pid, std::vector<pid_t>& out) {
+    std::string task = "/proc/" + std::to_string(pid) + "/task";
+    DIR* d = opendir(task.c_str());
+    if (!d) return;
+    std::vector<pid_t> kids;
+    while (struct dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        std::ifstream f(task + "/" + e->d_name + "/children");
+        long k;
+        while (f >> k) kids.push_back(static_cast<pid_t>(k));
+    }
+    closedir(d);
+    for (pid_t k : kids) {
+        if (std::find(out.begin(), out.end(), k) != out.end() || out.size() > 4096) continue;
+        out.push_back(k);
+        descendants(k, out);
+    }
+}
+
+// Whether a process has ended (a zombie that init has yet to reap counts).
+static bool gone(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string st;
+    if (!std::getline(f, st)) return true;
+    std::size_t close = st.rfind(')');
+    return close == std::string::npos || close + 2 >= st.size() || st[close + 2] == 'Z' || st[close + 2] == 'X';
+}
+
+// Waits for the outside program; true when a break signal came meanwhile
+// and the program was ended for it. The signal goes on to the program and
+// every process below it; one the terminal sent reached them already. A
+// program that takes no notice (a pager given SIGINT, a shell given
+// SIGTERM) gets SIGHUP, as when its terminal goes away, and is killed at
+// last, so that Velsko is gone well within two seconds.
+// Called with program_signals() held.
+bool LinuxDos::wait_program(pid_t pid, int& status) {
+    constexpr long long HANGUP_MS = 500, KILL_MS = 1200;
+    // Every process told, so that Velsko ends only after each is gone (an
+    // adapter that cleans up outlives the shell that started it).
+    std::vector<pid_t> told;
+    bool reaped = false;
+    auto tell = [&](int sig) {
+        // Every one is found before any is told: a shell that ends leaves
+        // its children to init, where they are no longer found.
+        std::vector<pid_t> all{pid};
+        if (!reaped) descendants(pid, all);
+        for (pid_t t : told) descendants(t, all);
+        for (pid_t p : all) {
+            if (std::find(told.begin(), told.end(), p) == told.end()) told.push_back(p);
+        }
+        for (pid_t p : told)
+            if (p != pid || !reaped) kill(p, sig);
+    };
+    int stage = 0;
+    long long since = 0;
+    for (;;) {
+        if (g_signal && stage == 0) {
+            // One the terminal sent reached the whole group already; the
+            // processes are noted all the same, to be waited for.
+            tell(g_signal_tty ? 0 : g_signal);
+            stage = 1;
+            since = now_ms();
+        }
+        g_chld = 0;
+        if (!reaped) {
+            pid_t w = waitpid(pid, &status, WNOHANG | WUNTRACED);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                status = -1;
+                reaped = true;
+            } else if (w == pid && !WIFSTOPPED(status)) {
+                reaped = true;
+            } else if (w == pid && stage > 0) {
+                kill(pid, SIGCONT);  // to end, it has to run
+                continue;
+            } else if (w == pid) {
+                // The program stopped alone (it stopped itself): Velsko stops
+                // with it, so that the shell sees the job stopped; once
+                // continued, so is the program. When Velsko was stopped too
+                // (Ctrl-Z stops the whole job) and has been continued since,
+                // the job runs again already: stopping once more would hand
+                // the terminal back to the shell with the program still running.
+                if (!g_cont) raise(SIGTSTP);
+                g_cont = 0;
+                kill(pid, SIGCONT);
+                continue;
+            }
+        }
+        if (reaped && stage == 0) return false;
+        if (reaped && std::all_of(told.begin(), told.end(), [&](pid_t p) { return p == pid || gone(p); }))
+            return true;
+        struct timespec ts{0, 0}, *timeout = nullptr;
+        if (stage > 0) {
+            long long t = now_ms() - since;
+            if (stage == 1 && t >= HANGUP_MS) {
+                tell(SIGHUP);
+                tell(SIGCONT);
+                stage = 2;
+            }
+            if (stage == 2 && t >= KILL_MS) {
+                tell(SIGKILL);
+                stage = 3;
+            }
+            // Processes that are not Velsko's children end without a signal
+            // to it: they are looked at every few milliseconds.
+            long long next = stage == 1 ? HANGUP_MS - t : stage == 2 ? KILL_MS - t : 10;
+            next = std::max(1LL, std::min(next, reaped ? 5LL : next));
+            ts.tv_sec = static_cast<time_t>(next / 1000);
+            ts.tv_nsec = static_cast<long>(next % 1000) * 1000000L;
+            timeout = &ts;
+        }
+        // The held signals are let in only while this waits.
+        sigset_t open;
+        sigprocmask(SIG_SETMASK, nullptr, &open);
+        for (int sig : break_signals) sigdelset(&open, sig);
+        sigdelset(&open, SIGCHLD);
+        if (!g_chld && !(g_signal && stage == 0)) ppoll(nullptr, 0, timeout, &open);
+    }
+}
+
 int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path, bool own_screen) {
     // An end was asked for (SIGTERM or SIGHUP, noted while an earlier
     // program ran): nothing more is started. The command under way takes
@@ -884,23 +1042,28 @@ int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path, bool
         return 127;
     }
     std::string cwd = host_cwd();
-    struct sigaction ign{}, old_int{}, old_quit{};
-    ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
-    sigaction(SIGINT, &ign, &old_int);
-    sigaction(SIGQUIT, &ign, &old_quit);
     // Ctrl-Z stops the program and Velsko with it, as one job of the shell.
     struct sigaction dfl{}, old_tstp{};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(SIGTSTP, &dfl, &old_tstp);
+    // The program's end or stop, and a break signal, end the wait; they
+    // are held but inside it, so that none slips in before it begins.
+    struct sigaction chld{}, old_chld{};
+    chld.sa_handler = on_chld;
+    chld.sa_flags = SA_RESTART;
+    sigemptyset(&chld.sa_mask);
+    sigaction(SIGCHLD, &chld, &old_chld);
+    sigset_t held = program_signals(), old_mask;
+    sigprocmask(SIG_BLOCK, &held, &old_mask);
+    g_program = 1;
+    bool foreground = tty_in_ && tcgetpgrp(0) == getpgrp();
     pid_t pid = fork();
     if (pid == 0) {
-        signal(SIGINT, SIG_DFL);
-        signal(SIGQUIT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-        signal(SIGHUP, SIG_DFL);
+        for (int sig : break_signals) signal(sig, SIG_DFL);
         signal(SIGPIPE, SIG_DFL);
+        signal(SIGCHLD, SIG_DFL);
+        sigprocmask(SIG_SETMASK, &old_mask, nullptr);
         if (chdir(cwd.c_str()) != 0) {
             // The directory went away: the program runs where Velsko is.
         }
@@ -919,27 +1082,28 @@ int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path, bool
         _exit(127);
     }
     int status = -1;
+    bool ended = false;
     g_cont = 0;
-    while (pid > 0) {
-        pid_t w = waitpid(pid, &status, WUNTRACED);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (!WIFSTOPPED(status)) break;
-        // The program stopped alone (it stopped itself): Velsko stops with
-        // it, so that the shell sees the job stopped; once continued, so is
-        // the program. When Velsko was stopped too (Ctrl-Z stops the whole
-        // job) and has been continued since, the job runs again already:
-        // stopping once more would hand the terminal back to the shell
-        // with the program still running.
-        if (!g_cont) raise(SIGTSTP);
-        g_cont = 0;
-        kill(pid, SIGCONT);
-    }
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
+    if (pid > 0) ended = wait_program(pid, status);
+    g_program = 0;
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    sigaction(SIGCHLD, &old_chld, nullptr);
     sigaction(SIGTSTP, &old_tstp, nullptr);
+    // A program that gave the terminal to a process group of its own (an
+    // interactive shell, to its jobs) and was ended gave it back to none:
+    // Velsko takes it back, as a shell does.
+    if (foreground && tcgetpgrp(0) != getpgrp()) {
+        sigset_t ttou, was;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, &was);
+        tcsetpgrp(0, getpgrp());
+        sigprocmask(SIG_SETMASK, &was, nullptr);
+    }
+    // A program ended by a signal had no time to put the terminal's
+    // settings back: they are Velsko's to restore.
+    if ((ended || (pid > 0 && WIFSIGNALED(status))) && have_termios_ && tcgetpgrp(0) == getpgrp())
+        tcsetattr(0, TCSANOW, &saved_);
     if (leave_alt) write_all(2, ALT_ON);
     else if (g_alt) write_all(2, ALT_AGAIN);
     // The screen is the program's output now: a continue after a stop

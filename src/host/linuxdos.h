@@ -146,6 +146,7 @@ private:
     // `own_screen`: the program is an interactive shell, given the
     // terminal's own screen rather than the alternate one.
     int run_argv(const std::vector<std::string>& argv, bool via_path, bool own_screen = false);
+    bool wait_program(pid_t pid, int& status);
 };
 
 }  // namespace host

@@ -299,11 +299,10 @@ std::vector<std::string> slowpath(Scene& s) {
     return s.env({"PATH=" + s.bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")});
 }
 
-// The terminal closed (SIGHUP to the whole group) while T stores the edit
-// back: the archiver dies, the archive stays as it was, the user's own
-// file gets its name back and the edit is kept under a VSK name. SIGTERM
-// to Velsko alone: the archiver finishes, the edit is stored, and Velsko
-// ends after it, every file back in place.
+// The terminal closed (SIGHUP to the whole group), or a SIGTERM to Velsko
+// alone, while T stores the edit back: the archiver is ended, the archive
+// stays as it was, the user's own file gets its name back and the edit is
+// kept under a VSK name.
 TEST(MembersE2E, HangupOrTermDuringAStoreBackPutsTheUsersFileBackAndKeepsTheEdit) {
     NEED_TOOLS();
     for (int sig : {SIGHUP, SIGTERM}) {
@@ -326,15 +325,10 @@ TEST(MembersE2E, HangupOrTermDuringAStoreBackPutsTheUsersFileBackAndKeepsTheEdit
         EXPECT_EQ(run.wait_exit(10000), 4);
         std::vector<std::string> left = names(s.tmp);
         EXPECT_EQ(slurp(s.tmp + "/A.TXT"), "mine");
-        if (sig == SIGHUP) {
-            EXPECT_EQ(slurp(s.cwd + "/E.LZH"), before);
-            ASSERT_EQ(left.size(), 2u);
-            EXPECT_EQ(left[1].substr(0, 3), "VSK");
-            EXPECT_EQ(slurp(s.tmp + "/" + left[1]), "first\nedited line\n");
-        } else {
-            EXPECT_EQ(left, std::vector<std::string>{"A.TXT"});
-            EXPECT_EQ(s.extracted("lzh", "E.LZH", "A.TXT"), "first\nedited line\n");
-        }
+        EXPECT_EQ(slurp(s.cwd + "/E.LZH"), before);
+        ASSERT_EQ(left.size(), 2u);
+        EXPECT_EQ(left[1].substr(0, 3), "VSK");
+        EXPECT_EQ(slurp(s.tmp + "/" + left[1]), "first\nedited line\n");
         EXPECT_EQ(run.stty(), run.settings_before());
     }
 }

@@ -66,9 +66,9 @@ TEST(TerminalE2E, EverySignalThatEndsTheProcessRestoresTheTerminal) {
         int sig;
         int code;  // the exit status PtyRun reports: 128 + the signal, or the break's 4
     } cases[] = {
-        {SIGQUIT, 128 + SIGQUIT}, {SIGABRT, 128 + SIGABRT}, {SIGUSR1, 128 + SIGUSR1}, {SIGALRM, 128 + SIGALRM},
+        {SIGABRT, 128 + SIGABRT}, {SIGUSR1, 128 + SIGUSR1}, {SIGALRM, 128 + SIGALRM},
         {SIGSEGV, 128 + SIGSEGV}, {SIGUSR2, 128 + SIGUSR2}, {SIGRTMIN + 1, 128 + SIGRTMIN + 1},
-        {SIGTERM, 4},             {SIGHUP, 4},
+        {SIGTERM, 4},             {SIGHUP, 4},             {SIGQUIT, 4},             {SIGINT, 4},
     };
     for (const Case& c : cases) {
         PtyRun run({VSK_BIN}, d.t.path);
