@@ -179,15 +179,12 @@ bool decode(const std::string& arc, const std::string& nomarch, const std::strin
     } unlimit;
     std::string why;
     if (!arc.empty() && same == 1 && arcsafe(m.raw, why)) {
-        std::string tmpl = tmpdir() + "/vsk-arc-XXXXXX";
-        std::vector<char> t(tmpl.begin(), tmpl.end());
-        t.push_back(0);
-        if (mkdtemp(t.data())) {
-            std::string dir = t.data();
-            int rc = runquiet({arc, "x", archive, m.raw}, dir, {"LC_ALL=C"}, true);
+        std::string dir = scratchdir("arc");
+        if (!dir.empty()) {
+            int rc = runquiet({arc, "x", archive, m.raw}, dir, {"LC_ALL=C", "TMPDIR=" + dir}, true);
             bool got = rc == 0 && ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0 &&
                        copyinto(dir + "/" + m.raw, fd, m.size) && checked(fd, m);
-            removetree(dir);
+            dropscratch(dir);
             if (got) return true;
         }
     }
@@ -249,15 +246,12 @@ int extract(const std::string& archive, const std::string& outdir, Exists policy
         }
         if (needall && !allok) needall = false;
         if (needall || batch.size() > 1) {
-            std::string tmpl = tmpdir() + "/vsk-arc-XXXXXX";
-            std::vector<char> t(tmpl.begin(), tmpl.end());
-            t.push_back(0);
-            if (mkdtemp(t.data())) {
-                pre = t.data();
+            pre = scratchdir("arc");
+            if (!pre.empty()) {
                 std::vector<std::string> argv{arc, "x", abs};
                 if (!needall) argv.insert(argv.end(), batch.begin(), batch.end());
                 childlimits(Limits{most, 60 + total / (1 << 20)});
-                runquiet(argv, pre, {"LC_ALL=C"}, true);
+                runquiet(argv, pre, {"LC_ALL=C", "TMPDIR=" + pre}, true);
                 childlimits(Limits{});
             }
         }
@@ -294,7 +288,7 @@ int extract(const std::string& archive, const std::string& outdir, Exists policy
                 ": not extracted");
         if (!out.finish(parts, good)) bad = true;
     }
-    if (!pre.empty()) removetree(pre);
+    if (!pre.empty()) dropscratch(pre);
     std::fflush(stdout);
     return bad ? 1 : 0;
 }
@@ -349,7 +343,8 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
     WorkCopy copy(archive, "a.arc");
     std::vector<std::string> argv{arc, "d", copy.path()};
     argv.insert(argv.end(), raws.begin(), raws.end());
-    int rc = runquiet(argv, dirname_of(copy.path()), {"LC_ALL=C"});
+    // arc's own temporary files go into the private directory too.
+    int rc = runquiet(argv, dirname_of(copy.path()), {"LC_ALL=C", "TMPDIR=" + dirname_of(copy.path())});
     std::vector<Member> after;
     if (rc != 0 || !members(copy.path(), after) || after.size() + raws.size() != ms.size())
         fail("arc failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
@@ -413,7 +408,7 @@ int store(const std::string& archivearg, const std::vector<Name>& names, bool mo
     }
     std::vector<std::string> argv{arc, "a", copy.path()};
     for (const Item& it : items) argv.push_back(it.raw);
-    int rc = runquiet(argv, stagedir, {"LC_ALL=C"});
+    int rc = runquiet(argv, stagedir, {"LC_ALL=C", "TMPDIR=" + dirname_of(copy.path())});
     if (rc != 0) fail("arc failed (exit " + std::to_string(rc) + "): " + shown(archive) + " not changed");
     std::vector<Member> after;
     if (!members(copy.path(), after)) fail("arc failed: " + shown(archive) + " not changed");

@@ -28,6 +28,9 @@ namespace {
 // The private directory of the working copy, removed on every way out.
 std::string g_workdir;
 
+// The scratch directories of this command, removed on every way out.
+std::vector<std::string> g_scratch;
+
 // The lock this process holds, for the commit's check.
 const ArchiveLock* g_lock = nullptr;
 
@@ -167,9 +170,12 @@ WorkCopy::WorkCopy(const std::string& archive, const std::string& copyname, bool
     std::string tmpl = dirname_of(archive_) + "/.vsk-work-" + std::to_string(getpid()) + "-XXXXXX";
     std::vector<char> t(tmpl.begin(), tmpl.end());
     t.push_back(0);
-    if (!mkdtemp(t.data())) fail("cannot write beside " + shown(archive_) + ": " + std::strerror(errno));
-    dir_ = t.data();
-    g_workdir = dir_;
+    {
+        HeldEnds held;
+        if (!mkdtemp(t.data())) fail("cannot write beside " + shown(archive_) + ": " + std::strerror(errno));
+        dir_ = t.data();
+        g_workdir = dir_;
+    }
     copy_ = dir_ + "/" + copyname;
     if (stat(archive_.c_str(), &st) == 0) {
         mode_ = st.st_mode & 07777;
@@ -258,6 +264,25 @@ void sweepdead(const std::string& dir, const std::string& prefix) {
 void dropworkcopy() {
     if (!g_workdir.empty()) removetree(g_workdir);
     g_workdir.clear();
+    for (const std::string& d : g_scratch) removetree(d);
+    g_scratch.clear();
+}
+
+std::string scratchdir(const std::string& what) {
+    std::string prefix = "vsk-" + what + "-";
+    sweepdead(tmpdir(), prefix);
+    std::string tmpl = tmpdir() + "/" + prefix + std::to_string(getpid()) + "-XXXXXX";
+    std::vector<char> t(tmpl.begin(), tmpl.end());
+    t.push_back(0);
+    HeldEnds held;
+    if (!mkdtemp(t.data())) return std::string();
+    g_scratch.push_back(t.data());
+    return g_scratch.back();
+}
+
+void dropscratch(const std::string& dir) {
+    removetree(dir);
+    g_scratch.erase(std::remove(g_scratch.begin(), g_scratch.end(), dir), g_scratch.end());
 }
 
 bool walktree(const std::string& dir, const std::string& rel, bool hidden, const struct stat& skip,

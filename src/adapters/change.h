@@ -95,7 +95,16 @@ bool deadleftover(const std::string& name, const std::string& prefix, time_t mti
 // named "<prefix><pid>-...").
 void sweepdead(const std::string& dir, const std::string& prefix);
 
-// Removes the working copy's private directory (for droptemp).
+// Removes the working copy's private directory and the scratch
+// directories of this command (for droptemp).
 void dropworkcopy();
+
+// A private directory (0700) under $TMPDIR for the scratch files of this
+// command and of the tools it runs ("vsk-<what>-<pid>-XXXXXX"): removed
+// by droptemp on every way out, and, left by a command that was killed,
+// by the next command that makes one; empty when it cannot be made.
+std::string scratchdir(const std::string& what);
+// Removes a directory made by scratchdir now.
+void dropscratch(const std::string& dir);
 
 }  // namespace adapt

@@ -18,8 +18,7 @@ namespace {
 void onsignal(int sig) {
     adapt::endchild(sig);
     adapt::droptemp();
-    signal(sig, SIG_DFL);
-    raise(sig);
+    adapt::endby(sig);
 }
 
 struct Entry {
@@ -46,7 +45,7 @@ int main(int argc, char** argv) {
     std::size_t dot = up.find('.');
     if (dot != std::string::npos) up.resize(dot);
     adapt::tool = up.empty() ? std::string("ADAPTER") : up;
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, onsignal);
+    adapt::onendsignals(onsignal);
     for (const Entry& e : ENTRIES)
         if (up == e.name) return e.run(argc, argv);
     adapt::fail("started as " + adapt::shown(self) + ": not one of " ADAPTER_WORDS_TEXT);

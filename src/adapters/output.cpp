@@ -362,6 +362,7 @@ int Output::begin(const std::vector<std::string>& parts, time_t mtime, uint64_t 
     int fd = -1;
     static unsigned counter = 0;
     char tmp[64];
+    HeldEnds held;
     for (int tries = 0; tries < 100 && fd < 0; ++tries) {
         std::snprintf(tmp, sizeof tmp, ".vsk-%ld-%u-%ld", static_cast<long>(getpid()), counter++,
                       static_cast<long>(std::time(nullptr)) % 100000);

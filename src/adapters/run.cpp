@@ -23,16 +23,66 @@ namespace {
 // The tool running now, for a signal that ends this program.
 volatile pid_t g_child = 0;
 
+// What this program does on a signal that ends it.
+void (*g_onend)(int) = nullptr;
+
+const int END_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+sigset_t endset() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : END_SIGNALS) sigaddset(&set, s);
+    return set;
+}
+
+// Ctrl-C or Ctrl-\ typed while a tool runs: the terminal gave it to the
+// tool as well, which takes it; this program cleans up after the tool
+// ends. Sent by another program, it ends this one as any end signal does.
+void ontoolbreak(int sig, siginfo_t* info, void*) {
+    if (info && info->si_code == SI_KERNEL) return;
+    if (g_onend) g_onend(sig);
+}
+
 }  // namespace
+
+void onendsignals(void (*handler)(int)) {
+    g_onend = handler;
+    struct sigaction sa{};
+    sa.sa_handler = handler;
+    // One clean-up at a time: a second end signal waits for the first.
+    sa.sa_mask = endset();
+    for (int s : END_SIGNALS) sigaction(s, &sa, nullptr);
+}
+
+HeldEnds::HeldEnds() {
+    sigset_t ends = endset();
+    sigprocmask(SIG_BLOCK, &ends, &old_);
+}
+
+HeldEnds::~HeldEnds() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+void endby(int sig) {
+    // A quit ends this program cleanly: no core file is left behind.
+    struct rlimit none = {0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    signal(sig, SIG_DFL);
+    raise(sig);  // taken once the handler returns
+}
 
 void endchild(int sig) {
     pid_t pid = g_child;
     if (pid <= 0) return;
     kill(pid, sig);
-    // It is given two seconds to end, then ended; either way it is gone
-    // before this program's work directory is.
-    for (int i = 0; i < 200; ++i) {
+    // A tool that takes no notice of the signal (an interrupt, a quit that
+    // a Java program answers with a thread dump) is asked to end, then
+    // ended; either way it is gone, within a second, before this
+    // program's work directory is.
+    for (int i = 0; i < 80; ++i) {
         if (waitpid(pid, nullptr, WNOHANG) != 0) return;
+        if (i == 25 && sig != SIGTERM) {
+            kill(pid, SIGTERM);
+            kill(pid, SIGCONT);
+        }
         struct timespec nap = {0, 10 * 1000 * 1000};
         nanosleep(&nap, nullptr);
     }
@@ -84,20 +134,24 @@ void childlimits(const Limits& l) { g_limits = l; }
 
 int runtool(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& extraenv,
             int outfd, int infd) {
-    // The tool, not this program, takes a Ctrl-C; this program cleans up
-    // after it.
-    struct sigaction ign{}, oldint{}, oldquit{};
-    ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
-    sigaction(SIGINT, &ign, &oldint);
-    sigaction(SIGQUIT, &ign, &oldquit);
+    // The tool, not this program, takes a Ctrl-C typed; this program
+    // cleans up after it.
+    struct sigaction brk{}, oldint{}, oldquit{};
+    brk.sa_sigaction = ontoolbreak;
+    brk.sa_flags = SA_SIGINFO;
+    brk.sa_mask = endset();
+    sigaction(SIGINT, &brk, &oldint);
+    sigaction(SIGQUIT, &brk, &oldquit);
     // A tool that writes to the terminal itself starts on a line of its own.
     if (outfd < 0) linestart(1);
     linestart(2);
+    // An end signal waits until the tool is known, so that it reaches it.
+    sigset_t ends = endset(), old;
+    sigprocmask(SIG_BLOCK, &ends, &old);
     pid_t pid = fork();
     if (pid == 0) {
-        signal(SIGINT, SIG_DFL);
-        signal(SIGQUIT, SIG_DFL);
+        for (int s : END_SIGNALS) signal(s, SIG_DFL);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
         applylimits();
         for (const std::string& e : extraenv) {
@@ -113,8 +167,9 @@ int runtool(const std::vector<std::string>& argv, const std::string& cwd, const 
         _exit(127);
     }
     int status = 0;
+    if (pid > 0) g_child = pid;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     if (pid > 0) {
-        g_child = pid;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         g_child = 0;

@@ -2,6 +2,8 @@
 // argument vector, never a shell line.
 #pragma once
 
+#include <signal.h>
+
 #include "common.h"
 
 namespace adapt {
@@ -33,6 +35,28 @@ void childlimits(const Limits& l);
 // runtool with its output (and, when `noinput`, its input) on /dev/null.
 int runquiet(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& extraenv,
              bool noinput = false);
+
+// Sets what this program does on SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// (each waits while another is handled); while a tool runs, a Ctrl-C or a
+// Ctrl-\ typed at the terminal goes to the tool alone.
+void onendsignals(void (*handler)(int));
+
+// Holds those signals for the life of the object, so that a file this
+// program makes and the note its clean-up goes by come about together.
+class HeldEnds {
+public:
+    HeldEnds();
+    ~HeldEnds();
+    HeldEnds(const HeldEnds&) = delete;
+    HeldEnds& operator=(const HeldEnds&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+// The last step of such a handler: this program ends by the signal
+// (without a core file) once the handler returns.
+void endby(int sig);
 
 // Passes a signal that ends this program on to the tool running, if one
 // is, and waits for it to end (a tool that outlives a short wait is

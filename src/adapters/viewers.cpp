@@ -70,13 +70,12 @@ int kepo_main(int argc, char** argv) {
     if (less.empty()) fail("showing an archive needs less: apt-get install less");
     char kind = kindof(archive);
     // The listing into a private file, then the pager on it.
-    std::string tmpl = tmpdir() + "/vsk-list-XXXXXX";
-    std::vector<char> t(tmpl.begin(), tmpl.end());
-    t.push_back(0);
-    int fd = mkstemp(t.data());
+    // (in a directory of its own, which every way out removes).
+    std::string dir = scratchdir("list");
+    std::string listing = dir + "/listing";
+    int fd = dir.empty() ? -1 : ::open(listing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         fail("cannot write the listing of " + shown(archive) + " in " + shown(tmpdir()) + ": " + std::strerror(errno));
-    std::string listing = t.data();
     std::fflush(stdout);
     int saved = dup(1);
     dup2(fd, 1);
@@ -98,7 +97,7 @@ int kepo_main(int argc, char** argv) {
     ::close(saved);
     ::close(fd);
     int shown_rc = rc == 0 ? runtool({less, listing}) : -1;
-    ::unlink(listing.c_str());
+    dropscratch(dir);
     if (rc != 0) return rc;
     return shown_rc == 0 ? 0 : 1;
 }
@@ -137,8 +136,7 @@ void dropviews() {
 void onviewsignal(int sig) {
     endchild(sig);
     dropviews();
-    signal(sig, SIG_DFL);
-    raise(sig);
+    endby(sig);
 }
 
 // Whether a file is Shift_JIS text, from its first bytes.
@@ -172,7 +170,7 @@ std::string viewsub() {
             viewdir[0] = 0;
             return "";
         }
-        for (int s : {SIGTERM, SIGHUP}) signal(s, onviewsignal);
+        onendsignals(onviewsignal);
     }
     static int made = 0;
     std::string sub = std::string(viewdir) + "/" + std::to_string(made++);

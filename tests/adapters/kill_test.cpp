@@ -74,6 +74,22 @@ std::map<std::string, std::string> contents(const std::string& kind, const std::
     return m;
 }
 
+// TMPDIR set for the adapters started while the object lives.
+struct TmpDir {
+    std::string old;
+    bool had;
+    explicit TmpDir(const std::string& dir) {
+        const char* t = getenv("TMPDIR");
+        had = t != nullptr;
+        if (had) old = t;
+        setenv("TMPDIR", dir.c_str(), 1);
+    }
+    ~TmpDir() {
+        if (had) setenv("TMPDIR", old.c_str(), 1);
+        else unsetenv("TMPDIR");
+    }
+};
+
 struct Job {
     const char* kind;
     const char* what;
@@ -145,7 +161,12 @@ TEST_F(Kill, AKilledCommandLeavesTheOldArchiveOrTheWholeNewOneAndNoMovedFileLost
     const unsigned seed = killseed();
     std::mt19937 rnd(seed);
     const int KILLS = 8;
-    int old = 0, whole = 0;
+    int old = 0, whole = 0, intmp = 0;
+    // The tools' own temporary files go into the command's private
+    // directory, never into TMPDIR, where a kill would leave them.
+    std::string tmp = top + "/tmpdir";
+    fs::create_directories(tmp);
+    TmpDir scoped(tmp);
     for (const Job& j : jobs) {
         SCOPED_TRACE(std::string(j.kind) + " " + j.what + " (VSK_KILL_SEED=" + std::to_string(seed) + ")");
         // The run left alone: what the new archive holds, and how long it takes.
@@ -169,6 +190,12 @@ TEST_F(Kill, AKilledCommandLeavesTheOldArchiveOrTheWholeNewOneAndNoMovedFileLost
             std::this_thread::sleep_for(std::chrono::microseconds(rnd() % (took.count() + 1)));
             kill(-s.pid, SIGKILL);
             ended(s);
+            if (!fs::is_empty(tmp)) {
+                ++intmp;
+                ADD_FAILURE() << "kill " << k << ": left in TMPDIR: " << fs::directory_iterator(tmp)->path();
+                fs::remove_all(tmp);
+                fs::create_directories(tmp);
+            }
             std::string now = slurp(arc);
             bool isold = now == before;
             if (isold) {
@@ -185,7 +212,96 @@ TEST_F(Kill, AKilledCommandLeavesTheOldArchiveOrTheWholeNewOneAndNoMovedFileLost
             }
         }
     }
-    std::printf("kill -9: %d runs left the old archive, %d the new one\n", old, whole);
+    std::printf("kill -9: %d runs left the old archive, %d the new one, %d left files in TMPDIR\n", old, whole, intmp);
+}
+
+}  // namespace
+
+namespace {
+
+// Names in a directory that an adapter made for itself (".vsk-..." beside
+// an archive or in an output directory, "vsk-..." in TMPDIR).
+std::vector<std::string> leftovers(const std::string& dir) {
+    std::vector<std::string> v;
+    if (!fs::exists(dir)) return v;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::string n = e.path().filename().string();
+        if (n.rfind(".vsk-", 0) == 0 || n.rfind("vsk-", 0) == 0 || n == "core") v.push_back(n);
+    }
+    return v;
+}
+
+bool halffile(const std::string& dir) {
+    if (!fs::exists(dir)) return false;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(".vsk-", 0) == 0) return true;
+    return false;
+}
+
+// An end signal (as kill(1) sends it) caught while an extracting adapter
+// writes a member: the adapter is stopped the moment its half-written
+// file is there, given the signal and continued; it ends by that signal
+// and leaves no half file, no scratch directory and no core file.
+TEST_F(Kill, AnEndSignalDuringAnExtractionLeavesNoHalfFile) {
+    std::string src = top + "/src";
+    fs::create_directories(src);
+    ASSERT_EQ(system(("cd '" + src + "' && seq 1 3000000 > BIG.TXT && lha aqy T.LZH BIG.TXT >/dev/null 2>&1 && "
+                      "zip -q T.ZIP BIG.TXT && tar czf T.TGZ BIG.TXT && rm BIG.TXT")
+                         .c_str()),
+              0);
+    struct Tool {
+        const char* name;
+        std::vector<std::string> args;  // "@A" the archive, "@O" the output directory
+    } tools[] = {
+        {"LHA", {"x", "-r2p1", src + "/T.LZH", "@O", " "}},
+        {"PKUNZIP", {"-n", src + "/T.ZIP", "-d", "@O", " "}},
+        {"UNPACK", {"x", src + "/T.TGZ", "@O", " "}},
+    };
+    std::string tmp = top + "/tmpdir";
+    fs::create_directories(tmp);
+    TmpDir scoped(tmp);
+    const int RUNS = 3;
+    int runs = 0, caught = 0, left = 0;
+    for (const Tool& t : tools) {
+        for (int sig : {SIGQUIT, SIGTERM, SIGHUP, SIGINT}) {
+            for (int k = 0; k < RUNS; ++k) {
+                SCOPED_TRACE(std::string(t.name) + " " + strsignal(sig));
+                std::string out = top + "/out";
+                fs::remove_all(out);
+                fs::create_directories(out);
+                std::vector<std::string> argv{std::string(ADAPTER_DIR) + "/" + t.name};
+                for (const std::string& a : t.args) argv.push_back(a == "@O" ? out + "/" : a);
+                pid_t pid = launch(argv, top).pid;
+                bool seen = false;
+                for (int i = 0; i < 20000 && !seen; ++i) {
+                    if (halffile(out)) {
+                        seen = kill(pid, SIGSTOP) == 0;
+                        break;
+                    }
+                    if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                }
+                ++runs;
+                int st = 0;
+                if (seen) {
+                    ++caught;
+                    kill(pid, sig);
+                    kill(pid, SIGCONT);
+                    waitpid(pid, &st, 0);
+                    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << st;
+                } else {
+                    waitpid(pid, &st, 0);
+                }
+                std::vector<std::string> l = leftovers(out), lt = leftovers(tmp), lw = leftovers(top);
+                l.insert(l.end(), lt.begin(), lt.end());
+                l.insert(l.end(), lw.begin(), lw.end());
+                if (!l.empty()) ++left;
+                EXPECT_TRUE(l.empty()) << l[0];
+            }
+        }
+    }
+    EXPECT_GT(caught, runs / 2);
+    std::printf("end signals during extraction: %d runs, %d caught mid-file, %d left anything\n", runs, caught, left);
 }
 
 }  // namespace
