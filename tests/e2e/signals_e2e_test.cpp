@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "pty.h"
+#include "../support/pty.h"
 #include "scene.h"
 
 using e2e::PtyRun;
