@@ -45,6 +45,7 @@ struct Case {
     const char* key;      // the command
     bool to_dir;          // the command asks for an output directory
     const char* slow;     // the program that waits: a tool the adapter runs, or the editor
+    const char* when;     // the tool waits when this is its first argument, else does its work
     bool deaf = false;    // it ignores every signal but SIGHUP (as an interactive shell does)
 };
 
@@ -68,8 +69,12 @@ void signals_during(const Case& c) {
             std::string before = slurp(s.cwd + "/" + c.archive);
             ASSERT_FALSE(before.empty());
             // The slow one says it runs, then waits far longer than the test.
-            s.script(c.slow, std::string(c.deaf ? "trap '' INT TERM QUIT\n" : "") + "touch " + s.out +
-                                 "/running\nexec sleep 60\n");
+            std::string wait = std::string(c.deaf ? "trap '' INT TERM QUIT\n" : "") + "touch " + s.out +
+                               "/running\nexec sleep 60\n";
+            if (*c.when)
+                wait = "if [ \"$1\" = " + std::string(c.when) + " ]; then\n" + wait + "fi\nexec /usr/bin/" + c.slow +
+                       " \"$@\"\n";
+            s.script(c.slow, wait);
             std::string path = s.bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
             std::vector<std::string> env = s.env({"PATH=" + path, "TMPDIR=" + tmpdir});
             if (std::string(c.slow) == "sloweditor") env.push_back("EDITOR=" + s.bin + "/sloweditor");
@@ -105,20 +110,20 @@ void signals_during(const Case& c) {
 
 // E on an ARC archive: the adapter's arc runs in its scratch directory.
 TEST(SignalsE2E, DuringAnExtraction) {
-    signals_during({"E while arc extracts", "arc", "E.ARC", "e", true, "arc"});
+    signals_during({"E while arc extracts", "arc", "E.ARC", "e", true, "arc", "x"});
 }
 
-// T on an LZH archive: the adapter stores the edit back, its work copy
-// beside the archive, while the archiver runs.
+// T on an ARC archive: the adapter stores the edit back, its work copy
+// beside the archive, while arc adds it.
 TEST(SignalsE2E, DuringTheStoreBackOfAnEdit) {
-    signals_during({"T while lha stores back", "lzh", "E.LZH", "t", false, "lha"});
+    signals_during({"T while arc stores back", "arc", "E.ARC", "t", false, "arc", "a"});
 }
 
 // T: the editor runs; one that takes no notice of the signal is ended
 // all the same.
 TEST(SignalsE2E, WhileTheEditorRuns) {
-    signals_during({"T while the editor runs", "lzh", "E.LZH", "t", false, "sloweditor"});
-    signals_during({"T while a deaf editor runs", "lzh", "E.LZH", "t", false, "sloweditor", true});
+    signals_during({"T while the editor runs", "lzh", "E.LZH", "t", false, "sloweditor", ""});
+    signals_during({"T while a deaf editor runs", "lzh", "E.LZH", "t", false, "sloweditor", "", true});
 }
 
 }  // namespace
