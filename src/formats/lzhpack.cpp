@@ -35,9 +35,8 @@ const int MAXNP = 17;
 // follow the data more closely.
 const std::size_t BLOCKCODES = 16384;
 
-// Code lengths of at most MAXBITS for the symbols of `freq` (0 for those
-// that never occur); the number of symbols that occur. With fewer than
-// two, every length is 0 (the block says the one symbol instead).
+}  // namespace
+
 int huffman_lengths(const uint32_t* freq, int n, uint8_t* len) {
     std::fill(len, len + n, 0);
     std::vector<int> syms;
@@ -86,6 +85,8 @@ int huffman_lengths(const uint32_t* freq, int n, uint8_t* len) {
         for (uint32_t k = 0; k < count[l]; ++k) len[syms[at++]] = static_cast<uint8_t>(l);
     return m;
 }
+
+namespace {
 
 void canonical_codes(const uint8_t* len, int n, uint16_t* code) {
     uint32_t count[MAXBITS + 1] = {}, start[MAXBITS + 2] = {};

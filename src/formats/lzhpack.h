@@ -40,6 +40,12 @@ private:
     std::unique_ptr<State> s_;
 };
 
+// Huffman code lengths of at most 16 bits (the longest LZH decoders
+// take) for the symbols of `freq`, 0 for those that never occur; the
+// number of symbols that occur. With fewer than two, every length is 0
+// (a block then names its one symbol instead of a tree).
+int huffman_lengths(const uint32_t* freq, int n, uint8_t* len);
+
 // The CRC-16 of LZH data (polynomial 0xA001, reflected), continued from
 // `crc`.
 uint16_t crc16(uint16_t crc, const unsigned char* p, std::size_t n);

@@ -127,6 +127,37 @@ TEST(LzhPack, TextShrinksAndTheLargerWindowsFindFartherRepeats) {
     EXPECT_LT(packed(s, Method::lh7).size(), s.size() / 5);
 }
 
+TEST(LzhPack, CodeLengthsStayWithinSixteenBitsAndMakeAWholeTree) {
+    // Fibonacci counts would give a tree 29 deep.
+    uint32_t freq[40] = {};
+    uint32_t a = 1, b = 1;
+    for (int i = 0; i < 30; ++i) {
+        freq[i] = a;
+        uint32_t c = a + b;
+        a = b;
+        b = c;
+    }
+    uint8_t len[40];
+    EXPECT_EQ(lzhpack::huffman_lengths(freq, 40, len), 30);
+    uint64_t kraft = 0;
+    int longest = 0;
+    for (int i = 0; i < 40; ++i) {
+        if (i >= 30) {
+            EXPECT_EQ(len[i], 0);
+        } else if (i > 0) {
+            EXPECT_LE(len[i], len[i - 1]) << i;  // the more frequent never longer
+        }
+        if (len[i]) kraft += uint64_t(1) << (16 - len[i]);
+        longest = std::max<int>(longest, len[i]);
+    }
+    EXPECT_EQ(longest, 16);
+    EXPECT_EQ(kraft, uint64_t(1) << 16);
+    // One symbol, or none: no tree.
+    uint32_t one[5] = {0, 0, 7, 0, 0};
+    EXPECT_EQ(lzhpack::huffman_lengths(one, 5, len), 1);
+    EXPECT_EQ(len[2], 0);
+}
+
 TEST(LzhPack, TheCrcIsLzhs) {
     const unsigned char abc[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     EXPECT_EQ(lzhpack::crc16(0, abc, 9), 0xBB3D);  // CRC-16/ARC of "123456789"
