@@ -568,7 +568,8 @@ std::string header(const Header& h) {
         }
         std::string t(5, '\0');
         t[0] = 0x54;
-        le32(t, 1, static_cast<uint32_t>(h.mtime));
+        // 32 unsigned bits: a time outside them is held at the nearest end.
+        le32(t, 1, static_cast<uint32_t>(std::min<int64_t>(std::max<int64_t>(h.mtime, 0), 0xFFFFFFFF)));
         ext.push_back(t);
         for (std::size_t k = 0; k < ext.size(); ++k) {
             std::size_t size = ext[k].size() + 2;
