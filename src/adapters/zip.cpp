@@ -757,7 +757,7 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
             it.store = newerthan(it.st.st_mtime, recs[it.rec]);
         items.push_back(it);
     }
-    if (refused) fail("nothing stored, " + shown(archive) + " not changed");
+    if (refused) fail("nothing stored, " + shown(archive) + (exists ? " not changed" : " not made"));
     if (items.empty()) {
         if (missing) fail("nothing stored");
         print("no file to store\n");

@@ -384,6 +384,7 @@ TEST_F(Pack, TooLargeAndFailedWritesAreSaidAndChangeNothing) {
     EXPECT_EQ(p.code, 1);
     EXPECT_NE(p.err.find("huge.bin: 4294967295 bytes, more than the 4294967294 a ZIP member holds"), std::string::npos)
         << p.err;
+    EXPECT_NE(p.err.find("nothing stored, " + at("h.zip") + " not made"), std::string::npos) << p.err;
     EXPECT_FALSE(exists(at("h.zip")));
     unlink(at("huge.bin").c_str());
 
