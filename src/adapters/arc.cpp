@@ -28,6 +28,7 @@
 #include "../host/sjconv.h"
 #include "adapters.h"
 #include "common.h"
+#include "switches.h"
 
 namespace adapt {
 
@@ -431,36 +432,14 @@ int store(const std::string& archivearg, const std::vector<Name>& names, bool mo
     return 0;
 }
 
-// "/m /s": DOS switches, each "/" and a letter or two, blank separated
-// (not a host path such as "/tmp/a.arc").
-bool slashgroup(const std::string& a) {
-    std::size_t i = 0;
-    bool any = false;
-    while (i < a.size()) {
-        if (a[i] == ' ') {
-            ++i;
-            continue;
-        }
-        std::size_t j = a.find(' ', i);
-        if (j == std::string::npos) j = a.size();
-        std::size_t n = j - i;
-        if (a[i] != '/' || n < 2 || n > 3) return false;
-        for (std::size_t k = i + 1; k < j; ++k)
-            if (!std::isalnum(static_cast<unsigned char>(a[k]))) return false;
-        any = true;
-        i = j;
-    }
-    return any;
-}
 
 }  // namespace
 
 int pkunpak_main(int argc, char** argv) {
-    std::string opts;
-    int i = 1;
-    for (; i < argc && argv[i][0] == '-'; ++i) opts += argv[i] + 1;
-    if (i >= argc) fail("usage: PKUNPAK [-n] [-v] archive [directory/] [names or @file]");
-    std::string archive = argv[i++];
+    DosLine l = readline(argc, argv, Form::Leading);
+    if (!l.hasarchive) fail("usage: PKUNPAK [-n] [-v] archive [directory/] [names or @file]");
+    const std::string& archive = l.archive, &opts = l.switches;
+    int i = l.next;
     if (opts.find_first_of("vV") != std::string::npos) return list(archive);
     std::string outdir = ".";
     while (i < argc && !argv[i][0]) ++i;
@@ -471,24 +450,10 @@ int pkunpak_main(int argc, char** argv) {
 int pak_main(int argc, char** argv) {
     // PAK command archive names, or PAK -u "/m /s" archive file: a command
     // word or switch groups ("-u", "/m /s") first.
-    std::string cmd, switches;
-    int i = 1;
-    for (; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.empty()) continue;
-        if (a[0] == '-' || slashgroup(a)) {
-            switches += a + " ";
-            continue;
-        }
-        if (cmd.empty() && a.size() == 1) {
-            cmd = a;
-            continue;
-        }
-        break;
-    }
-    if (i >= argc) fail("usage: PAK a|u|m|d archive names | PAK -u \"/m /s\" archive file");
-    std::string archive = argv[i++];
-    std::vector<Name> names = namesof(argv, i, argc);
+    DosLine l = readline(argc, argv, Form::Mixed);
+    if (!l.hasarchive) fail("usage: PAK a|u|m|d archive names | PAK -u \"/m /s\" archive file");
+    const std::string& cmd = l.command, &switches = l.groups, &archive = l.archive;
+    std::vector<Name> names = namesof(argv, l.next, argc);
     char c = cmd.empty() ? 0 : static_cast<char>(cmd[0] | 0x20);
     if (c == 'd') return remove_members(archive, names);
     if (c == 'e' || c == 'x') return extract(archive, ".", Exists::Ask, names);

@@ -195,24 +195,6 @@ std::vector<std::string> readresp(const std::string& path) {
 
 std::string Name::host() const { return fromresp ? host::sjis_to_hostpath(text) : text; }
 
-bool takestoreas(int& argc, char** argv, std::string& path) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "-as=", 4) != 0) continue;
-        std::string v = argv[i] + 4;
-        for (int k = i; k < argc; ++k) argv[k] = argv[k + 1];
-        --argc;
-        if (v.size() > 1 && v[0] == '@') {
-            std::vector<std::string> lines = readresp(v.substr(1));
-            if (lines.size() != 1) fail(shown(v.substr(1)) + ": not one stored path: nothing stored");
-            path = lines[0];
-        } else {
-            path = host::utf8_to_sjis(v, true);
-        }
-        if (path.empty()) fail("-as= names no member: nothing stored");
-        return true;
-    }
-    return false;
-}
 
 std::vector<Name> namesof(char** argv, int from, int argc) {
     std::vector<Name> out;
@@ -228,19 +210,6 @@ std::vector<Name> namesof(char** argv, int from, int argc) {
     return out;
 }
 
-int switchlevel(const std::string& group, char letter) {
-    int level = -1;
-    for (std::size_t i = 0; i < group.size(); ++i) {
-        char c = group[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != letter) continue;
-        char n = i + 1 < group.size() ? group[i + 1] : 0;
-        if (n >= '0' && n <= '9') level = n - '0';
-        else if (n == '-') level = 0;
-        else level = 1;
-    }
-    return level;
-}
 
 time_t dostime(uint16_t date, uint16_t time) {
     struct tm t{};

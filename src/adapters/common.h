@@ -73,17 +73,6 @@ struct Name {
 // "" name nothing.
 std::vector<Name> namesof(char** argv, int from, int argc);
 
-// The store-back of an edited member: "-as=PATH", or "-as=@FILE" with
-// FILE a response file whose one line is PATH, names the stored path of
-// the one member the file replaces, in its place and whatever the times
-// say. The argument is taken out of argv (argc counts one fewer); false
-// when there is none. `path` gets the stored path's Shift_JIS bytes.
-bool takestoreas(int& argc, char** argv, std::string& path);
-
-// Switch letters of a DOS switch group ("-r2p1", "/m /s"): the level of a
-// letter, or -1 when it is not there ('+' counts as 1, '-' as 0).
-int switchlevel(const std::string& group, char letter);
-
 // DOS packed date and time as seconds since the epoch, local time.
 time_t dostime(uint16_t date, uint16_t time);
 // A time as a listing shows it: "YYYY-MM-DD hh:mm", local time.

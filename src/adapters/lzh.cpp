@@ -39,6 +39,7 @@ extern "C" {
 #include "../host/sjconv.h"
 #include "adapters.h"
 #include "common.h"
+#include "switches.h"
 
 namespace adapt {
 
@@ -1084,22 +1085,12 @@ int lha_main(int argc, char** argv) {
     std::string storeas;
     bool back = takestoreas(argc, argv, storeas);
     if (argc < 3) fail("usage: LHA command [-switches] archive [directory/] [names or @file]");
-    std::string cmd = argv[1];
+    // The command word, the switch groups, then the archive.
+    DosLine l = readline(argc, argv, Form::Word);
+    const std::string& cmd = l.command, &switches = l.switches, &archive = l.archive;
     char c = cmd.size() == 1 ? static_cast<char>(cmd[0] | 0x20) : 0;
-    // The switch groups and the option argument, then the archive.
-    std::string switches;
-    int i = 2;
-    for (; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.empty()) continue;
-        if (a[0] == '-') {
-            switches += a.substr(1);
-            continue;
-        }
-        break;
-    }
-    if (i >= argc) fail("no archive named");
-    std::string archive = argv[i++];
+    if (!l.hasarchive) fail("no archive named");
+    int i = l.next;
     bool lharc = switchlevel(switches, 'o') >= 1;
     switch (c) {
     case 'e':

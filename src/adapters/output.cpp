@@ -85,11 +85,6 @@ bool isoutdir(const std::string& a) {
     return !a.empty() && (a.back() == '/' || a.back() == '\\' || a.back() == ':');
 }
 
-Exists policyof(const std::string& opts) {
-    return opts.find_first_of("nN") != std::string::npos   ? Exists::Newer
-           : opts.find_first_of("oO") != std::string::npos ? Exists::Overwrite
-                                                           : Exists::Ask;
-}
 
 // ---- Output ----
 

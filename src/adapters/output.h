@@ -23,9 +23,6 @@ constexpr time_t NOTIME = -1;
 
 // What to do when a file to be written exists already.
 enum class Exists { Ask, Overwrite, Newer };
-// PKUNPAK's and PKUNZIP's switch letters: "n" newer files only, "o"
-// overwrite, else ask.
-Exists policyof(const std::string& opts);
 
 // The output directory and the writing of extracted files into it.
 class Output {

@@ -32,6 +32,7 @@
 #include "../host/sjconv.h"
 #include "adapters.h"
 #include "common.h"
+#include "switches.h"
 #include "libarch.h"
 #include "zipwrite.h"
 
@@ -842,11 +843,10 @@ int store(const std::string& archivearg, const std::vector<Name>& names, const S
 
 int pkunzip_main(int argc, char** argv) {
     setlocale(LC_CTYPE, "C.UTF-8");
-    std::string opts;
-    int i = 1;
-    for (; i < argc && argv[i][0] == '-'; ++i) opts += argv[i] + 1;
-    if (i >= argc) fail("usage: PKUNZIP [-n] [-v] archive [-d] [directory/] [names or @file]");
-    std::string archive = argv[i++];
+    DosLine l = readline(argc, argv, Form::Leading);
+    if (!l.hasarchive) fail("usage: PKUNZIP [-n] [-v] archive [-d] [directory/] [names or @file]");
+    const std::string& archive = l.archive, &opts = l.switches;
+    int i = l.next;
     if (opts.find_first_of("vV") != std::string::npos) return list(archive);
     bool keepdirs = false;
     std::string outdir = ".";
@@ -871,21 +871,9 @@ int pkzip_main(int argc, char** argv) {
     std::string storeas;
     bool back = takestoreas(argc, argv, storeas);
     // PKZIP [-switches] archive [-switches] names
-    std::string opts, archive;
-    int i = 1;
-    for (; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.empty()) continue;
-        if (a[0] == '-') {
-            opts += a.substr(1);
-            continue;
-        }
-        if (archive.empty()) {
-            archive = a;
-            continue;
-        }
-        break;
-    }
+    DosLine l = readline(argc, argv, Form::Around);
+    const std::string& opts = l.switches, &archive = l.archive;
+    int i = l.next;
     if (archive.empty()) fail("usage: PKZIP [-a | -u | -f | -m[u|f] | -d] [-r] [-p] [-e0] archive [names or @file]");
     std::vector<Name> names = namesof(argv, i, argc);
     if (opts == "d" || opts == "D") return remove_members(archive, names);
