@@ -409,15 +409,20 @@ TEST_F(HostView, UnixFactsInTheDirectoryList) {
     char pat[PATHBUF] = "*.*";
     Settings st{};
     st.showdir = 1;
+    put("ABCDEFGH.EXE", "");
+    ASSERT_EQ(chmod(host("ABCDEFGH.EXE").c_str(), 0755), 0);
     ASSERT_EQ(path2f(&n, &total, pat, &st), 0);
-    ASSERT_EQ(n, 6u);  // broken, dirlink, link, plain.txt, run.sh, sub
+    ASSERT_EQ(n, 7u);  // ABCDEFGH.EXE, broken, dirlink, link, plain.txt, run.sh, sub
     ListView v{};
     v.row = v.column = v.page = 1;
     v.filesnum = n;
     v.listkind = DIRLIST;
     drawpage(v);
-    const char* cells[] = {"broken@     ", "dirlink@    ", "link@       ", "plain.txt   ", "run.sh*     ", "sub\\        "};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(dos.screen.text(2 + i / 5, 2 + i % 5 * 16, 12), cells[i]) << i;
+    // A name that fills its 12 columns keeps them: the mark takes one of
+    // the blanks after it.
+    const char* cells[] = {"ABCDEFGH.EXE*  ", "broken@        ", "dirlink@       ", "link@          ",
+                           "plain.txt      ", "run.sh*        ", "sub\\           "};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(dos.screen.text(2 + i / 5, 2 + i % 5 * 16, 15), cells[i]) << i;
 
     v.vertical = 1;
     drawpage(v);
@@ -425,21 +430,22 @@ TEST_F(HostView, UnixFactsInTheDirectoryList) {
         const char* mode;
         const char* name;
     } rows[] = {
+        {"-rwxr-xr-x", "ABCDEFGH.EXE"},
         {"lrwxrwxrwx", "broken -> nowhere (broken)"}, {"lrwxrwxrwx", "dirlink -> sub"}, {"lrwxrwxrwx", "link -> plain.txt"},
         {"-rw-r--r--", "plain.txt"},                  {"-rwxr-xr-x", "run.sh"},         {"drwxr-x---", "sub\\"},
     };
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         std::string row = dos.screen.row_text(2 + i);
         EXPECT_EQ(row.substr(1, 10), rows[i].mode) << row;
         EXPECT_EQ(row.substr(12, std::strlen(rows[i].name)), rows[i].name) << row;
     }
     // The size column after the longest name on the page.
-    EXPECT_EQ(dos.screen.row_text(5).substr(12, 34), "plain.txt                        5");
+    EXPECT_EQ(dos.screen.row_text(6).substr(12, 34), "plain.txt                        5");
     // 120 columns: owner and group between the mode and the name.
     screencols = 120;
     dos.screen = sim::VScreen(25, 120);
     drawpage(v);
-    std::string first = dos.screen.row_text(2), fifth = dos.screen.row_text(6);
+    std::string first = dos.screen.row_text(3), fifth = dos.screen.row_text(7);
     std::size_t at = first.find("broken -> ");
     ASSERT_NE(at, std::string::npos) << first;
     EXPECT_GT(at, 16u) << first;

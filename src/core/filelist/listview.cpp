@@ -197,8 +197,13 @@ static std::string wholetext(const FileEntry* e) { return e->text.empty() ? std:
 // part) where the platform shows whole names.
 // `mark` is the character after the name: a backslash for a directory on
 // DOS, the kind of file where the platform has its facts (see kindmark).
-static void namefield(const FileEntry* e, int width = 12, char mark = 0) {
+// A directory's backslash stays inside the field; a kind mark may take one
+// column past it (`spill` true), into the gap after the cell's name, so
+// that a name that fills the field is not cut for it. The columns drawn
+// past the field.
+static int namefield(const FileEntry* e, int width = 12, char mark = 0, bool spill = false) {
     if (!mark && (e->attr & dos::ATTR_DIR)) mark = '\\';
+    if (mark == '\\') spill = false;
     int n;
     if (wholenames()) {
         // The whole name (a character CP932 lacks as "?"), cut in the
@@ -206,8 +211,7 @@ static void namefield(const FileEntry* e, int width = 12, char mark = 0) {
         // is drawn as the field holds it.
         std::string t = wholetext(e);
         std::string whole = shownform(nameinpath(t.c_str()));
-        // The mark stays inside the field.
-        n = putname(midcut(whole, mark ? width - 1 : width).c_str());
+        n = putname(midcut(whole, mark && !spill ? width - 1 : width).c_str());
     } else {
         n = putname(e->name);
     }
@@ -216,6 +220,9 @@ static void namefield(const FileEntry* e, int width = 12, char mark = 0) {
         ++n;
     }
     spaces(width - n);
+    // A name wider than its field otherwise (DOS's directory of 12 and its
+    // backslash) is drawn whole and pushes the rest of the row, as on DOS.
+    return spill && n > width ? n - width : 0;
 }
 
 // The platform's own facts of a directory list's entry, where it has them.
@@ -434,9 +441,9 @@ void drawentry(const ListView& v, const FileEntry* e, bool highlight) {
     if (!v.vertical) {
         if (v.listkind == DIRLIST) {
             setcolor(namecolor(e, highlight));
-            namefield(e, cellname, kindmark(e));
+            int past = namefield(e, cellname, kindmark(e), true);
             putstr(RESET);
-            spaces(3);
+            spaces(3 - past);
         } else {
             if (e->dir[0]) {
                 setcolor(ColorTable[DIRARCCOLOR]);
