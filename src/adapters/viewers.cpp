@@ -75,7 +75,8 @@ int kepo_main(int argc, char** argv) {
     std::string listing = dir + "/listing";
     int fd = dir.empty() ? -1 : ::open(listing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        fail("cannot write the listing of " + shown(archive) + " in " + shown(tmpdir()) + ": " + std::strerror(errno));
+        fail("cannot write the listing of " + shown(archive) + " in " + shown(dir.empty() ? tmpdir() : dir) + ": " +
+             std::strerror(errno));
     std::fflush(stdout);
     int saved = dup(1);
     dup2(fd, 1);
