@@ -7,6 +7,7 @@
 #include "startup/startup.h"
 #include "programs/tools.h"
 #include "filelist/velsko.h"
+#include "filelist/filework.h"
 
 void reset_core() {
     reset_startup();
@@ -16,4 +17,5 @@ void reset_core() {
     reset_sort();
     reset_tools();
     reset_velsko();
+    reset_filework();
 }

@@ -128,6 +128,39 @@ struct Reach {
     // separator) in a buffer of this many bytes, on every platform: a
     // deeper one cannot be named as the work directory.
     static constexpr int STARTDIR = 80;
+    // File work in the directory list: directories marked too, copy,
+    // move and rename, make a directory, delete to the trash or for good,
+    // jump to a name, with the keys for them and a third help page
+    // (copy_entry, make_dir, trash, remove_tree); none of it on DOS.
+    bool filework = false;
+};
+
+// Files and bytes of a piece of file work: what it holds, or what is done.
+struct WorkCount {
+    uint64_t files = 0;  // every name: files, links, directories
+    uint64_t bytes = 0;  // the bytes of the regular files among them
+};
+
+// What to do with a name that is already at the target.
+enum WorkAnswer { WORK_OVERWRITE, WORK_SKIP, WORK_RENAME, WORK_STOP };
+
+// The program's part in a long piece of file work. Names are DOS paths.
+struct WorkHooks {
+    // A name is in the way at `target`: overwrite it, skip this one, take
+    // `newname` (a name in the same directory) instead, or stop.
+    std::function<WorkAnswer(const std::string& target, bool targetdir, std::string& newname)> exists;
+    // Called between files and every few megabytes within one, with what
+    // is done and the milliseconds since the work began; false stops the
+    // work (the file under way is left out whole: nothing half-written).
+    std::function<bool(const WorkCount& done, uint64_t ms)> progress;
+    // One name could not be done, and why (a line in English); the work
+    // goes on with the next unless this gives false.
+    std::function<bool(const std::string& name, const std::string& why)> failed;
+    // Counted by the platform: names skipped (an answer, or a name that
+    // stays because its copy failed).
+    uint64_t skipped = 0;
+    uint64_t failures = 0;
+    bool stopped = false;  // the work was stopped
 };
 
 // What a Unix file system says of a name beyond its DOS attributes. Texts
@@ -252,6 +285,60 @@ public:
         (void)path;
         (void)f;
         return 1;
+    }
+
+    // Where the reach has filework. `to` is the whole new path of `from`
+    // (not the directory it goes into). A file is written under a
+    // temporary name beside its target and renamed into place, so that a
+    // stop, a full disk or a kill leaves the old file or the new, never
+    // half of one; a tree keeps modes, times, symbolic links (as links)
+    // and hard links where the target can. A move is a rename within one
+    // file system, else a copy and then the removal of each name once its
+    // copy is complete. A name in the way is asked about through the
+    // hooks; a directory is never put into itself. 0 when everything was
+    // done; `done` counts what was.
+    virtual int copy_entry(const char* from, const char* to, bool move, WorkHooks& h, WorkCount& done) {
+        (void)from;
+        (void)to;
+        (void)move;
+        (void)h;
+        (void)done;
+        return 1;
+    }
+    // The files and bytes below a name (the name itself included), as far
+    // as they can be read.
+    virtual void tree_count(const char* path, WorkCount& c) {
+        (void)path;
+        (void)c;
+    }
+    // Makes a directory and the directories above it that are missing; 0
+    // on success, else the reason in `why`.
+    virtual int make_dir(const char* path, std::string& why) {
+        (void)path;
+        why = "not on this system";
+        return 1;
+    }
+    // Moves a name to the desktop's trash (the home trash, or the trash of
+    // the name's own file system), with what a restore needs; 0 on
+    // success, else the reason in `why`.
+    virtual int trash(const char* path, std::string& why) {
+        (void)path;
+        why = "not on this system";
+        return 1;
+    }
+    // Removes a name for good, a directory with everything below it;
+    // failures and progress through the hooks. 0 when all of it went.
+    virtual int remove_tree(const char* path, WorkHooks& h, WorkCount& done) {
+        (void)path;
+        (void)h;
+        (void)done;
+        return 1;
+    }
+    // True when the two paths name the same file or directory.
+    virtual bool same_file(const char* a, const char* b) {
+        (void)a;
+        (void)b;
+        return false;
     }
 
     // 56h: never replaces a file: fails when `to` exists.

@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "../text/cp932.h"
+#include "filework.h"
 #include "../text/sjis.h"
 #include "sjconv.h"
 
@@ -654,6 +655,72 @@ std::string HostFiles::tempname(const char* dir) {
         if (lstat(hp.c_str(), &st) != 0 && errno == ENOENT) return dospath;
     }
     return std::string();
+}
+
+bool HostFiles::to_host_new(const char* dospath, std::string& hostpath) {
+    const char* last = nameinpath(dospath);
+    std::string head(dospath, last);
+    if (!*last) return to_host(dospath, hostpath);
+    if (head.empty()) head = ".";
+    std::string dir;
+    if (!to_host(head.c_str(), dir)) return false;
+    if (std::string(last) == "." || std::string(last) == "..") return to_host(dospath, hostpath);
+    hostpath = (dir == "/" ? "" : dir) + "/" + sjis_to_utf8(last);
+    return true;
+}
+
+int HostFiles::copy_entry(const char* from, const char* to, bool move, dos::WorkHooks& h, dos::WorkCount& done) {
+    std::string a, b;
+    if (!to_host(from, a) || !to_host_new(to, b)) {
+        ++h.failures;
+        if (h.failed) h.failed(from, "no such drive");
+        return 1;
+    }
+    FileWork w(h, done, [this](const std::string& hp) {
+        std::string d;
+        return to_dos(hp, d) ? d : hostname_to_sjis(hp);
+    });
+    return w.copy(a, b, move);
+}
+
+void HostFiles::tree_count(const char* path, dos::WorkCount& c) {
+    std::string a;
+    if (to_host(path, a)) count_tree(a, c);
+}
+
+int HostFiles::make_dir(const char* path, std::string& why) {
+    std::string a;
+    if (!to_host_new(path, a)) {
+        why = "no such drive";
+        return 1;
+    }
+    return make_dirs(a, why);
+}
+
+int HostFiles::trash(const char* path, std::string& why) {
+    std::string a;
+    if (!to_host(path, a)) {
+        why = "no such drive";
+        return 1;
+    }
+    return trash_path(a, why);
+}
+
+int HostFiles::remove_tree(const char* path, dos::WorkHooks& h, dos::WorkCount& done) {
+    std::string a;
+    if (!to_host(path, a)) return 1;
+    FileWork w(h, done, [this](const std::string& hp) {
+        std::string d;
+        return to_dos(hp, d) ? d : hostname_to_sjis(hp);
+    });
+    return w.remove(a);
+}
+
+bool HostFiles::same_file(const char* a, const char* b) {
+    std::string x, y;
+    struct stat s1, s2;
+    if (!to_host(a, x) || !to_host_new(b, y)) return false;
+    return lstat(x.c_str(), &s1) == 0 && lstat(y.c_str(), &s2) == 0 && s1.st_dev == s2.st_dev && s1.st_ino == s2.st_ino;
 }
 
 }  // namespace host

@@ -55,6 +55,15 @@ public:
     long seek(int handle, long offset, dos::SeekFrom from) override;
     void close(int handle) override;
     std::string tempname(const char* dir) override;
+    int copy_entry(const char* from, const char* to, bool move, dos::WorkHooks& h, dos::WorkCount& done) override;
+    void tree_count(const char* path, dos::WorkCount& c) override;
+    int make_dir(const char* path, std::string& why) override;
+    int trash(const char* path, std::string& why) override;
+    int remove_tree(const char* path, dos::WorkHooks& h, dos::WorkCount& done) override;
+    bool same_file(const char* a, const char* b) override;
+    // A DOS path of a name that may not exist yet: the directories above
+    // it resolved as to_host() does, the last part taken exactly as typed.
+    bool to_host_new(const char* dospath, std::string& hostpath);
 
     // The archives of the kinds libarchive reads, listed by the lister
     // program (the UNPACK adapter) in a process of its own, so that the

@@ -7,8 +7,21 @@ namespace host {
 namespace {
 
 // The DOS scan codes of the keys the program gives a meaning, sent as
-// CSI n ~ (Home, End, PgUp, PgDn); 0 for the rest, which are dropped.
-int tilde_scan(int n) {
+// CSI n ~ or CSI n ; modifier ~ (Home, End, PgUp, PgDn, F5 to F8, shift-F8
+// as xterm sends it, and as the Linux console and rxvt send it: F18, 32);
+// 0 for the rest, which are dropped.
+int tilde_scan(int n, int mod) {
+    if (mod == 2 && n == 19) return 0x5B;  // shift-F8
+    if (mod <= 1) {
+        switch (n) {
+        case 15: return 0x3F;  // F5
+        case 17: return 0x40;  // F6
+        case 18: return 0x41;  // F7
+        case 19: return 0x42;  // F8
+        case 32: return 0x5B;  // shift-F8
+        default: break;
+        }
+    }
     switch (n) {
     case 1:
     case 7: return 0x47;  // Home
@@ -56,12 +69,16 @@ KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& key
             char k = raw[i + 1];
             if (k == '[' && i + 2 < raw.size() && raw[i + 2] == '[') {
                 // The Linux console's F1 to F5, ESC [ [ A to ESC [ [ E:
-                // dropped like every function key.
+                // F5 kept, the others dropped.
                 if (i + 3 >= raw.size()) {
                     if (!final) break;
                     keys.push_back(0x1B);
                     ++i;
                     continue;
+                }
+                if (raw[i + 3] == 'E') {
+                    keys.push_back(0x00);
+                    keys.push_back(0x3F);
                 }
                 i += 4;
                 continue;
@@ -83,12 +100,18 @@ KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& key
                 if (f == '~') {
                     // A number past any key's is no key: it stops growing
                     // there, never wrapping round to a key's number.
-                    int n = 0;
+                    int n = 0, mod = 0;
+                    bool second = false;
                     for (char p : params) {
-                        if (p == ';') break;
-                        if (p >= '0' && p <= '9') n = n < 10000 ? n * 10 + (p - '0') : 10000;
+                        if (p == ';') {
+                            if (second) break;
+                            second = true;
+                            continue;
+                        }
+                        int& v = second ? mod : n;
+                        if (p >= '0' && p <= '9') v = v < 10000 ? v * 10 + (p - '0') : 10000;
                     }
-                    scan = tilde_scan(n);
+                    scan = tilde_scan(n, mod);
                 } else {
                     scan = letter_scan(f);
                 }

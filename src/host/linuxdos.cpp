@@ -512,6 +512,7 @@ dos::Reach LinuxDos::reach() {
     r.unixfacts = true;
     r.saywhy = true;
     r.pathmax = PATH_MAX - 1;
+    r.filework = true;
     return r;
 }
 

@@ -68,6 +68,18 @@ TEST_F(GetchTest, HomeAndEndWhereThePlatformHasThem) {
     }
 }
 
+// F5 to F8 and shift-F8 read as their scan codes ("?", "@", "A", "B", "[")
+// on DOS, and as the file-work keys where the platform does file work.
+TEST_F(GetchTest, FunctionKeysWhereThePlatformDoesFileWork) {
+    for (bool work : {false, true}) {
+        dos.reach_value.filework = work;
+        for (uint8_t scan : {0x3F, 0x40, 0x41, 0x42, 0x5B}) {
+            dos.keys(std::string("\x00", 1) + static_cast<char>(scan));
+            EXPECT_EQ(Getch(), work ? 0x100 + scan : scan) << work << " " << int(scan);
+        }
+    }
+}
+
 TEST_F(GetchTest, TypedAheadKeysAreLost) {
     dos.flush_drops = true;
     dos.keys(std::string("\x00\x50" "abc", 5));

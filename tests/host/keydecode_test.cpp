@@ -58,8 +58,18 @@ TEST(KeyDecoder, CompleteInput) {
         {"\x1bOF", S("\0\x4f", 2)},
         {"\x1b[4~", S("\0\x4f", 2)},
         {"\x1b[8~", S("\0\x4f", 2)},
+        // F5 to F8 and shift-F8 (xterm's, and the Linux console's and
+        // rxvt's F18) as their DOS scan codes, which the program reads as
+        // file-work keys where the platform has them.
+        {"\x1b[15~", S("\0\x3f", 2)},
+        {"\x1b[17~", S("\0\x40", 2)},
+        {"\x1b[18~", S("\0\x41", 2)},
+        {"\x1b[19~", S("\0\x42", 2)},
+        {"\x1b[19;2~", S("\0\x5b", 2)},
+        {"\x1b[32~", S("\0\x5b", 2)},
+        {"\x1b[[E", S("\0\x3f", 2)},
         // Every other special key is dropped: as its DOS scan code it would
-        // read as a letter (Delete 0x53 "S", Insert 0x52 "R", F5 0x3F "?").
+        // read as a letter (Delete 0x53 "S", Insert 0x52 "R", F9 0x43 "C").
         {"\x1b[2~", ""},      // Insert
         {"\x1b[3~", ""},      // Delete
         {"\x1b[3;5~", ""},
@@ -72,17 +82,13 @@ TEST(KeyDecoder, CompleteInput) {
         {"\x1b[12~", ""},
         {"\x1b[13~", ""},
         {"\x1b[14~", ""},
-        {"\x1b[15~", ""},
-        {"\x1b[17~", ""},
-        {"\x1b[18~", ""},
-        {"\x1b[19~", ""},
         {"\x1b[20~", ""},
         {"\x1b[21~", ""},
         {"\x1b[23~", ""},
         {"\x1b[24~", ""},
         {"\x1b[15;2~", ""},
-        {"\x1b[[A", ""},      // the Linux console's F1 and F5
-        {"\x1b[[E", ""},
+        {"\x1b[[A", ""},      // the Linux console's F1
+
         {"\x1bOM", ""},       // keypad Enter and digits in application mode
         {"\x1bOp", ""},
         {"\x1b[3~q", "q"},    // the key after a dropped one is kept

@@ -8,6 +8,10 @@ static uint16_t extended(uint8_t scan) {
     // Home and End mean nothing on DOS; where the platform does more,
     // they go to the first and the last entry.
     if ((scan == 0x47 || scan == 0x4F) && dos::services->reach().morecommands) return scan == 0x47 ? KEY_HOME : KEY_END;
+    // F5 to F8 and shift-F8 where the platform does file work: codes no
+    // single key byte can be (on DOS they read as "?", "@", "A", "B", "[").
+    if (((scan >= 0x3F && scan <= 0x42) || scan == 0x5B) && dos::services->reach().filework)
+        return static_cast<uint16_t>(0x100 | scan);
     switch (scan) {
     case 0x48: return KEY_UP;
     case 0x50: return KEY_DOWN;

@@ -5,6 +5,7 @@
 // sortpanel changes kindofsort and revsort and reorders the file table.
 #include <iterator>
 
+#include "../../dos/dos.h"
 #include "console.h"
 #include "../filelist/keys.h"
 #include "../../text/sjis.h"
@@ -72,6 +73,18 @@ const char* const helppage2[] = {
     "Q ESC: 終了します",
 };
 
+// The file work of the platforms that have it.
+const char* const helppage3[] = {
+    "SPACE TAB: marks a directory too",
+    "F5   Y : copy (marked, else cursor)",
+    "F6   N : move; one entry: rename",
+    "F7   K : make a directory",
+    "F8   D : delete to the trash",
+    "S-F8 G : delete for good (asks 2x)",
+    "  J    : jump to a name; J again:",
+    "         the next one, ESC: back",
+};
+
 const char* const archelp[] = {
     "SPACE TAB: ファイルにマークをします",
     "^E^X^S^D : カーソルを移動します",
@@ -128,6 +141,10 @@ void helppanel(Settings s) {
     // The second page lies one row down and two columns right, over the first.
     openpanel(R(4), C(22), 17, 22, s, C(32), HELPWINTITLE, HELPTITLE);
     putlines(R(5), C(24), helppage2);
+    Getch();
+    if (!dos::services->reach().filework) return;
+    openpanel(R(5), C(24), 17, 22, s, C(34), HELPWINTITLE, HELPTITLE);
+    putlines(R(6), C(26), helppage3);
     Getch();
 }
 

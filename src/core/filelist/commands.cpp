@@ -14,14 +14,18 @@ uint8_t allmarked;
 static bool isdir(const FileEntry* e) { return e->attr & dos::ATTR_DIR; }
 
 void togglemark(FileEntry* e, ListView& v) {
+    // A directory's tree is not added up: the totals say "dir" instead.
+    const uint64_t size = isdir(e) ? 0 : e->size;
     if (e->attr & MARKBIT) {
         e->attr &= static_cast<uint8_t>(~MARKBIT);
         --v.markednum;
-        v.markedsize -= e->size;
+        v.markedsize -= size;
+        if (isdir(e)) --v.markeddirs;
     } else {
         e->attr |= MARKBIT;
         ++v.markednum;
-        v.markedsize += e->size;
+        v.markedsize += size;
+        if (isdir(e)) ++v.markeddirs;
     }
 }
 
@@ -37,9 +41,21 @@ void markall(ListView& v, uint8_t& all) {
     // stops at the largest 32-bit figure, and unmarking must give back
     // exactly what marking added.
     uint64_t total = 0;
+    uint32_t dirs = 0;
     for (uint32_t i = 0; i < v.filesnum; ++i) {
         FileEntry& e = filetable[i];
-        if (isdir(&e)) continue;
+        if (isdir(&e)) {
+            // Marked directories (where the platform marks them) stay
+            // marked with the files, and are cleared with them.
+            if (!(e.attr & MARKBIT) || !dos::services->reach().filework) continue;
+            if (all) {
+                e.attr &= static_cast<uint8_t>(~MARKBIT);
+            } else {
+                ++count;
+                ++dirs;
+            }
+            continue;
+        }
         if (all) {
             e.attr &= static_cast<uint8_t>(~MARKBIT);
         } else {
@@ -50,6 +66,7 @@ void markall(ListView& v, uint8_t& all) {
     }
     v.markednum = count;
     v.markedsize = total;
+    v.markeddirs = dirs;
     all = !all;
 }
 
@@ -57,6 +74,7 @@ void resetview(ListView& v, uint8_t& all) {
     v.row = v.column = v.page = 1;
     v.markednum = 0;
     v.markedsize = 0;
+    v.markeddirs = 0;
     all = 0;
 }
 

@@ -524,6 +524,11 @@ void drawcursor(const ListView& v) {
     drawentry(v, curentry(v), true);
 }
 
+void undrawcursor(const ListView& v) {
+    locatecursor(v);
+    drawentry(v, curentry(v), false);
+}
+
 uint16_t cursorkey(uint16_t key) {
     if (key == keytab[K_CTRLE] || key == KEY_UP) return KEY_UP;
     if (key == keytab[K_CTRLX] || key == KEY_DOWN) return KEY_DOWN;
@@ -635,9 +640,19 @@ static int filescountwidth(const ListView& v) { return 1 + digits(v.filesnum) + 
 // for the directory does not change while entries are marked.
 static int markswidth(const ListView& v) {
     uint64_t all = 0;
-    for (uint32_t i = 0; i < v.filesnum && i < filetable.size(); ++i) all += filetable[i].size;
+    bool dirs = false;  // a directory that can be marked: room for "+dir"
+    const bool markdirs = v.listkind == DIRLIST && dos::services->reach().filework;
+    for (uint32_t i = 0; i < v.filesnum && i < filetable.size(); ++i) {
+        const FileEntry& e = filetable[i];
+        if (markdirs && (e.attr & dos::ATTR_DIR)) {
+            const char* n = wholename(e);
+            dirs = dirs || (std::strcmp(n, ".") && std::strcmp(n, ".."));
+            continue;
+        }
+        all += e.size;
+    }
     int size = static_cast<int>(showntotal(all).size());
-    return (size < 8 ? 8 : size) + 1 + digits(v.filesnum) + 1;
+    return (size < 8 ? 8 : size) + (dirs ? 4 : 0) + 1 + digits(v.filesnum) + 1;
 }
 
 int markroom(const ListView& v) { return markswidth(v); }
@@ -696,6 +711,7 @@ static void filescount(const ListView& v) {
         std::string total = showntotal(v.markedsize);
         spaces(8 - static_cast<int>(total.size()));
         putstr(total.c_str());
+        if (v.markeddirs) putstr("+dir");  // trees not added up
         putbyte('(');
         putulnum(v.markednum, 0);
         putbyte(')');

@@ -23,6 +23,7 @@ struct ListView {
     uint16_t listkind;    // 0: directory list; 1: archive member list
     uint32_t markednum;   // marked entries
     uint64_t markedsize;  // byte total of the marked entries, never wrapped
+    uint32_t markeddirs;  // marked directories among them (their trees not counted)
 };
 
 constexpr uint16_t DIRLIST = 0, ARCLIST = 1;
@@ -60,6 +61,9 @@ void relayout(ListView& v);
 void drawentry(const ListView& v, const FileEntry* e, bool highlight);
 void drawpage(const ListView& v);
 void drawcursor(const ListView& v);
+// The cursor cell drawn again without its highlight (before the cursor
+// moves elsewhere).
+void undrawcursor(const ListView& v);
 void movecursor(ListView& v, uint16_t code);
 // The cursor move a key asks for (the control keys of the key table, or
 // the arrows): KEY_UP, KEY_DOWN, KEY_LEFT or KEY_RIGHT, else 0.

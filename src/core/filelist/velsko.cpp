@@ -10,6 +10,7 @@
 #include "../../formats/kinds.h"
 #include "../console/console.h"
 #include "commands.h"
+#include "filework.h"
 #include "keys.h"
 #include "../programs/tools.h"
 #include "../../text/sjis.h"
@@ -93,9 +94,10 @@ int extractentry(uint8_t key, const FileEntry* e) {
     return arcextract(whole, " ", key, kind) == 0 ? 1 : 0;
 }
 
-// SPACE and TAB: a file's mark turned over, the totals in the title.
+// SPACE and TAB: a file's mark turned over (a directory's too where the
+// platform does file work), the totals in the title.
 static void mark(FileEntry* dp, ListView& v, const char* pathbuf) {
-    if (isdir(dp)) return;
+    if (!markable(dp)) return;
     togglemark(dp, v);
     locate(1, 1);
     titleline(v, pathbuf);
@@ -154,7 +156,9 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
             relayout(v);
             fullredraw(dirty, s, v, pathbuf);
         } else if (cmd == CMD_MARK) {
-            if (isdir(dp)) saywhy(dirty, "directories are not marked: ", wholename(*dp));
+            if (!markable(dp))
+                saywhy(dirty, dos::services->reach().filework ? "not marked: " : "directories are not marked: ",
+                       wholename(*dp));
             mark(dp, v, pathbuf);
         } else if (cmd == CMD_OPEN) {
             if (isdir(dp)) {
@@ -299,6 +303,8 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
             redraw(v, pathbuf);
         } else if (key == keytab[K_REDRAW]) {
             fullredraw(dirty, s, v, pathbuf);
+        } else if (int r = filework(key, v, pathbuf, s, dirty)) {
+            if (r == 2) return 1;
         }
         drawcursor(v);
     }

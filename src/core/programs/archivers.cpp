@@ -192,6 +192,19 @@ int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
     if (k && k->packneedsmore && !dos::services->reach().morecommands) form = PACK_NONE;
     const bool zip = form == PACK_PKZIP;
     const bool pak = form == PACK_PAK;
+    // Marked directories go in with their trees where the platform marks
+    // them (A, U and Z; M moves files only).
+    bool trees = false;
+    if (row->resp && row->slot != K_PACK_M && dos::services->reach().filework)
+        for (uint32_t i = 0; i < filesnum && !trees; ++i)
+            trees = (filetable[i].attr & MARKBIT) && (filetable[i].attr & dos::ATTR_DIR);
+    if (pak && trees) {
+        clrbtmline();
+        putstr("ARC archives hold no directories: marked directories pack into LHA or PKZIP");
+        bell();
+        hitanykey();
+        return 0;
+    }
     if (pak && (row->slot == K_PACK_T || row->slot == K_PACK_B || row->slot == K_PACK_Z)) {
         clrbtmline();
         putstr(row->slot == K_PACK_Z ? "PAK cannot store without compressing here: Z packs into LHA or PKZIP"
@@ -230,14 +243,16 @@ int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
         std::vector<dos::CmdLine> args;
         for (const char* sw : row->zip)
             if (sw) args.push_back(word(sw));
+        if (trees) args.push_back(word("-rp"));
         args.push_back(namearg(archive));
         if (row->resp) args.push_back(namesarg(resp));
         runtool(TOOL_PKZIP, args);
     } else if (pak) {
         runtool(TOOL_PAK, {word(row->command), namearg(archive), namesarg(resp)});
     } else {
+        const std::string switches = trees ? std::string("-r2x1") + (row->switches + 1) : row->switches;
         runtool(TOOL_LHA,
-                {word(row->command), word(k->packopt), word(row->switches), namearg(archive),
+                {word(row->command), word(k->packopt), word(switches.c_str()), namearg(archive),
                  row->resp ? namesarg(resp) : word("")},
                 true);
     }
