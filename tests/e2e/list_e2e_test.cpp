@@ -128,11 +128,14 @@ TEST(ListE2E, SpaceMarksAndTheTitleShowsTotals) {
     Started s;
     EXPECT_TRUE(s.key_to(RIGHT, 1, 2));
     EXPECT_TRUE(s.key_to(RIGHT, 1, 3));
-    EXPECT_TRUE(s.key_to(" ", 1, 4));  // on a directory: the cursor only moves
+    // A directory is marked too; its tree is not added up, the total says so.
+    EXPECT_TRUE(s.key_to(" ", 1, 4));
+    EXPECT_TRUE(s.run.wait_text("'H'ELP        0+dir(1)")) << s.run.screen.row_text(1);
     EXPECT_TRUE(s.key_to(" ", 1, 5));
-    EXPECT_TRUE(s.run.wait_text("'H'ELP       10(1)")) << s.run.screen.row_text(1);
+    EXPECT_TRUE(s.run.wait_text("'H'ELP       10+dir(2)")) << s.run.screen.row_text(1);
     EXPECT_TRUE(s.key_to(" ", 2, 1));
-    EXPECT_TRUE(s.run.wait_text("'H'ELP       20(2)"));
+    EXPECT_TRUE(s.run.wait_text("'H'ELP       20+dir(3)"));
+    EXPECT_EQ(s.run.screen.at(2, 33).ch, '*');
     EXPECT_EQ(s.run.screen.at(2, 49).ch, '*');
     EXPECT_EQ(s.run.screen.at(2, 49).attr, sim::sgr("35"));
     s.run.send("q");

@@ -74,6 +74,13 @@ TEST(PanelsE2E, HelpPagesAreWholeFramesInEveryLineSet) {
         EXPECT_EQ(run.screen.text(5, 24, 24), "  !  : MSDOSを起動します");
         EXPECT_EQ(run.screen.text(6, 24, 17), "Q ESC: 終了します");
 
+        // Page 3, the file-work keys: again one row down and two columns right.
+        run.send("x");
+        ASSERT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.text(5, 34, 8) == "機能一覧"; }))
+            << run.screen.dump();
+        EXPECT_TRUE(framed(run.screen, 5, 23, 24, 6)) << run.screen.dump();
+        EXPECT_EQ(run.screen.text(6, 26, 32), "SPACE TAB: marks a directory too");
+
         // Any key closes it and the list is drawn again without it.
         run.send("x");
         ASSERT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.dump().find("機能一覧") == std::string::npos; }))

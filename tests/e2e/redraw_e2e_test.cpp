@@ -44,14 +44,14 @@ TEST(RedrawE2E, RandomKeysShowWhatAFullRedrawShows) {
     // Keys of the list, the sort panel, the help and the quit question
     // (ESC, then a key that goes back), none that quits or runs a program.
     const std::vector<std::string> keys = {"\x1b[B", "\x1b[A", "\x1b[C", "\x1b[D", "\x1b[6~", "\x1b[5~", " ", "\t",
-                                           "w", "f", "v", "/", "@", "s", "h", "?", "\x1b", "c", "r", "n"};
+                                           "w", "f", "v", "/", "@", "s", "h", "?", "\x1b", "c", "r", "i"};
     std::mt19937 rng(7);
     for (int k = 1; k <= 160; ++k) {
         const std::string& key = keys[rng() % keys.size()];
         run.send(key);
         settle(run);
         if (key == "\x1b") {
-            run.send("n");
+            run.send("i");  // no: any key but a yes (n moves files)
             settle(run);
         }
         if (k % 40) continue;
@@ -80,8 +80,13 @@ TEST(RedrawE2E, RandomKeysShowWhatAFullRedrawShows) {
         }
         if (HasFailure()) return;
     }
+    // Keys that do nothing in the list close whatever help page is open.
+    for (int i = 0; i < 3; ++i) {
+        run.send("i");
+        settle(run);
+    }
     run.send("q");
-    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_EQ(run.wait_exit(), 0) << run.screen.dump();
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ TEST(ScaleE2E, AWideTerminalIsUsedToItsEdges) {
     r.key(" ");
     ASSERT_TRUE(r.run.wait_for([](const sim::VScreen& s) { return s.text(17, 82, 1) == u8"┌"; })) << r.run.screen.dump();
     r.key(" ");
+    r.key(" ");  // the third page, of the file-work keys
     // One per row: the long name whole, where 80 columns cut it.
     r.key("f");
     ASSERT_TRUE(r.text(longname)) << r.run.screen.dump();
@@ -408,6 +409,7 @@ TEST(ScaleE2E, AResizeWaitsForTheList) {
     EXPECT_TRUE(r.text("hit any key")) << r.run.screen.dump();
     r.key("x");
     r.key("x");
+    r.key("x");  // the third page, of the file-work keys
     ASSERT_TRUE(r.run.wait_for([](const sim::VScreen& s) {
         return s.row_text(40).find(u8"AU圧縮") == 0 && s.row_text(5).find("hit any key") == std::string::npos;
     })) << r.run.screen.dump();

@@ -377,11 +377,11 @@ TEST(TerminalE2E, SpecialKeysWithoutAMeaningDoNothing) {
     ASSERT_TRUE(run.wait_text("FILE01.TXT"));
     run.pump(100);
     std::string screen = run.screen.dump();
-    // F1-F12, Insert, Delete, and an unknown sequence; as DOS scan codes
-    // F5 read as "?" (help), Delete as "S" (sort), F9 as "C".
-    const char* keys[] = {"\x1bOP",  "\x1bOQ",  "\x1bOR",  "\x1bOS",  "\x1b[15~", "\x1b[17~", "\x1b[18~",
-                          "\x1b[19~", "\x1b[20~", "\x1b[21~", "\x1b[23~", "\x1b[24~", "\x1b[2~",  "\x1b[3~",
-                          "\x1b[[E", "\x1b[99~"};
+    // F1-F4, F9-F12, Insert, Delete, and an unknown sequence (F5 to F8 do
+    // file work); as DOS scan codes Delete would read as "S" (sort), F9 as
+    // "C".
+    const char* keys[] = {"\x1bOP",  "\x1bOQ",  "\x1bOR",  "\x1bOS", "\x1b[20~", "\x1b[21~",
+                          "\x1b[23~", "\x1b[24~", "\x1b[2~",  "\x1b[3~", "\x1b[[A",  "\x1b[99~"};
     for (const char* k : keys) {
         run.send(k);
         run.pump(60);
@@ -467,6 +467,8 @@ TEST(TerminalE2E, AmbiguousWidthIsAskedOfTheTerminalAndTheSettingOverrides) {
         if (!lines[c.wide]) lines[c.wide] = n;
         EXPECT_EQ(n, lines[c.wide]);
         run.send("x");  // the second page
+        run.pump(100);
+        run.send("x");  // the third, of the file-work keys
         run.pump(100);
         run.send("x");  // closed
         run.pump(100);
