@@ -104,6 +104,13 @@ bool FileWork::tick() {
     return !h_.stopped;
 }
 
+bool FileWork::settle(const std::string& tmp, const std::string& to) {
+    if (::rename(tmp.c_str(), to.c_str()) == 0) return true;
+    int e = errno;
+    ::unlink(tmp.c_str());
+    return fail_errno(to, e);
+}
+
 bool FileWork::fail(const std::string& name, const std::string& why) {
     ok_ = false;
     ++h_.failures;
@@ -229,12 +236,7 @@ void FileWork::node(const std::string& from, const std::string& to_in, bool move
             if (it != links_.end()) {
                 std::string tmp = overwrite ? temp_beside(to) : to;
                 if (::link(it->second.c_str(), tmp.c_str()) == 0) {
-                    if (overwrite && ::rename(tmp.c_str(), to.c_str()) != 0) {
-                        int e = errno;
-                        ::unlink(tmp.c_str());
-                        fail_errno(to, e);
-                        return;
-                    }
+                    if (overwrite && !settle(tmp, to)) return;
                     ++done_.files;
                     if (move) ::unlink(from.c_str());
                     return;
@@ -262,12 +264,7 @@ void FileWork::node(const std::string& from, const std::string& to_in, bool move
         }
         if (geteuid() == 0) (void)lchown(tmp.c_str(), st.st_uid, st.st_gid);
         set_times(tmp, st);
-        if (overwrite && ::rename(tmp.c_str(), to.c_str()) != 0) {
-            int e = errno;
-            ::unlink(tmp.c_str());
-            fail_errno(to, e);
-            return;
-        }
+        if (overwrite && !settle(tmp, to)) return;
         ++done_.files;
         if (move && ::unlink(from.c_str()) != 0) fail_errno(from, errno);
         return;
@@ -302,12 +299,7 @@ void FileWork::node(const std::string& from, const std::string& to_in, bool move
             return;
         }
         set_times(tmp, st);
-        if (overwrite && ::rename(tmp.c_str(), to.c_str()) != 0) {
-            int e = errno;
-            ::unlink(tmp.c_str());
-            fail_errno(to, e);
-            return;
-        }
+        if (overwrite && !settle(tmp, to)) return;
         ++done_.files;
         if (move) ::unlink(from.c_str());
         return;
@@ -425,11 +417,7 @@ bool FileWork::placefile(int fd, const std::string& tmp, const std::string& to, 
             no_tmpfile_ = true;  // no /proc: named temporary files from now on
             return false;
         }
-        if (overwrite && ::rename(name.c_str(), to.c_str()) != 0) {
-            int e = errno;
-            ::unlink(name.c_str());
-            return fail_errno(to, e);
-        }
+        if (overwrite && !settle(name, to)) return false;
         return true;
     }
     int r = overwrite ? ::rename(tmp.c_str(), to.c_str()) : rename_noreplace(tmp.c_str(), to.c_str());

@@ -45,6 +45,9 @@ private:
     bool copyfile(const std::string& from, const std::string& to, const struct stat& st, bool overwrite,
                   bool sync);
     bool placefile(int fd, const std::string& tmp, const std::string& to, bool overwrite);
+    // The complete name `tmp` put in the place of `to`, which it replaces;
+    // false, `tmp` removed and the failure said, when it cannot be.
+    bool settle(const std::string& tmp, const std::string& to);
     bool fail(const std::string& name, const std::string& why);
     bool fail_errno(const std::string& name, int err);
     // The progress hook; false once the work is to stop.

@@ -58,6 +58,34 @@ bool askline(const char* key, const std::string& text, std::string& answer) {
     return true;
 }
 
+// A path typed after a prompt, "~" for the home directory; false, with
+// the bell and the key line back, when the answer is empty or ESC.
+bool askpath(const char* key, const std::string& text, std::string& path, uint8_t& dirty) {
+    if (!askline(key, text, path)) {
+        putbyte(0x07);
+        keyline(dirty);
+        return false;
+    }
+    char buf[PATHBUF];
+    sj_strlcpy(buf, path.c_str(), sizeof buf);
+    expandhome(buf);
+    path = buf;
+    return true;
+}
+
+// The place of the first entry from the cursor on that is none of `names`
+// (what a command takes away), for the cursor once the list is built again.
+void pastthese(const ListView& v, const std::vector<std::string>& names, Place& place) {
+    for (std::size_t i = place.at; i < v.filesnum; ++i) {
+        bool gone = false;
+        for (const std::string& n : names) gone = gone || n == wholename(filetable[i]);
+        if (!gone) {
+            place.name = wholename(filetable[i]);
+            return;
+        }
+    }
+}
+
 // What a command works on: the marked entries, else the one under the cursor.
 std::vector<const FileEntry*> chosen(const ListView& v) {
     std::vector<const FileEntry*> out;
@@ -215,15 +243,7 @@ int copymove(bool move, ListView& v, char* pathbuf, Settings* s, uint8_t& dirty)
         return 1;
     }
     std::string target;
-    if (!askline(key, std::string(move ? "move " : "copy ") + what(list, 30) + " to: ", target)) {
-        putbyte(0x07);
-        keyline(dirty);
-        return 1;
-    }
-    char buf[PATHBUF];
-    sj_strlcpy(buf, target.c_str(), sizeof buf);
-    expandhome(buf);
-    target = buf;
+    if (!askpath(key, std::string(move ? "move " : "copy ") + what(list, 30) + " to: ", target, dirty)) return 1;
     bool wantdir = endsinsep(target);
     while (target.size() > 1 && endsinsep(target) && target[target.size() - 2] != ':') target.pop_back();
     bool intodir = isdirpath(target);
@@ -257,14 +277,7 @@ int copymove(bool move, ListView& v, char* pathbuf, Settings* s, uint8_t& dirty)
     if (plain) {
         place.name = target;
     } else if (move) {
-        for (std::size_t i = place.at; i < v.filesnum; ++i) {
-            bool gone = false;
-            for (const std::string& n : names) gone = gone || n == wholename(filetable[i]);
-            if (!gone) {
-                place.name = wholename(filetable[i]);
-                break;
-            }
-        }
+        pastthese(v, names, place);
     }
     if (!rebuild(v, pathbuf, s, dirty, place)) return 2;
     w.summary(move ? "moved" : "copied");
@@ -275,15 +288,7 @@ int copymove(bool move, ListView& v, char* pathbuf, Settings* s, uint8_t& dirty)
 // F7: a new directory, the cursor on it.
 int mkdir(ListView& v, char* pathbuf, Settings* s, uint8_t& dirty) {
     std::string name;
-    if (!askline("F7", "make directory: ", name)) {
-        putbyte(0x07);
-        keyline(dirty);
-        return 1;
-    }
-    char buf[PATHBUF];
-    sj_strlcpy(buf, name.c_str(), sizeof buf);
-    expandhome(buf);
-    name = buf;
+    if (!askpath("F7", "make directory: ", name, dirty)) return 1;
     std::string why;
     if (dos::services->make_dir(name.c_str(), why)) {
         note(dirty, "cannot make ", name, ": " + why);
@@ -352,14 +357,7 @@ int remove(bool forgood, ListView& v, char* pathbuf, Settings* s, uint8_t& dirty
     }
     // The cursor goes to the first entry from it on that stays.
     Place place = placeof(v);
-    for (std::size_t i = place.at; i < v.filesnum; ++i) {
-        bool gone = false;
-        for (const std::string& n : names) gone = gone || n == wholename(filetable[i]);
-        if (!gone) {
-            place.name = wholename(filetable[i]);
-            break;
-        }
-    }
+    pastthese(v, names, place);
     Work w("delete");
     w.total = total;
     for (const std::string& n : names) {
