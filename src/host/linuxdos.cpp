@@ -941,14 +941,16 @@ bool LinuxDos::wait_program(pid_t pid, int& status) {
     auto tell = [&](int sig) {
         // Every one is found before any is told: a shell that ends leaves
         // its children to init, where they are no longer found.
+        // One that has ended is left alone: its number may be another's soon.
         std::vector<pid_t> all{pid};
         if (!reaped) descendants(pid, all);
-        for (pid_t t : told) descendants(t, all);
+        for (pid_t t : told)
+            if (t != pid && !gone(t)) descendants(t, all);
         for (pid_t p : all) {
             if (std::find(told.begin(), told.end(), p) == told.end()) told.push_back(p);
         }
         for (pid_t p : told)
-            if (p != pid || !reaped) kill(p, sig);
+            if (p == pid ? !reaped : !gone(p)) kill(p, sig);
     };
     int stage = 0;
     long long since = 0;
