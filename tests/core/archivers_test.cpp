@@ -290,15 +290,15 @@ TEST_F(Archivers, PackIntoZipAndArcWhereThePlatformCan) {
         {'T', 3, "PKZIP", "PKZIP -mu -rp NEW.ZIP", false},
         {'B', 3, "PKZIP", "PKZIP -u -rp NEW.ZIP", false},
         {'Z', 3, "PKZIP", "PKZIP -u -e0 NEW.ZIP @C:\\TMP\\Velsko.0", true},
-        {'A', 4, "PAK", "PAK a NEW.ZIP @C:\\TMP\\Velsko.0", true},
-        {'U', 2, "PAK", "PAK u NEW.ZIP @C:\\TMP\\Velsko.0", true},
-        {'M', 4, "PAK", "PAK m NEW.ZIP @C:\\TMP\\Velsko.0", true},
+        {'A', 4, "PAK", "PAK a NEW.ARC @C:\\TMP\\Velsko.0", true},
+        {'U', 2, "PAK", "PAK u NEW.ARC @C:\\TMP\\Velsko.0", true},
+        {'M', 4, "PAK", "PAK m NEW.ARC @C:\\TMP\\Velsko.0", true},
     };
     for (const Row& r : rows) {
         std::string label = std::string(1, r.key) + std::to_string(r.kind);
         dos.seen.clear();
         dos.take_out();
-        dos.keys("NEW.ZIP\rk");
+        dos.keys(r.kind == 3 ? "NEW.ZIP\rk" : "NEW.ARC\rk");
         EXPECT_EQ(arcpack(static_cast<uint8_t>(r.key), r.kind, 1), 0) << label;
         ASSERT_EQ(dos.seen.size(), 1u) << label;
         EXPECT_EQ(dos.seen[0].program, r.program) << label;
@@ -319,6 +319,57 @@ TEST_F(Archivers, PackIntoZipAndArcWhereThePlatformCan) {
             << key;
         EXPECT_EQ(dos.keys_left(), 0u);
     }
+}
+
+// Where the platform packs every kind, the archive's name says its kind:
+// a name of another kind than the archiver chosen is packed by its own
+// kind's archiver when the user says yes, and not at all on no. On DOS
+// the chosen archiver packs whatever the name.
+TEST_F(Archivers, TheArchiverFollowsTheName) {
+    entry(0, "A.C", "", "A.C", true);
+    struct Row {
+        bool more;
+        uint8_t kind;
+        std::string keys;
+        std::string program;  // "" when nothing runs
+        bool asked;
+    } rows[] = {
+        {true, 0, "X.ZIP\rn", "", true},
+        {true, 0, "X.ZIP\ryk", "PKZIP", true},
+        {true, 0, "X.JAR\r k", "PKZIP", true},
+        {true, 3, "X.ZIP\rk", "PKZIP", false},
+        {true, 3, "X.LHA\ryk", "LHA", true},
+        {true, 1, "X.LZH\rk", "LHA", false},
+        {true, 0, "X.PAK\ryk", "PAK", true},
+        {true, 2, "X.ARC\rk", "PAK", false},
+        {true, 0, "BACKUP\rk", "LHA", false},
+        {false, 0, "X.ZIP\rk", "LHA", false},
+    };
+    for (const Row& r : rows) {
+        std::string label = r.keys + " kind " + std::to_string(r.kind) + (r.more ? "" : " on DOS");
+        dos.reach_value.morecommands = r.more;
+        dos.seen.clear();
+        dos.take_out();
+        int bells = dos.screen.bells();
+        dos.keys(r.keys);
+        EXPECT_EQ(arcpack('A', r.kind, 1), r.program.empty() ? 1 : 0) << label;
+        std::string out = dos.take_out();
+        EXPECT_EQ(out.find(": pack it with ") != std::string::npos, r.asked) << label;
+        if (r.program.empty()) {
+            EXPECT_TRUE(dos.seen.empty()) << label;
+            EXPECT_EQ(dos.screen.bells(), bells + 1) << label;
+        } else {
+            ASSERT_EQ(dos.seen.size(), 1u) << label;
+            EXPECT_EQ(dos.seen[0].program, r.program) << label;
+        }
+        EXPECT_EQ(dos.keys_left(), 0u) << label;
+    }
+    // The question names the archive, its kind and both archivers.
+    dos.reach_value.morecommands = true;
+    dos.keys("MISTAKE.ZIP\rn");
+    arcpack('A', 0, 1);
+    EXPECT_EQ(dos.screen.row_text(24).find("MISTAKE.ZIP is named for PKZIP: pack it with PKZIP, not LHA? [y/n]"), 0u)
+        << dos.screen.row_text(24);
 }
 
 TEST_F(Archivers, PackCancelsAndOtherKinds) {

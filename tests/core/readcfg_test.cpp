@@ -160,3 +160,35 @@ TEST_F(Config, AnInvalidOptionLetterEndsWithTheUsage) {
 }
 
 }  // namespace
+
+namespace {
+
+// VSKARCHIVER sets the archiver the list starts with, by the name the
+// bottom line shows, in any case, where the platform packs every kind; an
+// option letter A wins; on DOS the keyword is one it does not know.
+TEST_F(Config, TheArchiverKeyword) {
+    struct Case {
+        bool more;
+        std::string lines;
+        bool optA;  // the command line held /AL
+        uint8_t archiver;
+    } cases[] = {
+        {true, "VSKARCHIVER=PKZIP\r\n", false, 3}, {true, "vskarchiver=pak\r\n", false, 4},
+        {true, "VSKARCHIVER=LHarc\r\n", false, 1}, {true, "VSKARCHIVER=ZOO\r\n", false, 0},
+        {true, "VSKARCHIVER=PKZIP\r\n", true, 0},  {true, "VSKOPTION=AP\r\nVSKARCHIVER=PKZIP\r\n", false, 2},
+        {false, "VSKARCHIVER=PKZIP\r\n", false, 0},
+    };
+    for (const Case& c : cases) {
+        reset_core();
+        dos.reach_value.morecommands = c.more;
+        if (c.optA) {
+            getopt("AL", &settings);
+            optflag = 1;
+        }
+        read(c.lines);
+        EXPECT_EQ(settings.archiver, c.archiver) << c.lines << c.optA << c.more;
+        EXPECT_EQ(startarchiver, c.optA || c.lines.find("VSKOPTION") != std::string::npos ? 0 : c.archiver) << c.lines;
+    }
+}
+
+}  // namespace

@@ -471,3 +471,60 @@ TEST(MembersE2E, TheOverwriteQuestionTakesOneKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// The archiver follows the name: A into x.zip with LHA chosen asks, and a
+// no packs nothing; a yes makes a ZIP archive with PKZIP. With PKZIP
+// chosen (by @, or by VSKARCHIVER in vsk.cfg) a .zip name needs no
+// question.
+TEST(MembersE2E, TheArchiverFollowsTheArchiveName) {
+    NEED_TOOLS();
+    Scene s;
+    s.file("cwd/A.TXT", "a text\n");
+    s.cfg({"VSKARCHIVER=LHA"});
+    PtyRun run({s.app + "/vsk"}, s.cwd, s.env());
+    ASSERT_TRUE(run.wait_text("A.TXT")) << run.screen.dump();
+    auto pack = [&](const std::string& name) {
+        run.send(" ");
+        ASSERT_TRUE(run.wait_text("(1)")) << run.screen.dump();
+        run.send("a");
+        ASSERT_TRUE(run.wait_text(u8"冷凍アーカイブ名 :")) << run.screen.dump();
+        run.send(name + "\r");
+    };
+    pack("x.zip");
+    ASSERT_TRUE(run.wait_text("x.zip is named for PKZIP: pack it with PKZIP, not LHA? [y/n]")) << run.screen.dump();
+    run.send("n");
+    ASSERT_TRUE(run.wait_for([](const sim::VScreen& v) { return v.row_text(24).find(u8"AU圧縮") == 0; }))
+        << run.screen.dump();
+    EXPECT_FALSE(exists(s.cwd + "/x.zip"));
+    pack("x.zip");
+    ASSERT_TRUE(run.wait_text("[y/n]")) << run.screen.dump();
+    run.send("y");
+    ASSERT_TRUE(run.wait_text("please hit any key", 10000)) << run.screen.dump();
+    run.send("k");
+    EXPECT_EQ(slurp(s.cwd + "/x.zip").substr(0, 4), "PK\x03\x04");
+    // @ three times: LHarc, PKPAK, PKZIP, each said on the bottom line.
+    ASSERT_TRUE(run.wait_text("x.zip")) << run.screen.dump();
+    run.send("@@@");
+    ASSERT_TRUE(run.wait_text("packing with PKZIP now: @ chooses the next archiver")) << run.screen.dump();
+    EXPECT_EQ(run.screen.text(24, 74, 5), "PKZIP");
+    pack("y.zip");
+    ASSERT_TRUE(run.wait_text("please hit any key", 10000)) << run.screen.dump();
+    EXPECT_EQ(run.raw.find("y.zip is named for"), std::string::npos);
+    run.send("k");
+    EXPECT_EQ(slurp(s.cwd + "/y.zip").substr(0, 4), "PK\x03\x04");
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+
+    // Chosen in vsk.cfg: PKZIP from the start.
+    s.cfg({"VSKARCHIVER=PKZIP"});
+    PtyRun again({s.app + "/vsk"}, s.cwd, s.env());
+    ASSERT_TRUE(again.wait_text("A.TXT")) << again.screen.dump();
+    EXPECT_TRUE(again.wait_for([](const sim::VScreen& v) { return v.text(24, 74, 5) == "PKZIP"; }))
+        << again.screen.dump();
+    again.send("q");
+    EXPECT_EQ(again.wait_exit(), 0);
+}
+
+}  // namespace

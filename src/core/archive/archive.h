@@ -23,6 +23,10 @@ int archiver_for_arctype(int arctype);
 bool readonlykind(int archiver);
 // The archiver kind's name as the key line shows it at its right end.
 const char* kindname(int archiver);
+// The archiver kind a new archive's name asks for by its extension, for
+// the kinds that are packed: LHA's for .LZH, .LZS and .LHA, PKZIP's for
+// .ZIP and .JAR, PKPAK's for .ARC and .PAK; -1 for any other name.
+int packkind_by_name(const char* path);
 
 // Each lists into the file table from its first entry; 1 when the table
 // limit ended the listing, else 0.

@@ -1,6 +1,7 @@
 // The command loop of the directory list.
 #include "velsko.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -285,6 +286,9 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
         } else if (key == keytab[K_ARCHIVER]) {
             s->archiver = static_cast<uint8_t>(nextarchiver(s->archiver));
             putarcname(s->archiver);
+            char said[80];
+            std::snprintf(said, sizeof said, "packing with %s now: @ chooses the next archiver", kindname(s->archiver));
+            saywhy(dirty, said);
         } else if (cmd == CMD_MARKALL) {
             markall(v);
             redraw(v, pathbuf);

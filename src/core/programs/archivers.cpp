@@ -81,6 +81,24 @@ std::vector<dos::CmdLine> fill(const ArcLine& line, const char* archive, const c
     return args;
 }
 
+// Asks on the bottom line whether the archive whose name is of the kind
+// `named` is to be packed by that kind's archiver rather than `chosen`'s.
+bool askkind(const char* archive, int named, int chosen) {
+    char q[160];
+    // The name's end, when the line has no room for all of it.
+    constexpr std::size_t ROOM = 24;
+    std::size_t n = std::strlen(archive);
+    std::string shown = n <= ROOM ? std::string(archive) : "..." + std::string(archive + sj_tailstart(archive, n, ROOM - 3));
+    std::snprintf(q, sizeof q, "%s is named for %s: pack it with %s, not %s? [y/n] ", shown.c_str(),
+                  kindname(named), kindname(named), kindname(chosen));
+    clrbtmline();
+    putstr(q);
+    cursoron();
+    uint16_t k = Getch();
+    cursoroff();
+    return k == 'Y' || k == 'y' || k == '\r' || k == ' ';
+}
+
 }  // namespace
 
 char* respname(char* buf) { return freename(buf, 0) < 0 ? nullptr : buf; }
@@ -187,36 +205,57 @@ int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
     // Where the platform has them, PKZIP and PAK pack too, with the
     // switches their DOS versions took for the same jobs. ARC archives hold
     // no directories: the tree commands are LHA's and PKZIP's alone.
-    const ArcKind* k = kindof(kind);
-    PackForm form = k ? k->pack : PACK_NONE;
-    if (k && k->packneedsmore && !dos::services->reach().morecommands) form = PACK_NONE;
-    const bool zip = form == PACK_PKZIP;
-    const bool pak = form == PACK_PAK;
+    const bool more = dos::services->reach().morecommands;
+    const ArcKind* k = nullptr;
+    PackForm form = PACK_NONE;
+    bool zip = false, pak = false;
+    auto choose = [&](int archiver) {
+        k = kindof(archiver);
+        form = k ? k->pack : PACK_NONE;
+        if (k && k->packneedsmore && !more) form = PACK_NONE;
+        zip = form == PACK_PKZIP;
+        pak = form == PACK_PAK;
+    };
+    choose(kind);
     // Marked directories go in with their trees where the platform marks
     // them (A, U and Z; M moves files only).
     bool trees = false;
     if (row->resp && row->slot != K_PACK_M && dos::services->reach().filework)
         for (uint32_t i = 0; i < filesnum && !trees; ++i)
             trees = (filetable[i].attr & MARKBIT) && (filetable[i].attr & dos::ATTR_DIR);
-    if (pak && trees) {
-        clrbtmline();
-        putstr("ARC archives hold no directories: marked directories pack into LHA or PKZIP");
-        bell();
-        hitanykey();
-        return 0;
-    }
-    if (pak && (row->slot == K_PACK_T || row->slot == K_PACK_B || row->slot == K_PACK_Z)) {
+    auto pakrefuses = [&]() {
+        if (pak && trees) {
+            clrbtmline();
+            putstr("ARC archives hold no directories: marked directories pack into LHA or PKZIP");
+            bell();
+            hitanykey();
+            return true;
+        }
+        if (!pak || (row->slot != K_PACK_T && row->slot != K_PACK_B && row->slot != K_PACK_Z)) return false;
         clrbtmline();
         putstr(row->slot == K_PACK_Z ? "PAK cannot store without compressing here: Z packs into LHA or PKZIP"
                                      : "ARC archives hold no directories: T and B pack into LHA or PKZIP");
         bell();
         hitanykey();
-        return 0;
-    }
+        return true;
+    };
+    if (pakrefuses()) return 0;
     char archive[PATHBUF];
     if (inputbtmline(archive, 2, key)) {
         bell();
         return 1;
+    }
+    // The name says the archive's kind: a name of another kind than the
+    // archiver chosen is packed by its own kind's archiver once the user
+    // says so, and not at all otherwise, so that no LZH archive is ever
+    // written under a ZIP name.
+    if (int named = more ? packkind_by_name(archive) : -1; named >= 0 && kindof(named)->pack != form) {
+        if (!askkind(archive, named, kind)) {
+            bell();
+            return 1;
+        }
+        choose(named);
+        if (pakrefuses()) return 0;
     }
     // An archive of a kind read only here (by its name, or by its bytes
     // when it exists) is never packed into: the archiver would write its

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../../dos/dos.h"
+#include "../../formats/kinds.h"
 #include "../console/console.h"
 #include "../../text/sjis.h"
 #include "startup.h"
@@ -199,6 +200,16 @@ void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
             setslot(pagerword, value, wordmax);
         } else if (!std::strcmp(keyword, "VSKVIEWCONV")) {
             viewconv = !std::strcmp(value, "1");
+        } else if (!std::strcmp(keyword, "VSKARCHIVER") && dos::services->reach().morecommands) {
+            // The archiver chosen at the start, as @ would choose it; an
+            // option letter A (command line or VSKOPTION) wins.
+            for (std::size_t i = 0; i < ARCKINDCOUNT && !archiveropt; ++i) {
+                const ArcKind& k = ARCKINDS[i];
+                if (k.cycled && sj_sameupper(value, k.name)) {
+                    s->archiver = static_cast<uint8_t>(k.archiver);
+                    startarchiver = static_cast<uint8_t>(k.archiver);
+                }
+            }
         } else if (!std::strcmp(keyword, "VSKEDITOR")) {
             setslot(editorword, value, wordmax);
         } else if (!std::strncmp(keyword, "VSKUSER", 7) && keyword[7] >= '0' && keyword[7] <= '9' && !keyword[8]) {

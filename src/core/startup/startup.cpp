@@ -20,6 +20,8 @@ Settings settings;
 uint8_t fmrflag;
 uint8_t xscriptflag;
 uint8_t optflag;
+uint8_t archiveropt;
+uint8_t startarchiver;
 char pathbuf[PATHBUF];
 char startdir[STARTDIR];
 
@@ -110,6 +112,7 @@ void getopt(const char* text, Settings* s) {
             if (int a = archiverbyletter(static_cast<uint8_t>(asciiupper(*p))); a >= 0) {
                 s->archiver = static_cast<uint8_t>(a);
                 ++p;
+                archiveropt = 1;
             }
             break;
         case 'K':
@@ -175,7 +178,7 @@ static void breakhandler() { onbreak(); }
 
 void reset_startup() {
     settings = Settings{};
-    fmrflag = xscriptflag = optflag = 0;
+    fmrflag = xscriptflag = optflag = archiveropt = startarchiver = 0;
     std::memset(pathbuf, 0, sizeof pathbuf);
     std::memset(startdir, 0, sizeof startdir);
 }
@@ -260,7 +263,7 @@ int vsk_main(int argc, char** argv) {
             quitproc();
             return 0;
         }
-        settings.archiver = 0;
+        settings.archiver = startarchiver;
         std::strcpy(pathbuf, "*.*");
     }
 

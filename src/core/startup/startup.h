@@ -12,6 +12,10 @@
 #include "vskmain.h"
 
 extern uint8_t optflag;      // 1 when the command line held an option argument
+extern uint8_t archiveropt;  // 1 once an option letter A chose the archiver
+// The archiver the directory list starts with again after an archive named
+// on the command line: LHA, or VSKARCHIVER's where the platform has it.
+extern uint8_t startarchiver;
 extern char pathbuf[PATHBUF];
 extern char startdir[STARTDIR];
 
