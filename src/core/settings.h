@@ -39,3 +39,6 @@ enum ColorSlot {
 };
 extern char ColorTable[COLORSLOTS][10];
 extern char markchar;  // drawn before marked entries
+// The lists take the mouse where the platform has one (VSKMOUSE=0: no, so
+// that the terminal's own selection works).
+extern bool mouseon;

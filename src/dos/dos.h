@@ -173,6 +173,14 @@ struct UnixFacts {
     bool broken = false;   // the link leads nowhere
 };
 
+// A mouse event on the screen, where the platform reports the mouse: a
+// click or a double click of the first button, or a turn of the wheel, at
+// a row and column of the screen (from 1).
+struct MouseEvent {
+    enum Kind { CLICK, DOUBLE, WHEELUP, WHEELDOWN } kind = CLICK;
+    int row = 0, col = 0;
+};
+
 // The longest configuration word any platform allows.
 constexpr std::size_t CFGWORD_MAX = 200;
 
@@ -251,6 +259,15 @@ public:
 
     // The standard output stream (the usage text and start-up refusal).
     virtual void std_out(const char* bytes, std::size_t n) = 0;
+    // The mouse, where the platform has one: reported while the screen is
+    // the program's when `on` (the terminal's own selection works when it
+    // is off). Each event arrives as the extended key 0x00 0xFE at a key
+    // wait, and mouse_event() then gives it.
+    virtual void mouse(bool on) { (void)on; }
+    virtual bool mouse_event(MouseEvent& e) {
+        (void)e;
+        return false;
+    }
     // The standard error stream (a bad path on the command line).
     virtual void std_err(const char* bytes, std::size_t n) { std_out(bytes, n); }
 

@@ -96,6 +96,11 @@ KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& key
                 }
                 char f = raw[j];
                 std::string params = raw.substr(i + 2, j - i - 2);
+                if (k == '[' && !params.empty() && params[0] == '<' && (f == 'M' || f == 'm')) {
+                    mouse(params, f, keys);
+                    i = j + 1;
+                    continue;
+                }
                 int scan = 0;
                 if (f == '~') {
                     // A number past any key's is no key: it stops growing
@@ -169,6 +174,41 @@ KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& key
     }
     raw.erase(0, i);
     return raw.empty() ? DONE : NEED_MORE;
+}
+
+void KeyDecoder::mouse(const std::string& params, char final, std::deque<uint8_t>& keys) {
+    // "<" button ";" column ";" row
+    int v[3] = {0, 0, 0}, n = 0;
+    for (std::size_t p = 1; p < params.size() && n < 3; ++p) {
+        char c = params[p];
+        if (c == ';') ++n;
+        else if (c >= '0' && c <= '9') v[n] = v[n] < 100000 ? v[n] * 10 + (c - '0') : 100000;
+        else return;
+    }
+    if (n != 2 || final != 'M') return;  // a release, or no report at all
+    const int button = v[0] & ~(4 | 8 | 16);  // shift, meta, control
+    dos::MouseEvent e;
+    e.col = v[1];
+    e.row = v[2];
+    if (button == 64 || button == 65) {
+        e.kind = button == 64 ? dos::MouseEvent::WHEELUP : dos::MouseEvent::WHEELDOWN;
+    } else if (button == 0) {
+        // A second press at the same cell within 400 ms is a double click;
+        // a third starts again.
+        auto now = std::chrono::steady_clock::now();
+        bool twice = last_single_ && e.row == last_row_ && e.col == last_col_ &&
+                     now - last_click_ < std::chrono::milliseconds(400);
+        e.kind = twice ? dos::MouseEvent::DOUBLE : dos::MouseEvent::CLICK;
+        last_single_ = !twice;
+        last_click_ = now;
+        last_row_ = e.row;
+        last_col_ = e.col;
+    } else {
+        return;  // the other buttons, and motion
+    }
+    mice.push_back(e);
+    keys.push_back(0x00);
+    keys.push_back(0xFE);
 }
 
 }  // namespace host

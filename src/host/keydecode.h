@@ -6,9 +6,12 @@
 // on as a scan code it would read as a letter command.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
+
+#include "../dos/dos.h"
 
 namespace host {
 
@@ -24,6 +27,19 @@ public:
     // wait) an unfinished sequence is given as the bytes typed. A break or
     // a suspend key sets `ev` and stops right after it.
     Result decode(std::string& raw, std::deque<uint8_t>& keys, bool final, Event& ev);
+
+    // The mouse reports of the terminal (SGR form, ESC [ < b ; x ; y M):
+    // a press of the first button, a second one at the same cell soon
+    // after (a double click), the wheel. Each comes as the keys 0x00 0xFE,
+    // with its event here, in order; releases and other buttons are
+    // dropped.
+    std::deque<dos::MouseEvent> mice;
+
+private:
+    void mouse(const std::string& params, char final, std::deque<uint8_t>& keys);
+    std::chrono::steady_clock::time_point last_click_{};
+    int last_row_ = 0, last_col_ = 0;
+    bool last_single_ = false;  // the last press was a click, not the second of a double
 };
 
 }  // namespace host

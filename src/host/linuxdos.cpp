@@ -51,6 +51,9 @@ volatile sig_atomic_t g_restore_len[2] = {0, 0};
 volatile sig_atomic_t g_restore_slot = 0;
 
 const char ALT_ON[] = "\x1b[?1049h", ALT_OFF[] = "\x1b[?1049l";
+// Mouse reports: presses and releases (1000) in the SGR form (1006).
+const char MOUSE_ON[] = "\x1b[?1000h\x1b[?1006h", MOUSE_OFF[] = "\x1b[?1006l\x1b[?1000l";
+volatile sig_atomic_t g_mouse = 0;  // the terminal reports the mouse
 // Back to the alternate screen without clearing it, when an outside
 // program that used it too has left it (the pager, an editor); nothing
 // where the terminal is still on it.
@@ -58,8 +61,8 @@ const char ALT_AGAIN[] = "\x1b[?47h";
 
 void set_restore_sequence(int rows) {
     int slot = 1 - g_restore_slot;
-    int n = g_alt ? std::snprintf(g_restore[slot], sizeof g_restore[slot], "\x1b[0m\x1b[?25h%s", ALT_OFF)
-                  : std::snprintf(g_restore[slot], sizeof g_restore[slot], "\x1b[0m\x1b[?25h\x1b[%d;1H\n", rows);
+    int n = g_alt ? std::snprintf(g_restore[slot], sizeof g_restore[slot], "%s\x1b[0m\x1b[?25h%s", MOUSE_OFF, ALT_OFF)
+                  : std::snprintf(g_restore[slot], sizeof g_restore[slot], "%s\x1b[0m\x1b[?25h\x1b[%d;1H\n", MOUSE_OFF, rows);
     g_restore_len[slot] = n > 0 ? n : 0;
     g_restore_slot = slot;
 }
@@ -301,21 +304,41 @@ void LinuxDos::restore_terminal() {
         }
         probe_pending_ = false;
     }
+    if (g_mouse) {
+        write_all(2, MOUSE_OFF);
+        g_mouse = 0;
+    }
     if (raw_mode_ && have_termios_) tcsetattr(0, TCSAFLUSH, &saved_);
     raw_mode_ = false;
     g_raw = 0;
 }
 
 void LinuxDos::raw_on(bool force) {
-    if ((raw_mode_ && !force) || !have_termios_) return;
-    struct termios t = saved_;
-    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    g_raw = 1;
-    if (tcsetattr(0, TCSANOW, &t) == 0) raw_mode_ = true;
-    else g_raw = 0;
+    if ((!raw_mode_ || force) && have_termios_) {
+        struct termios t = saved_;
+        t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+        t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        g_raw = 1;
+        if (tcsetattr(0, TCSANOW, &t) == 0) raw_mode_ = true;
+        else g_raw = 0;
+    }
+    // The mouse is reported while the screen is the program's and its keys
+    // come from the same terminal.
+    if (raw_mode_ && started_ && mouse_wanted_ && !g_mouse && same_terminal(0, 2)) {
+        write_all(2, MOUSE_ON);
+        g_mouse = 1;
+    }
+}
+
+void LinuxDos::mouse(bool on) { mouse_wanted_ = on; }
+
+bool LinuxDos::mouse_event(dos::MouseEvent& e) {
+    if (dec_.mice.empty()) return false;
+    e = dec_.mice.front();
+    dec_.mice.pop_front();
+    return true;
 }
 
 void LinuxDos::screen_start() {
@@ -680,6 +703,7 @@ void LinuxDos::con_flush_input() {
     for (std::size_t i = 0; i + 1 < keys_.size(); ++i)
         if (keys_[i] == 0x00 && keys_[i + 1] == 0xFF) resize = true;
     keys_.clear();
+    dec_.mice.clear();
     if (resize) {
         keys_.push_back(0x00);
         keys_.push_back(0xFF);
@@ -733,8 +757,11 @@ void LinuxDos::read_line(std::string& line, std::size_t cap) {
         }
         if (c == 0x00) {
             // An extended key: not part of a line; a resize is told again
-            // once the line is in.
-            if (con_status() && con_in() == 0xFF) resized = true;
+            // once the line is in, a mouse event is dropped.
+            uint8_t second = con_status() ? con_in() : 0;
+            if (second == 0xFF) resized = true;
+            dos::MouseEvent dropped;
+            if (second == 0xFE) mouse_event(dropped);
             continue;
         }
         if (c == 0x08) {

@@ -49,6 +49,8 @@ public:
     void read_line(std::string& line, std::size_t cap) override;
     void std_out(const char* bytes, std::size_t n) override;
     void std_err(const char* bytes, std::size_t n) override;
+    void mouse(bool on) override;
+    bool mouse_event(dos::MouseEvent& e) override;
     bool getenv(const char* name, std::string& out) override;
     int run_program(const std::string& program, const std::vector<dos::CmdLine>& args) override;
     int run_command(const dos::CmdLine& cmd) override;
@@ -93,6 +95,7 @@ private:
     bool raw_mode_ = false;
     bool have_termios_ = false;
     bool eof_ = false;
+    bool mouse_wanted_ = false;  // the program asked for the mouse
     struct termios saved_{};
     void (*brk_)() = nullptr;
     std::string adapters_;

@@ -661,3 +661,55 @@ TEST_F(VelskoArchives, StartOnAnArchive) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mouse: a click puts the cursor on the entry under it, the wheel
+// moves it a row, across the pages, a double click opens the entry; a
+// click where no entry is does nothing.
+TEST_F(Velsko, TheMouseMovesTheCursorAndOpens) {
+    files(120);
+    dos.make_file('C', "SUB/IN.TXT", "x");
+    settings.showdir = 1;
+    kindofsort = 1;  // F001.TXT ... F120.TXT, then SUB
+    using K = dos::MouseEvent;
+    dos.mouse_keys(K::CLICK, 3, 20);  // list row 2, second cell
+    EXPECT_EQ(run(""), -4);
+    EXPECT_TRUE(highlighted(2, 2));
+    EXPECT_EQ(cell(2, 2), "F007.TXT    ");
+    dos.mouse_keys(K::CLICK, 3, 20);
+    dos.mouse_keys(K::WHEELDOWN, 10, 10);
+    dos.mouse_keys(K::WHEELDOWN, 10, 10);
+    dos.mouse_keys(K::WHEELUP, 10, 10);
+    EXPECT_EQ(run(""), -4);
+    EXPECT_TRUE(highlighted(3, 2));
+    EXPECT_FALSE(highlighted(2, 2));
+    // Past the last row of page 1 onto page 2, and back.
+    dos.mouse_keys(K::CLICK, 23, 2);  // row 22, the first cell: F106.TXT
+    dos.mouse_keys(K::WHEELDOWN, 10, 10);
+    EXPECT_EQ(run(""), -4);
+    EXPECT_NE(title().find("<page 2/2>"), std::string::npos) << title();
+    EXPECT_TRUE(highlighted(1, 1));
+    EXPECT_EQ(cell(1, 1), "F111.TXT    ");
+    // Nowhere: the title, the bottom line, a cell with no entry (page 2
+    // holds 11).
+    dos.keys(std::string("\0\x51", 2));  // PgDn
+    dos.mouse_keys(K::CLICK, 1, 5);
+    dos.mouse_keys(K::CLICK, 24, 5);
+    dos.mouse_keys(K::CLICK, 10, 70);
+    EXPECT_EQ(run(""), -4);
+    EXPECT_TRUE(highlighted(1, 1));
+    // The wheel stops at the last entry.
+    dos.keys(std::string("\0\x51", 2));
+    for (int i = 0; i < 4; ++i) dos.mouse_keys(K::WHEELDOWN, 10, 10);
+    EXPECT_EQ(run(""), -4);
+    EXPECT_TRUE(highlighted(3, 1));
+    EXPECT_EQ(cell(3, 1), "SUB\\        ");
+    // A double click opens: SUB, on page 2 at row 3, cell 1.
+    dos.keys(std::string("\0\x51", 2));
+    dos.mouse_keys(K::DOUBLE, 4, 2);
+    EXPECT_EQ(run(""), -4);
+    EXPECT_NE(title().find("C:\\SUB\\*.*"), std::string::npos) << title();
+}
+
+}  // namespace

@@ -357,4 +357,34 @@ TEST(ListE2E, ACompressedFileIsReadAndWrittenDecompressed) {
     EXPECT_EQ(e2e::shell("ls -A '" + t.path + "/out'"), "notes.txt\n");
 }
 
+// The mouse as the terminal reports it (SGR reports written to the pty): a
+// click puts the cursor on the entry, the wheel moves it a row, a double
+// click opens; reporting is asked for at the start and ended at the end,
+// and VSKMOUSE=0 in vsk.cfg leaves the mouse to the terminal.
+TEST(ListE2E, TheMouseClicksTurnsTheWheelAndDoubleClicks) {
+    Started s;
+    const std::string on = "\x1b[?1000h\x1b[?1006h", off = "\x1b[?1006l\x1b[?1000l";
+    EXPECT_NE(s.run.raw.find(on), std::string::npos);
+    s.run.send("\x1b[<0;20;3M\x1b[<0;20;3m");  // screen row 3, column 20: row 2, cell 2
+    EXPECT_TRUE(s.run.wait_for([](const sim::VScreen& v) { return cursor_at(v, 2, 2); })) << s.run.screen.dump();
+    s.run.send("\x1b[<65;40;10M\x1b[<65;40;10M\x1b[<64;40;10M");  // down, down, up
+    EXPECT_TRUE(s.run.wait_for([](const sim::VScreen& v) { return cursor_at(v, 3, 2) && !cursor_at(v, 2, 2); }))
+        << s.run.screen.dump();
+    // ASUB is the third cell of row 1: a double click enters it.
+    s.run.send("\x1b[<0;36;2M\x1b[<0;36;2m\x1b[<0;36;2M\x1b[<0;36;2m");
+    EXPECT_TRUE(s.run.wait_text("\\ASUB\\*.*")) << s.run.screen.dump();
+    s.run.send("q");
+    EXPECT_EQ(s.run.wait_exit(), 0);
+    EXPECT_GT(s.run.raw.rfind(off), s.run.raw.rfind(on));
+    EXPECT_EQ(s.run.stty(), s.run.settings_before());
+
+    TempDir cfg;
+    cfg.file("velsko/vsk.cfg", "VSKMOUSE=0\n");
+    PtyRun quiet({VSK_BIN}, s.d.path, {"XDG_CONFIG_HOME=" + cfg.path});
+    ASSERT_TRUE(quiet.wait_text("files.")) << quiet.screen.dump();
+    quiet.send("q");
+    EXPECT_EQ(quiet.wait_exit(), 0);
+    EXPECT_EQ(quiet.raw.find(on), std::string::npos);
+}
+
 }  // namespace

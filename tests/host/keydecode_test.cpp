@@ -211,3 +211,39 @@ TEST(KeyDecoder, ALeadByteWithoutItsContinuationIsDroppedAlone) {
     EXPECT_EQ(decode(S("\xEC\x00\x06", 3), true).keys, "\x06");
     EXPECT_EQ(decode(S("\xE6\x97" "Q", 3), true).keys, "Q");
 }
+
+namespace {
+
+// The terminal's mouse reports (SGR form): a press of the first button is
+// a click, a second one at the same cell at once a double click, a third
+// a click again; the wheel turns; releases, other buttons and motion are
+// dropped. Each event is the keys 0x00 0xFE, with its event in order.
+TEST(KeyDecoder, MouseReports) {
+    host::KeyDecoder d;
+    std::string raw =
+        "\x1b[<0;12;5M\x1b[<0;12;5m"      // click at column 12, row 5, and its release
+        "\x1b[<0;12;5M\x1b[<0;12;5M"      // a double click, then a click again
+        "\x1b[<65;3;4M\x1b[<64;3;4M"      // the wheel down, up
+        "\x1b[<2;1;1M\x1b[<32;9;9M"       // the third button, motion
+        "\x1b[<4;7;8M" "x";               // shift and a click; a key after it
+    std::deque<uint8_t> keys;
+    host::KeyDecoder::Event ev;
+    EXPECT_EQ(d.decode(raw, keys, false, ev), host::KeyDecoder::DONE);
+    std::string k(keys.begin(), keys.end());
+    EXPECT_EQ(k, std::string("\0\xFE\0\xFE\0\xFE\0\xFE\0\xFE\0\xFE" "x", 13));
+    using K = dos::MouseEvent;
+    struct Want {
+        K::Kind kind;
+        int row, col;
+    } want[] = {{K::CLICK, 5, 12}, {K::DOUBLE, 5, 12}, {K::CLICK, 5, 12},
+                {K::WHEELDOWN, 4, 3}, {K::WHEELUP, 4, 3}, {K::CLICK, 8, 7}};
+    ASSERT_EQ(d.mice.size(), std::size(want));
+    for (const Want& w : want) {
+        EXPECT_EQ(d.mice.front().kind, w.kind);
+        EXPECT_EQ(d.mice.front().row, w.row);
+        EXPECT_EQ(d.mice.front().col, w.col);
+        d.mice.pop_front();
+    }
+}
+
+}  // namespace

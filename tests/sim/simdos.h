@@ -75,6 +75,24 @@ public:
     void line_input(uint8_t* record) override;
     void std_out(const char* bytes, std::size_t n) override { stdout_.append(bytes, n); }
     void std_err(const char* bytes, std::size_t n) override { stderr_.append(bytes, n); }
+    // Mouse events: each queued with the keys 0x00 0xFE by mouse_keys().
+    std::deque<dos::MouseEvent> mice;
+    bool mouse_asked = false;
+    void mouse(bool on) override { mouse_asked = on; }
+    bool mouse_event(dos::MouseEvent& e) override {
+        if (mice.empty()) return false;
+        e = mice.front();
+        mice.pop_front();
+        return true;
+    }
+    void mouse_keys(dos::MouseEvent::Kind kind, int row, int col) {
+        dos::MouseEvent e;
+        e.kind = kind;
+        e.row = row;
+        e.col = col;
+        mice.push_back(e);
+        keys(std::string("\0\xFE", 2));
+    }
     bool getenv(const char* name, std::string& out) override;
     int run_program(const std::string& program, const std::vector<dos::CmdLine>& args) override;
     int run_command(const dos::CmdLine& cmd) override;

@@ -186,6 +186,7 @@ int Browser::run() {
         clipnote(v.filesnum, dirty);
         fitnote(dirty);
         uint16_t key = static_cast<uint16_t>(asciiupper(Getch(true)));
+        if (key == KEY_MOUSE) key = pointer(v, mousenow);
         ListCmd cmd = listcommand(key);
         FileEntry* dp = curentry(v);
         if (dirty) {

@@ -54,10 +54,16 @@ constexpr uint16_t KEY_PGUP = 0x02, KEY_PGDN = 0x06;
 constexpr uint16_t KEY_HOME = 0x147, KEY_END = 0x14F;
 // The terminal changed its size (the platform's extended key 0xFF).
 constexpr uint16_t KEY_RESIZE = 0x100;
+// A mouse event (the platform's extended key 0xFE): `mousenow` holds it.
+constexpr uint16_t KEY_MOUSE = 0x101;
+// The list's page changed under a mouse event: the caller draws the page.
+constexpr uint16_t KEY_REPAGE = 0x102;
+extern dos::MouseEvent mousenow;
 
 // Keyboard. `resize` true: the caller lays its screen out again on
-// KEY_RESIZE; else a resize is kept for the next caller that does, and the
-// wait goes on for a key.
+// KEY_RESIZE and acts on KEY_MOUSE; else a resize is kept for the next
+// caller that does, a mouse event is dropped, and the wait goes on for a
+// key.
 uint16_t Getch(bool resize = false);
 
 // Framed windows and panels.

@@ -20,6 +20,7 @@ static uint16_t extended(uint8_t scan) {
     case 0x49: return KEY_PGUP;
     case 0x51: return KEY_PGDN;
     case 0xFF: return KEY_RESIZE;
+    case 0xFE: return KEY_MOUSE;
     default: return scan;  // an unlisted key reads as its scan code
     }
 }
@@ -40,6 +41,8 @@ static uint16_t escaped(uint8_t c) {
 // A resize that came while the screen was not a list's: the next list that
 // waits for a key gets it.
 static bool resized = false;
+
+dos::MouseEvent mousenow;
 
 uint16_t Getch(bool resize) {
     if (resize && resized) {
@@ -67,6 +70,7 @@ uint16_t Getch(bool resize) {
             resized = true;
             continue;
         }
+        if (c == KEY_MOUSE && (!d->mouse_event(mousenow) || !resize)) continue;
         // Keys typed while the program was busy are dropped, unless the
         // platform keeps them.
         if (!d->reach().typeahead) d->con_flush_input();

@@ -538,6 +538,7 @@ uint16_t cursorkey(uint16_t key) {
 }
 
 bool turnpage(ListView& v, uint16_t key) {
+    if (key == KEY_REPAGE) return true;
     if (listcommand(key) == CMD_NEXTPAGE || key == KEY_PGDN) {
         if (v.page < Allpage(v)) ++v.page;
         v.row = v.column = 1;
@@ -562,6 +563,34 @@ bool turnpage(ListView& v, uint16_t key) {
         return true;
     }
     return false;
+}
+
+// The cursor onto table index `to`: its old cell drawn plain; KEY_REPAGE
+// when that is on another page.
+static uint16_t cursorto(ListView& v, std::size_t to) {
+    uint32_t page = v.page;
+    locatecursor(v);
+    drawentry(v, curentry(v), false);
+    placecursor(v, to);
+    return v.page != page ? KEY_REPAGE : 0;
+}
+
+uint16_t pointer(ListView& v, const dos::MouseEvent& m) {
+    if (!v.filesnum) return 0;
+    const std::size_t at = cursorindex(v), step = v.vertical ? 1 : 5;
+    if (m.kind == dos::MouseEvent::WHEELUP) return at >= step ? cursorto(v, at - step) : 0;
+    if (m.kind == dos::MouseEvent::WHEELDOWN) {
+        if (at + step < v.filesnum) return cursorto(v, at + step);
+        // A last row that is shorter: its last entry.
+        return at / step < (v.filesnum - 1) / step ? cursorto(v, v.filesnum - 1) : 0;
+    }
+    const int row = m.row - 1;  // the list's rows begin on screen row 2
+    if (row < 1 || row > linesperpage() || m.col < 1) return 0;
+    const int cell = v.vertical ? 0 : std::min((m.col - 1) / cellwidth(), 4);
+    const std::size_t n = static_cast<std::size_t>(v.vertical ? row - 1 : (row - 1) * 5 + cell);
+    if (n >= filesonpage(v)) return 0;
+    cursorto(v, static_cast<std::size_t>(v.page - 1) * filesperpage(v) + n);
+    return m.kind == dos::MouseEvent::DOUBLE ? keytab[K_RET] : 0;
 }
 
 void movecursor(ListView& v, uint16_t code) {

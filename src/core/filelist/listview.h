@@ -73,6 +73,13 @@ uint16_t cursorkey(uint16_t key);
 // its first entry, or back a page with the cursor where it was, staying
 // at the last or first page. The caller redraws.
 bool turnpage(ListView& v, uint16_t key);
+// A mouse event on the list: a click puts the cursor on the entry under
+// it, a double click too and then reads as RET, a turn of the wheel moves
+// the cursor one row up or down, across pages. The key the loop acts on
+// next: RET, KEY_REPAGE when the page changed (turnpage() takes it, the
+// caller redraws), or 0 for nothing more (the cursor cell is drawn
+// again as after any key).
+uint16_t pointer(ListView& v, const dos::MouseEvent& m);
 // The title lines fit one row of 80 columns, with the widest mark totals
 // the list can reach: only the directory as shown is shortened.
 void titleline(const ListView& v, const char* pattern);

@@ -143,6 +143,7 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
         clipnote(v.filesnum, dirty);
         fitnote(dirty);
         uint16_t key = static_cast<uint16_t>(asciiupper(Getch(true)));
+        if (key == KEY_MOUSE) key = pointer(v, mousenow);
         ListCmd cmd = listcommand(key);
         FileEntry* dp = curentry(v);
         if (dirty) keyline(dirty);

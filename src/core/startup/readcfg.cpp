@@ -136,10 +136,12 @@ const Color* colorof(const char* keyword) {
 
 char ColorTable[COLORSLOTS][10];
 char markchar;
+bool mouseon;
 
 void reset_config() {
     for (const Color& c : COLORS) std::strcpy(ColorTable[c.slot], c.fallback);
     markchar = '*';
+    mouseon = true;
 }
 
 // The built-in values are there before anything runs.
@@ -198,6 +200,8 @@ void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
             btmline_given = true;
         } else if (!std::strcmp(keyword, "VSKPAGER")) {
             setslot(pagerword, value, wordmax);
+        } else if (!std::strcmp(keyword, "VSKMOUSE")) {
+            mouseon = std::strcmp(value, "0") != 0;
         } else if (!std::strcmp(keyword, "VSKVIEWCONV")) {
             viewconv = !std::strcmp(value, "1");
         } else if (!std::strcmp(keyword, "VSKARCHIVER") && dos::services->reach().morecommands) {

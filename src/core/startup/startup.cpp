@@ -249,6 +249,7 @@ int vsk_main(int argc, char** argv) {
     UserCmds userpr;
     std::memset(userpr, 0, sizeof userpr);
     readcfg(cfgfile, userpr, &settings);
+    dos::services->mouse(mouseon);
     nowreading();
 
     // The archive named on the command line is browsed here first (its
