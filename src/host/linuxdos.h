@@ -9,6 +9,13 @@
 // suspend Velsko with the terminal restored; on continuing, and on a resize,
 // the screen is drawn again from the host's mirror of it. A terminal
 // smaller than the program's screen shows a one-line message instead.
+//
+// The class is defined in four files along its seams: terminal.cpp (raw
+// mode, the signals, suspending, the screen's start and size, the width
+// probe, the screen bytes, the break), console.cpp (key reading and line
+// input), programs.cpp (finding and running outside programs) and
+// linuxdos.cpp (the set-up, the environment, the work space, the end);
+// terminal.h holds what they share.
 #pragma once
 
 #include <termios.h>
