@@ -388,3 +388,42 @@ TEST(ListE2E, TheMouseClicksTurnsTheWheelAndDoubleClicks) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the real binary at 80 x 24: thirty names that differ only after one
+// long prefix all look different in the five-name rows, a program and
+// links carry their ls -F marks, and the one-entry rows show the Unix
+// mode and where a link leads.
+TEST(ListE2E, NamesStayApartAndUnixFactsShow) {
+    TempDir t;
+    for (int i = 1; i <= 30; ++i) t.file("ファイル番号_" + std::to_string(i) + ".dat", "x");
+    t.file("run.sh", "#!/bin/sh\n");
+    std::filesystem::permissions(t.path + "/run.sh", std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                                         std::filesystem::perms::others_exec);
+    std::filesystem::create_symlink("run.sh", t.path + "/link");
+    std::filesystem::create_symlink("nowhere", t.path + "/broken");
+    PtyRun run({VSK_BIN}, t.path);
+    ASSERT_TRUE(run.wait_text("33files.")) << run.screen.dump();
+    std::vector<std::string> cells;
+    for (int r = 2; r <= 8; ++r)
+        for (int c = 0; c < 5; ++c) {
+            std::string cell = run.screen.text(r, 2 + c * 16, 13);
+            if (cell.find(".dat") != std::string::npos) cells.push_back(cell);
+        }
+    ASSERT_EQ(cells.size(), 30u) << run.screen.dump();
+    std::sort(cells.begin(), cells.end());
+    EXPECT_EQ(std::unique(cells.begin(), cells.end()), cells.end()) << run.screen.dump();
+    const std::string screen = run.screen.dump();
+    for (const char* mark : {"broken@ ", "link@ ", "run.sh* "}) EXPECT_NE(screen.find(mark), std::string::npos) << mark << screen;
+    run.send("f");
+    ASSERT_TRUE(run.wait_text("broken -> nowhere (broken)")) << run.screen.dump();
+    const std::string rows = run.screen.dump();
+    EXPECT_NE(rows.find(" lrwxrwxrwx link -> run.sh "), std::string::npos) << rows;
+    EXPECT_NE(rows.find(" -rwxr-xr-x run.sh "), std::string::npos) << rows;
+    run.send("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
+}  // namespace
