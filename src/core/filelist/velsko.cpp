@@ -110,6 +110,144 @@ static int rescan(ListView& v, char* pathbuf, Settings* s) {
     return path2f(&v.filesnum, &v.filessize, pathbuf, s);
 }
 
+// Before each key: the sizes and dates a lazy scan left are read once the
+// first page is on the screen (the title drawn again only when the room it
+// keeps for the mark totals changed with them), and what the bottom line
+// has to say (the directory gone, the list cut, the terminal too small).
+static void beforekey(ListView& v, const char* pathbuf, uint8_t& dirty) {
+    if (statpending()) {
+        int room = markroom(v);
+        dos::services->con_flush();
+        completestat(v.filesnum, &v.filessize);
+        if (markroom(v) != room) {
+            locate(1, 1);
+            titleline(v, pathbuf);
+        }
+    }
+    if (dirgone) {
+        dirgone = false;
+        clrbtmline("\x1b[0m");
+        putstr("ディレクトリがなくなりました。ここに移りました");
+        dirty = 1;
+    }
+    clipnote(v.filesnum, dirty);
+    fitnote(dirty);
+}
+
+// The wildcard prompt: the list of what the pattern typed matches; a
+// refused answer leaves the list as it was, marks too. True when the
+// program is to end.
+static bool wildcmd(ListView& v, char* pathbuf, Settings* s, uint8_t& dirty) {
+    ListView before = v;
+    uint8_t all = allmarked;
+    resetview(v);
+    int r = askwild(&v.filesnum, &v.filessize, pathbuf, s);
+    if (r == 1) return true;
+    if (r == 2) {
+        v = before;
+        allmarked = all;
+        dirty = 1;
+    } else {
+        fullredraw(dirty, s, v, pathbuf);
+    }
+    return false;
+}
+
+// What a command's handler says: go on with the keys, or velsko's return
+// value.
+constexpr int GO_ON = -1;
+
+// The list read again after a command, the cursor kept on `here`'s entry;
+// true when nothing at all was found.
+static bool reread(ListView& v, const Place& here, char* pathbuf, Settings* s) {
+    resetview(v);
+    if (rescan(v, pathbuf, s)) return true;
+    keepplace(v, here);
+    return false;
+}
+
+// RET: into a directory, the browser on an archive, the pager on a file.
+static int openentry(ListView& v, FileEntry* dp, char* pathbuf, const UserCmds userpr, Settings* s, uint8_t& dirty) {
+    if (isdir(dp)) {
+        // Up through "..": the cursor on the directory left; the same
+        // directory again: where it was; else page 1.
+        Place back;
+        std::string to = wholename(*dp);
+        if (to == "..") back.name = lastpart(wholecurdir(0));
+        else if (to == ".") back = placeof(v);
+        chgdir(to.c_str());
+        resetview(v);
+        if (rescan(v, pathbuf, s)) return 1;
+        if (!back.name.empty()) keepplace(v, back);
+        putarcname(s->archiver);
+        redraw(v, pathbuf);
+        return GO_ON;
+    }
+    // The whole name: the browser refills the table, and the shown name
+    // may be cut.
+    std::string whole = wholename(*dp);
+    int type = arctype_of(whole.c_str());
+    if (!type && unreadablekind(whole.c_str())) {
+        // Not the pager on an archive's bytes: a line saying so, until the
+        // next key.
+        unreadablemsg(unreadablekind(whole.c_str()));
+        dirty = 1;
+    } else if (!type) {
+        pager(whole.c_str());
+        keyline(dirty);
+        putarcname(s->archiver);
+        redraw(v, pathbuf);
+    } else {
+        uint8_t kept = s->archiver;
+        Place here = placeof(v);
+        s->archiver = static_cast<uint8_t>(archiver_for_arctype(type));
+        if (arcbrowse(whole.c_str(), userpr, *s) == 2) return 0;
+        s->archiver = kept;
+        if (reread(v, here, pathbuf, s)) return 1;
+        keyline(dirty);
+        putarcname(s->archiver);
+        redraw(v, pathbuf);
+    }
+    return GO_ON;
+}
+
+// E and X on an entry: extracted into the directory typed, or why not;
+// true when the list read again found nothing.
+static bool extractcmd(uint16_t key, ListView& v, FileEntry* dp, char* pathbuf, Settings* s, uint8_t& dirty) {
+    if (dos::services->reach().saywhy &&
+        (isdir(dp) || (!arctype_of(wholename(*dp)) && !compressedfile(wholename(*dp))))) {
+        if (const char* kind = isdir(dp) ? nullptr : unreadablekind(wholename(*dp))) {
+            unreadablemsg(kind);
+            dirty = 1;
+        } else {
+            saywhy(dirty, "not an archive: ", wholename(*dp));
+        }
+        return false;
+    }
+    Place here = placeof(v);
+    if (!extractentry(static_cast<uint8_t>(key), dp)) {
+        keyline(dirty);
+        return false;
+    }
+    if (reread(v, here, pathbuf, s)) return true;
+    fullredraw(dirty, s, v, pathbuf);
+    return false;
+}
+
+// The packing keys: the marked files (T and B: the archive named) packed
+// by the archiver chosen; true when the list read again found nothing.
+static bool packcmd(uint16_t key, ListView& v, char* pathbuf, Settings* s, uint8_t& dirty) {
+    if (!anymarked(v.filesnum) && key != keytab[K_PACK_T] && key != keytab[K_PACK_B]) {
+        saywhy(dirty, nothingmarked);
+        return false;
+    }
+    Place here = placeof(v);
+    arcpack(static_cast<uint8_t>(key), s->archiver, v.filesnum);
+    if (reread(v, here, pathbuf, s)) return true;
+    fullredraw(dirty, s, v, pathbuf);
+    return false;
+}
+
 int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds userpr, Settings* s) {
     ListView v{};
     v.row = v.column = v.page = 1;
@@ -122,26 +260,7 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
     fullredraw(dirty, s, v, pathbuf);
 
     for (;;) {
-        // The first page is on the screen: the sizes and dates a lazy scan
-        // left are read now; the title is drawn again only when the room
-        // it keeps for the mark totals changed with them.
-        if (statpending()) {
-            int room = markroom(v);
-            dos::services->con_flush();
-            completestat(v.filesnum, &v.filessize);
-            if (markroom(v) != room) {
-                locate(1, 1);
-                titleline(v, pathbuf);
-            }
-        }
-        if (dirgone) {
-            dirgone = false;
-            clrbtmline("\x1b[0m");
-            putstr("ディレクトリがなくなりました。ここに移りました");
-            dirty = 1;
-        }
-        clipnote(v.filesnum, dirty);
-        fitnote(dirty);
+        beforekey(v, pathbuf, dirty);
         uint16_t key = static_cast<uint16_t>(asciiupper(Getch(true)));
         if (key == KEY_MOUSE) key = pointer(v, mousenow);
         ListCmd cmd = listcommand(key);
@@ -163,82 +282,16 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
                        wholename(*dp));
             mark(dp, v, pathbuf);
         } else if (cmd == CMD_OPEN) {
-            if (isdir(dp)) {
-                // Up through "..": the cursor on the directory left; the
-                // same directory again: where it was; else page 1.
-                Place back;
-                std::string to = wholename(*dp);
-                if (to == "..") back.name = lastpart(wholecurdir(0));
-                else if (to == ".") back = placeof(v);
-                chgdir(to.c_str());
-                resetview(v);
-                if (rescan(v, pathbuf, s)) return 1;
-                if (!back.name.empty()) keepplace(v, back);
-                putarcname(s->archiver);
-                redraw(v, pathbuf);
-            } else {
-                // The whole name: the browser refills the table, and the
-                // shown name may be cut.
-                std::string whole = wholename(*dp);
-                int type = arctype_of(whole.c_str());
-                if (!type && unreadablekind(whole.c_str())) {
-                    // Not the pager on an archive's bytes: a line saying so,
-                    // until the next key.
-                    unreadablemsg(unreadablekind(whole.c_str()));
-                    dirty = 1;
-                } else if (!type) {
-                    pager(whole.c_str());
-                    keyline(dirty);
-                    putarcname(s->archiver);
-                    redraw(v, pathbuf);
-                } else {
-                    uint8_t kept = s->archiver;
-                    Place here = placeof(v);
-                    s->archiver = static_cast<uint8_t>(archiver_for_arctype(type));
-                    if (arcbrowse(whole.c_str(), userpr, *s) == 2) return 0;
-                    s->archiver = kept;
-                    resetview(v);
-                    if (rescan(v, pathbuf, s)) return 1;
-                    keepplace(v, here);
-                    keyline(dirty);
-                    putarcname(s->archiver);
-                    redraw(v, pathbuf);
-                }
-            }
+            if (int r = openentry(v, dp, pathbuf, userpr, s, dirty); r != GO_ON) return r;
         } else if (uint16_t move = cursorkey(key)) {
             movecursor(v, move);
         } else if (turnpage(v, key)) {
             redraw(v, pathbuf);
-        } else if (cmd == CMD_EXTRACT && dos::services->reach().saywhy &&
-                   (isdir(dp) || (!arctype_of(wholename(*dp)) && !compressedfile(wholename(*dp))))) {
-            if (const char* kind = isdir(dp) ? nullptr : unreadablekind(wholename(*dp))) {
-                unreadablemsg(kind);
-                dirty = 1;
-            } else {
-                saywhy(dirty, "not an archive: ", wholename(*dp));
-            }
         } else if (cmd == CMD_EXTRACT) {
-            Place here = placeof(v);
-            if (extractentry(static_cast<uint8_t>(key), dp)) {
-                resetview(v);
-                if (rescan(v, pathbuf, s)) return 1;
-                keepplace(v, here);
-                fullredraw(dirty, s, v, pathbuf);
-            } else {
-                keyline(dirty);
-            }
+            if (extractcmd(key, v, dp, pathbuf, s, dirty)) return 1;
         } else if (key == keytab[K_PACK_A] || key == keytab[K_PACK_U] || key == keytab[K_PACK_M] ||
                    key == keytab[K_PACK_T] || key == keytab[K_PACK_B] || key == keytab[K_PACK_Z]) {
-            if (anymarked(v.filesnum) || key == keytab[K_PACK_T] || key == keytab[K_PACK_B]) {
-                Place here = placeof(v);
-                arcpack(static_cast<uint8_t>(key), s->archiver, v.filesnum);
-                resetview(v);
-                if (rescan(v, pathbuf, s)) return 1;
-                keepplace(v, here);
-                fullredraw(dirty, s, v, pathbuf);
-            } else {
-                saywhy(dirty, nothingmarked);
-            }
+            if (packcmd(key, v, pathbuf, s, dirty)) return 1;
         } else if (cmd == CMD_RESP) {
             if (anymarked(v.filesnum)) {
                 char work[PATHBUF];
@@ -271,19 +324,7 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
             keepplace(v, here);
             redraw(v, pathbuf);
         } else if (cmd == CMD_WILD) {
-            // A refused answer leaves the list as it was, marks too.
-            ListView before = v;
-            uint8_t all = allmarked;
-            resetview(v);
-            int r = askwild(&v.filesnum, &v.filessize, pathbuf, s);
-            if (r == 1) return 1;
-            if (r == 2) {
-                v = before;
-                allmarked = all;
-                dirty = 1;
-            } else {
-                fullredraw(dirty, s, v, pathbuf);
-            }
+            if (wildcmd(v, pathbuf, s, dirty)) return 1;
         } else if (key == keytab[K_ARCHIVER]) {
             s->archiver = static_cast<uint8_t>(nextarchiver(s->archiver));
             putarcname(s->archiver);
