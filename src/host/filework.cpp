@@ -100,7 +100,12 @@ FileWork::FileWork(dos::WorkHooks& h, dos::WorkCount& done, std::function<std::s
 
 bool FileWork::tick() {
     if (h_.stopped) return false;
-    if (h_.progress && !h_.progress(done_, static_cast<uint64_t>(now_ms() - start_ms_))) h_.stopped = true;
+    // The program looks for ESC and draws at most every 20 ms: a tree of
+    // small files is not slowed by a look at the keys for every one.
+    long long now = now_ms();
+    if (now - last_tick_ < 20) return true;
+    last_tick_ = now;
+    if (h_.progress && !h_.progress(done_, static_cast<uint64_t>(now - start_ms_))) h_.stopped = true;
     return !h_.stopped;
 }
 
@@ -345,11 +350,14 @@ bool FileWork::copyfile(const std::string& from, const std::string& to, const st
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     uint64_t copied = 0;
     const uint64_t base = done_.bytes;
-    if (size > 0 && ioctl(out, FICLONE, in) == 0) {
+    if (size > 0 && clone_ && ioctl(out, FICLONE, in) == 0) {
         copied = size;
         done_.bytes = base + size;
     } else {
-        bool kernel = true;
+        // A file system that shares no blocks is not asked again.
+        if (size > 0 && clone_ && (errno == EOPNOTSUPP || errno == ENOTTY || errno == EXDEV || errno == EINVAL))
+            clone_ = false;
+        bool kernel = kernel_;
         const std::size_t CHUNK = 16u << 20;
         std::vector<char> buf;
         for (;;) {
@@ -358,7 +366,7 @@ bool FileWork::copyfile(const std::string& from, const std::string& to, const st
                 n = copy_file_range(in, nullptr, out, nullptr, CHUNK, 0);
                 if (n < 0 && copied == 0 &&
                     (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)) {
-                    kernel = false;
+                    kernel = kernel_ = false;
                     continue;
                 }
                 if (n < 0) return drop(errno, to);

@@ -35,6 +35,9 @@ private:
     dos::WorkCount& done_;
     std::function<std::string(const std::string&)> dosname_;
     long long start_ms_ = 0;
+    long long last_tick_ = 0;
+    bool clone_ = true;   // the target may share blocks (FICLONE)
+    bool kernel_ = true;  // the kernel copies between the two (copy_file_range)
     bool ok_ = true;
     bool no_tmpfile_ = false;  // the file system has no unnamed files (or no /proc to link them)
     // The first copy of a file with several hard links, by device and inode.

@@ -3,6 +3,7 @@
 // The texts are the platform's additions, in English.
 #include "filework.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace {
 
 std::string lastjump;  // the text of the last jump, offered again
+uint8_t arcname;       // the archiver shown at the right of the bottom line
 
 bool on() { return dos::services->reach().filework; }
 
@@ -53,6 +55,7 @@ bool askline(const char* key, const std::string& text, std::string& answer) {
     if (col > 60) col = 60;
     uint16_t r = lineinput(rec, screenlines, static_cast<int16_t>(col));
     cursoroff();
+    putarcname(arcname);  // a long line may have run over it
     if (r) return false;
     answer = reinterpret_cast<const char*>(rec + 2);
     return true;
@@ -138,6 +141,21 @@ bool rebuild(ListView& v, char* pathbuf, Settings* s, uint8_t& dirty, const Plac
     return true;
 }
 
+// A byte count in a few columns: "512", "79.1K", "1.2G".
+std::string human(uint64_t v) {
+    static const char units[] = "KMGTPE";
+    if (v < 1024) return std::to_string(v);
+    double x = static_cast<double>(v);
+    int u = -1;
+    while (x >= 1024 && u < 5) {
+        x /= 1024;
+        ++u;
+    }
+    char buf[16];
+    std::snprintf(buf, sizeof buf, x < 10 ? "%.1f%c" : "%.0f%c", x, units[u]);
+    return buf;
+}
+
 // "1:05" for 65 seconds.
 std::string clock(uint64_t secs) {
     std::string m = std::to_string(secs / 60), sec = std::to_string(secs % 60);
@@ -180,9 +198,9 @@ struct Work {
         lastdraw = ms;
         drawn = true;
         std::string line = std::string(verb) + " " + std::to_string(d.files) + "/" + std::to_string(total.files) +
-                           "  " + sizetext(d.bytes, 6) + "/" + sizetext(total.bytes, 6);
+                           "  " + human(d.bytes) + "/" + human(total.bytes);
         uint64_t rate = ms ? d.bytes * 1000 / ms : 0;
-        line += "  " + sizetext(rate, 6) + "/s";
+        line += "  " + human(rate) + "/s";
         if (rate && total.bytes > d.bytes) line += "  " + clock((total.bytes - d.bytes) / rate) + " left";
         line += "  ESC stops";
         clrbtmline("\x1b[0m");
@@ -226,7 +244,10 @@ struct Work {
         return Getch() != 0x1B;
     }
 
+    // Keys typed while the work went on were for it (an ESC) or typed
+    // blind: none of them acts on the list afterwards.
     void summary(const char* did) {
+        dos::services->con_flush_input();
         std::string line = std::string(did) + " " + std::to_string(done.files) + ", skipped " +
                            std::to_string(hooks.skipped) + ", failed " + std::to_string(hooks.failures);
         if (hooks.stopped) line += "; stopped";
@@ -347,7 +368,7 @@ int remove(bool forgood, ListView& v, char* pathbuf, Settings* s, uint8_t& dirty
         }
     }
     std::string l1 = list.size() == 1 ? std::string(wholename(*list[0])) : std::to_string(list.size()) + " entries";
-    std::string l2 = std::to_string(total.files) + " names, " + sizetext(total.bytes, 8) + " bytes";
+    std::string l2 = std::to_string(total.files) + (total.files == 1 ? " name, " : " names, ") + human(total.bytes) + (total.bytes < 1024 ? " bytes" : "");
     uint16_t k = askpanel(s, forgood ? " DELETE FOR GOOD? " : " TO THE TRASH? ", l1, l2);
     if (yeskey(k) && forgood)
         k = askpanel(s, " NO UNDO: SURE? ", "gone for good, not to the trash:", l1);
@@ -504,6 +525,7 @@ long findname(const ListView& v, const std::string& text, std::size_t from) {
 
 int filework(uint16_t key, ListView& v, char* pathbuf, Settings* s, uint8_t& dirty) {
     if (!on()) return 0;
+    arcname = s->archiver;
     if (key == KEY_F5 || key == KEY_COPY) return copymove(false, v, pathbuf, s, dirty);
     if (key == KEY_F6 || key == KEY_MOVE) return copymove(true, v, pathbuf, s, dirty);
     if (key == KEY_F7 || key == KEY_MKDIR) return mkdir(v, pathbuf, s, dirty);
