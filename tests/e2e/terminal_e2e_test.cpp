@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../support/pty.h"
 
@@ -100,6 +103,34 @@ struct ShellRun {
         int pid = 0;
         f >> pid;
         return pid;
+    }
+    // A process's state letter and its terminal's foreground group, from /proc.
+    static std::pair<char, int> state(int pid) {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+        std::string st((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::size_t close = st.rfind(')');
+        if (close == std::string::npos) return {'?', 0};
+        std::istringstream rest(st.substr(close + 2));
+        char c = '?';
+        int ppid = 0, pgrp = 0, session = 0, tty = 0, tpgid = 0;
+        rest >> c >> ppid >> pgrp >> session >> tty >> tpgid;
+        return {c, tpgid};
+    }
+    // Velsko and every process below it stopped, and the terminal the
+    // shell's again: the job is stopped as the shell sees it.
+    bool job_stopped(int timeout_ms = 5000) {
+        int vsk = child();
+        for (int waited = 0; waited < timeout_ms; waited += 20) {
+            std::vector<int> all{vsk};
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                std::ifstream f("/proc/" + std::to_string(all[i]) + "/task/" + std::to_string(all[i]) + "/children");
+                for (int c; f >> c;) all.push_back(c);
+            }
+            bool stopped = std::all_of(all.begin(), all.end(), [](int p) { return state(p).first == 'T'; });
+            if (stopped && state(vsk).second == run.pid()) return true;
+            run.pump(20);
+        }
+        return false;
     }
 };
 
@@ -494,13 +525,17 @@ TEST(TerminalE2E, CtrlZInThePagerAndFgGiveTheTerminalBackToThePager) {
     ASSERT_TRUE(sh.run.wait_text("text-in-the-pager")) << sh.run.screen.dump();
     sh.run.pump(200);
     sh.run.send("\x1a");
-    ASSERT_TRUE(sh.run.wait_text("Stopped")) << sh.run.screen.dump();
+    // The shell's "Stopped" may be written before less has put its own
+    // screen away, and so vanish with it: the job's state is read instead.
+    int vsk = sh.child();
+    ASSERT_TRUE(sh.job_stopped()) << sh.run.screen.dump();
     sh.run.screen.clear();
     sh.run.send("fg\r");
     // The pager has the terminal again, and Velsko is not stopped a second time.
     ASSERT_TRUE(sh.run.wait_text("text-in-the-pager")) << sh.run.screen.dump();
     sh.run.pump(500);
-    EXPECT_EQ(sh.run.screen.dump().find("Stopped"), std::string::npos) << sh.run.screen.dump();
+    EXPECT_NE(ShellRun::state(vsk).first, 'T');
+    EXPECT_EQ(ShellRun::state(vsk).second, vsk);
     sh.run.send("q");
     ASSERT_TRUE(sh.run.wait_for(title_shown)) << sh.run.screen.dump();
     sh.run.pump(300);
