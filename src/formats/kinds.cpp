@@ -162,6 +162,8 @@ const ArcKind* kindbytype(int arctype) {
     return nullptr;
 }
 
+int compressedfilekind() { return ARC_TAR; }
+
 int nextarchiver(int archiver) {
     // The next row of the cycle after this kind's, round to the first.
     std::size_t from = 0;

@@ -114,6 +114,10 @@ inline bool listable(const ArcKind& k) { return k.lister || k.platform; }
 // The row of an archiver kind, or of an archive kind; null for none.
 const ArcKind* kindof(int archiver);
 const ArcKind* kindbytype(int arctype);
+// The archive kind whose archiver writes a single compressed file (one
+// that holds no archive) decompressed, as it writes its members: the
+// platform's tar reader.
+int compressedfilekind();
 // The archiver kind the archiver key chooses after `archiver`.
 int nextarchiver(int archiver);
 // The archiver kind that the A option letter `letter` (upper case)

@@ -89,7 +89,7 @@ int extractentry(uint8_t key, const FileEntry* e) {
     int type = arctype_of(whole);
     // A single compressed file is written decompressed by the platform's
     // reader of the kinds it reads, as their members are.
-    if (!type && compressedfile(whole)) type = ARC_TAR;
+    if (!type && compressedfile(whole)) type = compressedfilekind();
     if (!type) return 0;
     uint8_t kind = static_cast<uint8_t>(archiver_for_arctype(type));
     return arcextract(whole, " ", key, kind) == 0 ? 1 : 0;
