@@ -46,7 +46,15 @@ bool started = false;  // the line end of linestart is written, or not wanted
 void nolinestart() { started = true; }
 
 void linestart(int fd) {
-    if (started || fd < 0 || !isatty(fd)) return;
+    if (started || fd < 0) return;
+    // Asked once per descriptor: every line printed comes through here.
+    static signed char istty[3] = {-1, -1, -1};
+    if (fd < 3) {
+        if (istty[fd] < 0) istty[fd] = isatty(fd) ? 1 : 0;
+        if (!istty[fd]) return;
+    } else if (!isatty(fd)) {
+        return;
+    }
     started = true;
     if (fd == 1) std::fflush(stdout);
     writeall(fd, "\n", 1);

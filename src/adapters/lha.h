@@ -37,11 +37,18 @@ struct Piece {
     uint64_t from = 0, to = 0;
 };
 
-// The archive's bytes for the header walk, read where it asks.
-class FdSource : public ByteSource {
+// The archive's bytes for the header walk, read through a window that
+// follows it (a header is asked for in a few small pieces).
+class FdSource : public WindowSource {
 public:
     explicit FdSource(int fd) : fd_(fd) {}
-    std::size_t readat(uint64_t off, void* buf, std::size_t n) override {
+    uint64_t size() override {
+        struct stat st;
+        return fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    }
+
+protected:
+    std::size_t rawread(uint64_t off, void* buf, std::size_t n) override {
         std::size_t done = 0;
         while (done < n) {
             ssize_t r = pread(fd_, static_cast<char*>(buf) + done, n - done, static_cast<off_t>(off + done));
@@ -50,10 +57,6 @@ public:
             done += static_cast<std::size_t>(r);
         }
         return done;
-    }
-    uint64_t size() override {
-        struct stat st;
-        return fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     }
 
 private:

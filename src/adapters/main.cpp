@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
     if (dot != std::string::npos) up.resize(dot);
     adapt::tool = up.empty() ? std::string("ADAPTER") : up;
     adapt::onendsignals(onsignal);
+    // The local time zone named once: without TZ the C library reads the
+    // zone file again at every time converted (a stat a member).
+    if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
     for (const Entry& e : ENTRIES)
         if (up == e.name) return e.run(argc, argv);
     adapt::fail("started as " + adapt::shown(self) + ": not one of " ADAPTER_WORDS_TEXT);

@@ -5,11 +5,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,9 +25,12 @@ namespace adapt {
 
 namespace {
 
-// The temporary file of the extraction under way, for the signal handler.
-int g_tmpdir = -1;
-char g_tmpname[64];
+// The temporary file of the extraction under way, for the signal handler:
+// its name is written into the slot not in use and then made the one in
+// use, so the handler never reads a name half written.
+volatile sig_atomic_t g_tmpdir = -1;
+volatile sig_atomic_t g_tmpslot = 0;
+char g_tmpname[2][64];
 
 bool isdirsep(char c) { return c == '/' || c == '\\'; }
 
@@ -113,6 +118,7 @@ Output::Output(const std::string& dir, Exists policy) : policy_(policy) {
 
 Output::~Output() {
     end(false);
+    if (dirfd_cached_ >= 0) ::close(dirfd_cached_);
     if (root_ >= 0) ::close(root_);
     if (ttyfd_ >= 0) ::close(ttyfd_);
 }
@@ -123,32 +129,61 @@ std::string Output::where(const std::vector<std::string>& parts) const {
     return shown(s);
 }
 
+void Output::letgo() {
+    // The file begun keeps its directory until it ends.
+    if (fd_ >= 0 && dirfd_ == dirfd_cached_) ownsdir_ = true;
+    else ::close(dirfd_cached_);
+}
+
 int Output::opendirs(const std::vector<std::string>& parts, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
         if (!onename(parts[i])) {
             say(where(parts) + ": skipped: a part of its name is no single file name");
             return -1;
         }
-    int cur = dup(root_);
+    if (count == 0) {
+        if (dirfd_cached_ >= 0) {
+            // Back in the root: its room is asked again.
+            roomknown_ = false;
+            letgo();
+            dirfd_cached_ = -1;
+            dirparts_.clear();
+            unswept_ = true;
+        }
+        return root_;
+    }
+    if (dirfd_cached_ >= 0 && dirparts_.size() == count && std::equal(dirparts_.begin(), dirparts_.end(), parts.begin()))
+        return dirfd_cached_;
+    if (dirfd_cached_ >= 0) letgo();
+    dirfd_cached_ = -1;
+    dirparts_.clear();
+    roomknown_ = false;
+    int cur = root_;
     for (std::size_t i = 0; i < count && cur >= 0; ++i) {
         const char* p = parts[i].c_str();
-        if (mkdirat(cur, p, 0777) != 0 && errno != EEXIST) {
-            say(where(parts) + ": cannot make its directory: " + std::strerror(errno));
-            ::close(cur);
-            return -1;
-        }
         int next = openat(cur, p, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT) {
+            if (mkdirat(cur, p, 0777) != 0 && errno != EEXIST) {
+                say(where(parts) + ": cannot make its directory: " + std::strerror(errno));
+                if (cur != root_) ::close(cur);
+                return -1;
+            }
+            next = openat(cur, p, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
         if (next < 0) {
             std::vector<std::string> upto(parts.begin(), parts.begin() + static_cast<long>(i) + 1);
             if (errno == ELOOP || errno == ENOTDIR)
                 say(where(parts) + ": skipped: " + where(upto) + " is a symbolic link or not a directory");
             else say(where(parts) + ": skipped: " + std::strerror(errno));
-            ::close(cur);
+            if (cur != root_) ::close(cur);
             return -1;
         }
-        ::close(cur);
+        if (cur != root_) ::close(cur);
         cur = next;
     }
+    dirfd_cached_ = cur;
+    unswept_ = true;
+    dirparts_.assign(parts.begin(), parts.begin() + static_cast<long>(count));
     return cur;
 }
 
@@ -165,6 +200,7 @@ void Output::sweep(int dfd) {
     std::vector<std::string> dead;
     while (struct dirent* e = readdir(d)) {
         struct stat fs;
+        if (std::strncmp(e->d_name, ".vsk-", 5) != 0) continue;
         if (fstatat(dfd, e->d_name, &fs, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(fs.st_mode) &&
             fs.st_uid == geteuid() && deadleftover(e->d_name, ".vsk-", fs.st_mtime))
             dead.push_back(e->d_name);
@@ -173,19 +209,13 @@ void Output::sweep(int dfd) {
     for (const std::string& n : dead) unlinkat(dfd, n.c_str(), 0);
 }
 
-bool Output::mkdirs(const std::vector<std::string>& parts) {
-    int fd = opendirs(parts, parts.size());
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
+bool Output::mkdirs(const std::vector<std::string>& parts) { return opendirs(parts, parts.size()) >= 0; }
 
 int Output::reopen(const std::vector<std::string>& parts) {
     if (parts.empty()) return -1;
     int dfd = opendirs(parts, parts.size() - 1);
     if (dfd < 0) return -1;
     int fd = openat(dfd, parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    ::close(dfd);
     struct stat st;
     if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd);
@@ -311,14 +341,16 @@ int Output::begin(const std::vector<std::string>& parts, time_t mtime, uint64_t 
     }
     int dfd = opendirs(parts, parts.size() - 1);
     if (dfd < 0) return -1;
-    sweep(dfd);
+    if (unswept_) {
+        unswept_ = false;
+        sweep(dfd);
+    }
     const std::string& name = parts.back();
     struct stat st;
     bool replace = false;
     if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISREG(st.st_mode)) {
             say(where(parts) + ": skipped: it exists and is not a regular file");
-            ::close(dfd);
             return -1;
         }
         failed_ = false;
@@ -334,52 +366,73 @@ int Output::begin(const std::vector<std::string>& parts, time_t mtime, uint64_t 
         if (!go) {
             // Nobody to ask is no choice made.
             failed_ = policy_ == Exists::Ask && ttyfd_ < 0;
-            ::close(dfd);
             return -1;
         }
         failed_ = true;
         replace = true;
     }
     // The member must fit: its declared size against the room the file
-    // system gives this user.
-    struct statvfs vfs;
-    if (size && fstatvfs(dfd, &vfs) == 0) {
-        uint64_t room = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-        if (size > room) {
-            say(where(parts) + ": not extracted: it needs " + std::to_string(size) + " bytes, the output file system has " +
-                std::to_string(room) + " free");
-            ::close(dfd);
-            return -1;
+    // system gives this user (asked once while the files fit).
+    if (size && (!roomknown_ || size > room_)) {
+        struct statvfs vfs;
+        if (fstatvfs(dfd, &vfs) == 0) {
+            room_ = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+            roomknown_ = true;
+            if (size > room_) {
+                say(where(parts) + ": not extracted: it needs " + std::to_string(size) +
+                    " bytes, the output file system has " + std::to_string(room_) + " free");
+                return -1;
+            }
         }
     }
+    if (roomknown_) room_ -= std::min(size, room_);
     // The bytes go to a new file of a private name first: an existing file
-    // keeps its bytes until the member is whole.
-    int fd = -1;
+    // keeps its bytes until the member is whole, and a file cut short by a
+    // kill is never under the member's name. Its name is the handler's
+    // before the file is made, so no signal comes between the two.
     static unsigned counter = 0;
-    char tmp[64];
-    HeldEnds held;
+    static long pid = static_cast<long>(getpid());
+    int fd = -1;
+    g_tmpdir = dfd;
     for (int tries = 0; tries < 100 && fd < 0; ++tries) {
-        std::snprintf(tmp, sizeof tmp, ".vsk-%ld-%u-%ld", static_cast<long>(getpid()), counter++,
+        int slot = 1 - g_tmpslot;
+        std::snprintf(g_tmpname[slot], sizeof g_tmpname[slot], ".vsk-%ld-%u-%ld", pid, counter++,
                       static_cast<long>(std::time(nullptr)) % 100000);
-        fd = openat(dfd, tmp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        g_tmpslot = slot;
+        fd = openat(dfd, g_tmpname[slot], O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
+        g_tmpdir = -1;
         say("cannot write " + where(parts) + ": " + std::strerror(errno));
-        ::close(dfd);
         return -1;
     }
     dirfd_ = dfd;
     fd_ = fd;
-    tmpname_ = tmp;
+    tmpname_ = g_tmpname[g_tmpslot];
     finalname_ = name;
     replace_ = replace;
     mtime_ = mtime;
-    g_tmpdir = dfd;
-    std::snprintf(g_tmpname, sizeof g_tmpname, "%s", tmp);
     failed_ = false;
     return fd;
 }
+
+namespace {
+
+// Puts a finished file under its name unless a file of that name is
+// there (one that came after the check): renameat2 where the file system
+// takes it, a link and an unlink where it does not.
+bool placenew(int dfd, const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+    if (renameat2(dfd, from, dfd, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+#endif
+    if (linkat(dfd, from, dfd, to, 0) != 0) return false;
+    unlinkat(dfd, from, 0);
+    return true;
+}
+
+}  // namespace
 
 bool Output::end(bool ok) {
     if (fd_ < 0) return false;
@@ -400,17 +453,14 @@ bool Output::end(bool ok) {
     }
     fd_ = -1;
     if (ok) {
-        if (replace_) {
-            done = renameat(dirfd_, tmpname_.c_str(), dirfd_, finalname_.c_str()) == 0;
-        } else {
-            // A new file never replaces one that came meanwhile.
-            done = linkat(dirfd_, tmpname_.c_str(), dirfd_, finalname_.c_str(), 0) == 0;
-        }
+        if (replace_) done = renameat(dirfd_, tmpname_.c_str(), dirfd_, finalname_.c_str()) == 0;
+        else done = placenew(dirfd_, tmpname_.c_str(), finalname_.c_str());
         if (!done) say(shown(finalname_) + ": cannot be put in place: " + std::strerror(errno));
     }
-    if (!done || !replace_) unlinkat(dirfd_, tmpname_.c_str(), 0);
+    if (!done) unlinkat(dirfd_, tmpname_.c_str(), 0);
     g_tmpdir = -1;
-    ::close(dirfd_);
+    if (ownsdir_) ::close(dirfd_);
+    ownsdir_ = false;
     dirfd_ = -1;
     return done;
 }
@@ -422,7 +472,7 @@ bool Output::finish(const std::vector<std::string>& parts, bool ok) {
 }
 
 void dropoutputtemp() {
-    if (g_tmpdir >= 0) unlinkat(g_tmpdir, g_tmpname, 0);
+    if (g_tmpdir >= 0) unlinkat(g_tmpdir, g_tmpname[g_tmpslot], 0);
     g_tmpdir = -1;
 }
 

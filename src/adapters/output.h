@@ -65,7 +65,11 @@ public:
     std::string where(const std::vector<std::string>& parts) const;
 
 private:
+    // The directory of the first `count` parts, made where missing: a
+    // descriptor this object keeps (the last one opened is reused for
+    // the next file in it), or -1.
     int opendirs(const std::vector<std::string>& parts, std::size_t count);
+    void letgo();
     bool ask(const std::string& path);
     void sweep(int dfd);
 
@@ -74,11 +78,21 @@ private:
     Exists policy_;
     bool all_ = false;   // "all" was answered
     std::set<std::pair<dev_t, ino_t>> swept_;  // directories rid of dead files
+    // The directory last opened below the root, and its parts.
+    std::vector<std::string> dirparts_;
+    int dirfd_cached_ = -1;
+    bool unswept_ = true;  // the directory opendirs gave last is not swept yet
+    // The room left on the output file system as last asked, less the
+    // declared sizes of the files begun since (asked again when a file
+    // would not fit, or in another directory).
+    uint64_t room_ = 0;
+    bool roomknown_ = false;
     int ttyfd_ = -2;     // -2 not opened yet, -1 none
     // The file begun.
     int dirfd_ = -1, fd_ = -1;
     std::string tmpname_, finalname_;
     bool replace_ = false;
+    bool ownsdir_ = false;  // dirfd_ is no longer the kept directory: end closes it
     time_t mtime_ = 0;
     bool failed_ = false, exec_ = false;
 };

@@ -304,4 +304,55 @@ TEST_F(Kill, AnEndSignalDuringAnExtractionLeavesNoHalfFile) {
     std::printf("end signals during extraction: %d runs, %d caught mid-file, %d left anything\n", runs, caught, left);
 }
 
+// A kill -9 while an extracting adapter writes a member, caught the
+// moment its private file is there: the member's own name then holds
+// nothing (a later run finds no half file to mistake for the member), and
+// an extraction run again afterwards writes it whole.
+TEST_F(Kill, AKillDuringAnExtractionLeavesNoHalfFileUnderTheMembersName) {
+    std::string src = top + "/src";
+    fs::create_directories(src);
+    ASSERT_EQ(system(("cd '" + src + "' && seq 1 3000000 > BIG.TXT && lha aqy T.LZH BIG.TXT >/dev/null 2>&1 && "
+                      "zip -q T.ZIP BIG.TXT && tar czf T.TGZ BIG.TXT")
+                         .c_str()),
+              0);
+    const std::string whole = slurp(src + "/BIG.TXT");
+    const std::vector<std::pair<const char*, std::vector<std::string>>> tools = {
+        {"LHA", {"x", "-r2p1", src + "/T.LZH", "@O", " "}},
+        {"PKUNZIP", {"-n", src + "/T.ZIP", "-d", "@O", " "}},
+        {"UNPACK", {"x", src + "/T.TGZ", "@O", " "}},
+    };
+    int caught = 0;
+    for (const auto& [name, args] : tools) {
+        SCOPED_TRACE(name);
+        std::string out = top + "/out";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        auto argv = [&] {
+            std::vector<std::string> v{std::string(ADAPTER_DIR) + "/" + name};
+            for (const std::string& a : args) v.push_back(a == "@O" ? out + "/" : a);
+            return v;
+        };
+        pid_t pid = launch(argv(), top).pid;
+        bool seen = false;
+        for (int i = 0; i < 20000 && !seen; ++i) {
+            if (halffile(out)) {
+                seen = kill(pid, SIGKILL) == 0;
+                break;
+            }
+            if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        waitpid(pid, nullptr, 0);
+        if (!seen) continue;
+        ++caught;
+        EXPECT_FALSE(fs::exists(out + "/BIG.TXT"));
+        runproc::Started again = launch(argv(), top);
+        int st = 0;
+        waitpid(again.pid, &st, 0);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+        EXPECT_TRUE(slurp(out + "/BIG.TXT") == whole);
+    }
+    EXPECT_GT(caught, 0);
+}
+
 }  // namespace
