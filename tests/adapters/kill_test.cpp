@@ -333,14 +333,11 @@ TEST_F(Kill, AKillDuringAnExtractionLeavesNoHalfFileUnderTheMembersName) {
             return v;
         };
         pid_t pid = launch(argv(), top).pid;
+        // Polled until the private file is there (or the run has ended).
         bool seen = false;
-        for (int i = 0; i < 20000 && !seen; ++i) {
-            if (halffile(out)) {
-                seen = kill(pid, SIGKILL) == 0;
-                break;
-            }
-            if (waitpid(pid, nullptr, WNOHANG) == pid) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        for (int i = 0; i < 20000 && !seen && waitpid(pid, nullptr, WNOHANG) != pid; ++i) {
+            seen = halffile(out) && kill(pid, SIGKILL) == 0;
+            if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         waitpid(pid, nullptr, 0);
         if (!seen) continue;
