@@ -378,6 +378,22 @@ TEST(ListE2E, TheMouseClicksTurnsTheWheelAndDoubleClicks) {
     EXPECT_GT(s.run.raw.rfind(off), s.run.raw.rfind(on));
     EXPECT_EQ(s.run.stty(), s.run.settings_before());
 
+    // Not while an outside program (the pager) has the terminal.
+    TempDir place;
+    place.file("A.TXT", "text");
+    PtyRun pager({VSK_BIN}, place.path, {"PAGER=echo PAGERRAN"});
+    ASSERT_TRUE(pager.wait_text("A.TXT")) << pager.screen.dump();
+    pager.send("\r");
+    auto after = [&pager](const std::string& what, std::size_t from) {
+        return pager.wait_for([&](const sim::VScreen&) { return pager.raw.find(what, from) != std::string::npos; });
+    };
+    ASSERT_TRUE(after("PAGERRAN", 0)) << pager.screen.dump();
+    std::size_t ran = pager.raw.find("PAGERRAN");
+    EXPECT_TRUE(after(on, ran)) << "reporting not asked for again after the pager";
+    EXPECT_GT(pager.raw.rfind(off, ran), pager.raw.rfind(on, ran));
+    pager.send("q");
+    EXPECT_EQ(pager.wait_exit(), 0);
+
     TempDir cfg;
     cfg.file("velsko/vsk.cfg", "VSKMOUSE=0\n");
     PtyRun quiet({VSK_BIN}, s.d.path, {"XDG_CONFIG_HOME=" + cfg.path});
