@@ -135,6 +135,35 @@ TEST_F(Velsko, SpaceAndTabMarkAndMove) {
     EXPECT_EQ(dos.screen.at(2, 1).ch, '*');
 }
 
+// The file-work keys (the letters, and F5 to F8 as Getch gives them on
+// DOS: "?", "@", "A", "B") do nothing of their own on DOS: the screen and the
+// files are what the DOS keys make of them.
+TEST_F(Velsko, FileWorkKeysAreNoneOnDos) {
+    files(3);
+    dos.make_dir('C', "SUB");
+    settings.showdir = 1;
+    EXPECT_EQ(run("q"), 0);
+    const std::string before = dos.screen.dump();
+    EXPECT_EQ(run("yYnNkKdDgGjJq"), 0);
+    EXPECT_EQ(dos.screen.dump(), before);
+    for (const char* n : {"F001.TXT", "F002.TXT", "F003.TXT", "SUB"})
+        EXPECT_TRUE(std::filesystem::exists(dos.root('C') + "/" + n)) << n;
+}
+
+// Where the platform does file work, a directory is marked too, and W
+// keeps it marked with the files and clears it with them.
+TEST_F(Velsko, DirectoriesAreMarkedWhereThePlatformDoesFileWork) {
+    files(2);
+    dos.make_dir('C', "SUB");
+    settings.showdir = 1;
+    dos.reach_value.filework = true;
+    EXPECT_EQ(run("\t\x04\t\x04\tq"), 0);
+    EXPECT_NE(title().find("20+dir(3)"), std::string::npos) << title();
+    EXPECT_EQ(mark(1, 3), '*');
+    EXPECT_EQ(run("\t\x04\t\x04\twwq"), 0);
+    EXPECT_EQ(title().find("("), std::string::npos) << title();
+}
+
 TEST_F(Velsko, TotalsVanishWhenTheLastMarkGoes) {
     files(2);
     EXPECT_EQ(run(" \x13 q"), 0);

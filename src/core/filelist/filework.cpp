@@ -50,15 +50,14 @@ void prompt(const char* key, const std::string& text) {
 bool askline(const char* key, const std::string& text, std::string& answer) {
     prompt(key, text);
     cursoron();
-    uint8_t rec[PATHBUF + 2];
     int col = static_cast<int>(std::strlen(key) + 2 + text.size());
     if (col > 60) col = 60;
-    uint16_t r = lineinput(rec, screenlines, static_cast<int16_t>(col));
+    // As long a path as the platform takes.
+    const std::size_t cap = dos::services->reach().pathmax ? dos::services->reach().pathmax : PATHBUF - 1;
+    uint16_t r = lineinput(answer, screenlines, static_cast<int16_t>(col), cap);
     cursoroff();
     putarcname(arcname);  // a long line may have run over it
-    if (r) return false;
-    answer = reinterpret_cast<const char*>(rec + 2);
-    return true;
+    return r == 0;
 }
 
 // A path typed after a prompt, "~" for the home directory; false, with
@@ -69,10 +68,7 @@ bool askpath(const char* key, const std::string& text, std::string& path, uint8_
         keyline(dirty);
         return false;
     }
-    char buf[PATHBUF];
-    sj_strlcpy(buf, path.c_str(), sizeof buf);
-    expandhome(buf);
-    path = buf;
+    expandhome(path);
     return true;
 }
 
