@@ -47,6 +47,10 @@ int memberkind(const FileEntry* e) {
     return arctype_by_ext(nameinpath(path.c_str()));
 }
 
+// What a command's handler says: go on with the keys, or run()'s return
+// value.
+constexpr int GO_ON = -1;
+
 struct Browser {
     const char* arcname;
     // The name the title shows: the archive's, or for an archive inside
@@ -77,6 +81,64 @@ struct Browser {
         togglemark(dp, v);
         locate(1, 1);
         arctitleline(v, title.c_str());
+    }
+
+    // RET: a member that is an archive browsed as one, a program member
+    // run, a file member viewed. GO_ON, else run()'s return value.
+    int open(FileEntry* dp) {
+        if (!isdir(dp) && memberkind(dp)) {
+            int r = nested(dp, memberkind(dp));
+            if (r == 2) return 2;
+            if (r == 1) return 1;
+            cursoroff();
+            screen();
+            return GO_ON;
+        }
+        cursoron();
+        int r = 0;
+        int x = memberexec(dp);
+        if (x == 1 || x == 2) r = arcexec(arcname, dp, freebuf, s.archiver);
+        else if (!isdir(dp)) r = arcview(arcname, "", dp, freebuf, s.archiver);
+        member(r);
+        screen();
+        if (isdir(dp) && x != 1 && x != 2) saywhy(dirty, "a directory: RET views a file member");
+        return GO_ON;
+    }
+
+    // 0 to 9: the user command of that number on a file member.
+    void usercommand(uint16_t key, FileEntry* dp) {
+        const char* cmd = userpr[key - '0'];
+        if (cmd[0] && !isdir(dp)) {
+            cursoron();
+            member(arcview(arcname, cmd, dp, freebuf, s.archiver));
+            screen();
+        } else if (!cmd[0]) {
+            char msg[80];
+            std::snprintf(msg, sizeof msg, "no user command %c: VSKUSER%c in vsk.cfg sets one", key, key);
+            saywhy(dirty, msg);
+        } else {
+            saywhy(dirty, "a directory: user commands take a file member");
+        }
+    }
+
+    // T: a text member edited and stored back; false when the archive,
+    // listed again, holds nothing.
+    bool edit(FileEntry* dp) {
+        cursoron();
+        int x = memberexec(dp);
+        if (x == 1 || x == 2 || isdir(dp)) {
+            cursoroff();
+            screen();
+            saywhy(dirty, isdir(dp) ? "a directory: T edits a file member" : "a program: T edits a text member, RET runs it");
+        } else if (arcedit(arcname, dp, freebuf, s.archiver)) {
+            member(1);
+            screen();
+        } else {
+            cursoroff();
+            if (!rebuild()) return false;
+            screen();
+        }
+        return true;
     }
 
     // E, X and D: false when the archive holds nothing after a delete.
@@ -211,34 +273,10 @@ int Browser::run() {
             movecursor(v, move);
         } else if (turnpage(v, key)) {
             arcredraw(v, title.c_str());
-        } else if (cmd == CMD_OPEN && !isdir(dp) && memberkind(dp)) {
-            int r = nested(dp, memberkind(dp));
-            if (r == 2) return 2;
-            if (r == 1) return 1;
-            cursoroff();
-            screen();
         } else if (cmd == CMD_OPEN) {
-            cursoron();
-            int r = 0;
-            int x = memberexec(dp);
-            if (x == 1 || x == 2) r = arcexec(arcname, dp, freebuf, s.archiver);
-            else if (!isdir(dp)) r = arcview(arcname, "", dp, freebuf, s.archiver);
-            member(r);
-            screen();
-            if (isdir(dp) && x != 1 && x != 2) saywhy(dirty, "a directory: RET views a file member");
+            if (int r = open(dp); r != GO_ON) return r;
         } else if (key >= '0' && key <= '9') {
-            const char* cmd = userpr[key - '0'];
-            if (cmd[0] && !isdir(dp)) {
-                cursoron();
-                member(arcview(arcname, cmd, dp, freebuf, s.archiver));
-                screen();
-            } else if (!cmd[0]) {
-                char msg[80];
-                std::snprintf(msg, sizeof msg, "no user command %c: VSKUSER%c in vsk.cfg sets one", key, key);
-                saywhy(dirty, msg);
-            } else {
-                saywhy(dirty, "a directory: user commands take a file member");
-            }
+            usercommand(key, dp);
         } else if (cmd == CMD_SHOWDIR) {
             arclist(arcname, s.archiver);
             screen();
@@ -251,20 +289,7 @@ int Browser::run() {
                 saywhy(dirty, "M shows LZH archives only");
             }
         } else if (key == keytab[K_ARC_T]) {
-            cursoron();
-            int x = memberexec(dp);
-            if (x == 1 || x == 2 || isdir(dp)) {
-                cursoroff();
-                screen();
-                saywhy(dirty, isdir(dp) ? "a directory: T edits a file member" : "a program: T edits a text member, RET runs it");
-            } else if (arcedit(arcname, dp, freebuf, s.archiver)) {
-                member(1);
-                screen();
-            } else {
-                cursoroff();
-                if (!rebuild()) return 1;
-                screen();
-            }
+            if (!edit(dp)) return 1;
         } else if (cmd == CMD_EXTRACT || key == keytab[K_DELETE]) {
             if (!extract(static_cast<uint8_t>(key), dp)) return 1;
         } else if (cmd == CMD_RESP) {
