@@ -195,7 +195,7 @@ WorkCopy::~WorkCopy() {
 bool WorkCopy::commit() {
     const ArchiveLock* lock = g_lock && g_lock->path() == archive_ ? g_lock : nullptr;
     // The archive rewritten keeps its mode, and its group where this user
-    // may give it (a new one has the mode the umask leaves).
+    // may give it.
     struct stat was;
     if (stat(archive_.c_str(), &was) == 0) {
         if (chown(copy_.c_str(), static_cast<uid_t>(-1), was.st_gid) != 0) {
@@ -205,6 +205,11 @@ bool WorkCopy::commit() {
             say("cannot give " + shown(archive_) + " its mode back: " + std::strerror(errno) + ": not replaced");
             return false;
         }
+    } else if (chmod(copy_.c_str(), 0666 & ~currentumask()) != 0) {
+        // A new archive has a new file's mode, whatever the tool that
+        // wrote it gave it.
+        say("cannot give the new " + shown(archive_) + " its mode: " + std::strerror(errno) + ": not made");
+        return false;
     }
     if (lock && !lock->unchanged()) return false;
     int r;

@@ -314,4 +314,14 @@ std::string plainname(const std::string& path) {
     return base + ".out";
 }
 
+
+mode_t currentumask() {
+    static const mode_t mask = [] {
+        mode_t m = umask(0);
+        umask(m);
+        return m;
+    }();
+    return mask;
+}
+
 }  // namespace adapt

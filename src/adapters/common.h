@@ -112,6 +112,9 @@ std::string dirname_of(const std::string& p);
 // Writes all bytes; false on failure.
 bool writeall(int fd, const void* p, std::size_t n);
 
+// The process's umask (read once: the adapters are single-threaded).
+mode_t currentumask();
+
 }  // namespace adapt
 
 // The shared code of one concern each: running the child tools, writing

@@ -355,9 +355,12 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
         }
         if (!keepdirs) parts.erase(parts.begin(), parts.end() - 1);
         else if (dropped) say(name + ": written as " + out.where(parts) + " (root and \"..\" parts dropped)");
-        // A member without a time keeps the time it is written at.
-        time_t mtime = h.level == 2 ? (h.stamp ? static_cast<time_t>(h.stamp) : NOTIME)
-                                    : (h.date ? dostime(h.date, h.time) : NOTIME);
+        // The Unix time where the header keeps one (level 2, or level 1's
+        // extended header 0x54) wins over the DOS field, which is local
+        // time where the archive was made; a member without a time keeps
+        // the time it is written at.
+        time_t mtime = h.hasstamp ? static_cast<time_t>(h.stamp)
+                       : h.level != 2 && h.date ? dostime(h.date, h.time) : NOTIME;
         int fd = out.begin(parts, mtime, h.size);
         if (fd < 0) {
             if (out.failed()) bad = true;
@@ -366,7 +369,7 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
         std::string why = decode(archfd, h, fd, out.where(parts));
         if (why.compare(0, 13, "cannot write ") == 0) say(why);
         else if (!why.empty()) say(name + ": " + why + ": not extracted");
-        else if (h.unixmode >= 0) out.executable((h.unixmode & 0100) != 0);
+        else out.permissions(h.unixmode);
         if (!out.finish(parts, why.empty())) bad = true;
     }
     ::close(archfd);

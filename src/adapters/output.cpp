@@ -333,7 +333,7 @@ bool Output::ask(const std::string& path) {
 int Output::begin(const std::vector<std::string>& parts, time_t mtime, uint64_t size) {
     end(false);
     failed_ = true;
-    exec_ = false;
+    mode_ = -1;
     if (parts.empty()) return -1;
     if (!onename(parts.back())) {
         say(where(parts) + ": skipped: a part of its name is no single file name");
@@ -437,10 +437,7 @@ bool placenew(int dfd, const char* from, const char* to) {
 bool Output::end(bool ok) {
     if (fd_ < 0) return false;
     bool done = false;
-    if (ok && exec_) {
-        struct stat st;
-        if (fstat(fd_, &st) == 0) fchmod(fd_, (st.st_mode & 0777 & ~static_cast<mode_t>(S_IWOTH)) | S_IXUSR);
-    }
+    if (ok && mode_ >= 0) fchmod(fd_, static_cast<mode_t>(mode_) & 0777 & ~currentumask());
     if (ok && mtime_ != NOTIME) {
         struct timespec ts[2];
         ts[0].tv_sec = ts[1].tv_sec = mtime_;

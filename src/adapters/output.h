@@ -45,10 +45,11 @@ public:
     // file in the way, no room, no name it may have, nobody to ask), not
     // because the policy or the user chose so.
     bool failed() const { return failed_; }
-    // The file begun gets the owner's execute bit (read and write as the
-    // umask leaves them; never a set-id, sticky or world-writable bit
-    // from an archive).
-    void executable(bool on) { exec_ = on; }
+    // The file begun gets the permissions the archive records for it
+    // (`stored`, its Unix mode; -1 when it records none, and the file
+    // keeps the mode a new file has): less the umask, and never a set-id
+    // or sticky bit.
+    void permissions(int stored) { mode_ = stored; }
     // Ends the file begun: `ok` puts it in place, otherwise it is dropped
     // and an existing file of that name keeps its bytes. False when it
     // could not be put in place.
@@ -94,7 +95,8 @@ private:
     bool replace_ = false;
     bool ownsdir_ = false;  // dirfd_ is no longer the kept directory: end closes it
     time_t mtime_ = 0;
-    bool failed_ = false, exec_ = false;
+    bool failed_ = false;
+    int mode_ = -1;
 };
 
 // Removes the temporary file of the extraction under way (for droptemp).

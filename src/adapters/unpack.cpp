@@ -407,11 +407,11 @@ int extractstream(const std::string& path, const std::string& outdir) {
 }
 
 // A member to be written where another member's data is: its place, time
-// and execute bit, and its name for messages.
+// and permissions, and its name for messages.
 struct LinkTo {
     std::vector<std::string> parts;
     time_t mtime = NOTIME;
-    bool exec = false;
+    int mode = -1;
     std::string name;
 };
 
@@ -430,7 +430,7 @@ bool copywritten(Output& out, const std::vector<std::string>& from, const LinkTo
         ::close(in);
         return !out.failed();
     }
-    out.executable(to.exec);
+    out.permissions(to.mode);
     bool good = true;
     for (;;) {
         ssize_t r = ::read(in, buf.data(), buf.size());
@@ -463,7 +463,7 @@ bool fromarchive(const std::string& archive, const std::string& target, Output& 
         uint64_t declared = archive_entry_size_is_set(e) ? static_cast<uint64_t>(archive_entry_size(e)) : UINT64_MAX;
         int fd = out.begin(to.parts, to.mtime, declared == UINT64_MAX ? 0 : declared);
         if (fd < 0) return !out.failed();
-        out.executable(to.exec);
+        out.permissions(to.mode);
         bool good = copydata(rd.reader(), fd, declared, to.name, out, to.parts, buf);
         return out.finish(to.parts, good);
     }
@@ -525,7 +525,7 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
             int fd = out.begin(first.parts, first.mtime, declared);
             bool ok = fd >= 0;
             if (ok) {
-                out.executable(first.exec);
+                out.permissions(first.mode);
                 ok = out.finish(first.parts, copydata(a, fd, declared, first.name, out, first.parts, buf));
             }
             if (!ok) {
@@ -565,7 +565,7 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
         else if (dropped) say(name + ": written as " + out.where(parts) + " (root and \"..\" parts dropped)");
         if (m.unreadable) say(name + ": the name is neither Shift_JIS nor UTF-8: written under its stored bytes");
         LinkTo me{parts, archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : NOTIME,
-                  (archive_entry_perm(e) & 0100) != 0, name};
+                  static_cast<int>(archive_entry_perm(e) & 07777), name};
         std::string group = target.empty() ? key : target;
         if (!hasdata) {
             // A name of a group whose data was written: a copy of it; of a
@@ -589,7 +589,7 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
             if (out.failed()) bad = true;
             continue;
         }
-        out.executable(me.exec);
+        out.permissions(me.mode);
         bool good = copydata(a, fd, declared, name, out, parts, buf);
         if (!out.finish(parts, good)) {
             bad = true;
@@ -611,7 +611,7 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
                 if (out.failed()) bad = true;
                 continue;
             }
-            out.executable(l.exec);
+            out.permissions(l.mode);
             if (!out.finish(l.parts, true)) bad = true;
         }
     std::fflush(stdout);

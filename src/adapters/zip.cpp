@@ -255,7 +255,9 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
             if (out.failed()) bad = true;
             continue;
         }
-        if ((rec->madeby >> 8) == ZIP_HOST_UNIX && (rec->external >> 16 & 0100)) out.executable(true);
+        // A member made on Unix keeps its mode in the high half of the
+        // external attributes.
+        if ((rec->madeby >> 8) == ZIP_HOST_UNIX && (rec->external >> 16)) out.permissions(static_cast<int>(rec->external >> 16 & 07777));
         bool good = copydata(a, fd, declared, shown(name), out, parts, buf);
         if (!out.finish(parts, good)) bad = true;
     }

@@ -50,14 +50,15 @@ namespace {
 //    0   1    type: 0x01 file name, 0x02 directory (components ended by
 //             0xFF), 0x40 DOS attribute (16 bits), 0x42 (level 2, where
 //             sizes are 64-bit) the packed and the original size, 8
-//             bytes each, 0x50 Unix permissions; others are skipped
+//             bytes each, 0x50 Unix permissions, 0x54 the Unix time
+//             (seconds since 1970, UTC, 32 bits); others are skipped
 //    1   n-3  data
 //   n-2  2    size of the next extended header, 0 if none
 constexpr std::size_t H_SIZE = 0, H_SUM = 1, H_METHOD = 2, H_METHOD_DASH = 6, H_PACKED = 7, H_ORIGSIZE = 11,
                       H_TIME = 15, H_DATE = 17, H_ATTR = 19, H_LEVEL = 20, H_NAMELEN = 21, H_NAME = 22;
 constexpr std::size_t H2_SIZE = 0, H2_STAMP = 15, H2_FIRSTEXT = 24, H2_FIXED = 26;
 constexpr std::size_t X_TYPE = 0, X_DATA = 1, X_FIXED = 3;
-constexpr uint8_t X_NAME = 0x01, X_DIR = 0x02, X_ATTR = 0x40, X_SIZE64 = 0x42, X_UNIXMODE = 0x50;
+constexpr uint8_t X_NAME = 0x01, X_DIR = 0x02, X_ATTR = 0x40, X_SIZE64 = 0x42, X_UNIXMODE = 0x50, X_UNIXTIME = 0x54;
 constexpr std::size_t H_CRC_AFTER_NAME = 22, H2_CRC = 21, H2_OS = 23;
 constexpr uint8_t OS_OS9_68K = 'K';
 
@@ -129,6 +130,14 @@ void applyext(const unsigned char* x, std::size_t n, Member& m) {
         break;
     case X_UNIXMODE:
         if (len >= 2) m.unixmode = le16(data);
+        break;
+    case X_UNIXTIME:
+        // The time a level-1 header keeps beside its DOS field (a level-2
+        // header has its own).
+        if (len >= 4 && m.level != 2) {
+            m.stamp = le32(data);
+            m.hasstamp = true;
+        }
         break;
     default:
         break;
@@ -204,6 +213,7 @@ Read readlevel2(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t g
     m.level = 2;
     std::memcpy(m.method, buf + H_METHOD, 5);
     m.stamp = le32(buf + H2_STAMP);
+    m.hasstamp = m.stamp != 0;
     m.crc = le16(buf + H2_CRC);
     m.hascrc = true;
     m.os = buf[H2_OS];

@@ -23,7 +23,8 @@ struct LzhHeader {
     uint8_t os = 0;       // the system's letter ('M' DOS, 'U' Unix, 'm' Mac ...), 0 when none
     uint16_t crc = 0;     // CRC-16 of the original bytes
     bool hascrc = false;
-    uint32_t stamp = 0;   // level 2: seconds since 1970 (UTC)
+    uint32_t stamp = 0;   // seconds since 1970 (UTC): level 2, or extended header 0x54
+    bool hasstamp = false;  // `stamp` was recorded
     uint16_t time = 0, date = 0;  // DOS packed
     uint8_t attr = 0;
     int unixmode = -1;    // extended header 0x50, -1 when none

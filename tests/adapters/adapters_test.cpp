@@ -247,13 +247,17 @@ TEST_F(Lzh, PackedFilesComeBackWholeThroughOtherReaders) {
             std::string f = at(d + std::string(c.name));
             EXPECT_EQ(slurp(f), c.data) << f;
             struct stat st;
-            if (std::string(d) == "by-lhasa/" && stat(f.c_str(), &st) == 0) {
+            if (stat(f.c_str(), &st) == 0) {
                 EXPECT_EQ(st.st_mtime, odd) << f;
             }
         }
     struct stat st;
-    ASSERT_EQ(stat(at("by-lhasa/one").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    mode_t mask = umask(0);
+    umask(mask);
+    for (const char* d : {"by-lhasa/one", "by-lha/one"}) {
+        ASSERT_EQ(stat(at(d).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0755u & ~mask) << d;
+    }
     if (access("/usr/bin/7z", X_OK) == 0) {
         Proc z = run({"7z", "t", at("RT.LZH")}, dir);
         EXPECT_EQ(z.code, 0) << z.out << z.err;
@@ -671,6 +675,28 @@ TEST_F(Arc, ANameLongerThan83NeverReachesArc) {
     EXPECT_NE(p.err.find("not an 8.3 name"), std::string::npos) << p.err;
     EXPECT_EQ(slurp(at("t.arc")), before);
     EXPECT_TRUE(exists(at("LONGFILENAME.TXT")));
+}
+
+// A new archive of every kind has a new file's mode: 0666 less the umask,
+// whatever the tool that wrote it gave it.
+TEST_F(Arc, NewArchivesOfEveryKindHaveANewFilesMode) {
+    file("N.TXT", "new\n");
+    const std::vector<std::string> packs[] = {
+        {"PAK", "a", "NEW.ARC", "N.TXT"}, {"LHA", "a", "-a1", "NEW.LZH", "N.TXT"}, {"PKZIP", "NEW.ZIP", "N.TXT"}};
+    for (mode_t mask : {022, 002, 077}) {
+        for (const auto& pk : packs) {
+            std::vector<std::string> argv{tool(pk[0])};
+            for (std::size_t k = 1; k < pk.size(); ++k) argv.push_back(k + 2 >= pk.size() ? at(pk[k]) : pk[k]);
+            unlink(at(pk[pk.size() - 2]).c_str());
+            mode_t old = umask(mask);
+            Proc p = run(argv, dir);
+            umask(old);
+            ASSERT_EQ(p.code, 0) << pk[0] << ": " << p.err;
+            struct stat st;
+            ASSERT_EQ(stat(at(pk[pk.size() - 2]).c_str(), &st), 0) << pk[0];
+            EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << pk[0] << " umask " << mask;
+        }
+    }
 }
 
 // ---- KEPO, LESS, VZ ----

@@ -389,39 +389,86 @@ TEST_F(Extract, ResultsSayWhatHappened) {
     EXPECT_NE(p.err.find("PKUNZIP: "), std::string::npos) << p.err;
 }
 
-// Where an archive records Unix permissions, the owner's execute bit
-// follows them; set-id, sticky and world-writable bits never do.
-TEST_F(Extract, TheOwnersExecuteBitFollowsRecordedPermissions) {
+// Where an archive records Unix permissions, the file gets them less the
+// umask (group and other bits the archive gives included); set-id and
+// sticky bits never; a member that records none has a new file's mode.
+TEST_F(Extract, RecordedPermissionsAreKeptLessTheUmask) {
     Lzh2 script("run.sh", "#!/bin/sh\n");
-    script.unixmode = 0106777;  // setuid, rwx for all
+    script.unixmode = 0106777;  // setuid, sticky, rwx for all
     Lzh2 text("text.txt", "t");
-    text.unixmode = 0100644;
+    text.unixmode = 0100664;
     Lzh2 dos("dos.bat", "d");  // records none
     dos.os = 'M';
     spit(at("p.lzh"), lzh2(script) + lzh2(text) + lzh2(dos) + '\0');
     ZipMember zrun("zrun.sh", "#!/bin/sh\n");
     zrun.madeby = 3 << 8 | 30;
-    zrun.external = 0107777u << 16;
+    zrun.external = 0100755u << 16;
     ZipMember ztext("ztext.txt", "t");
     ztext.madeby = 3 << 8 | 30;
-    ztext.external = 0100644u << 16;
+    ztext.external = 0100664u << 16;
+    ZipMember zid("zid", "x");
+    zid.madeby = 3 << 8 | 30;
+    zid.external = 0104755u << 16;
     ZipMember zdos("zdos.exe", "MZ");  // from DOS: attributes, no mode
     zdos.external = 0x20 | 0100u << 16;
-    spit(at("p.zip"), zipof({zrun, ztext, zdos}));
-    mode_t old = umask(022);
-    EXPECT_EQ(run({tool("LHA"), "e", "-m1", at("p.lzh"), at("o/"), " "}, dir).code, 0);
-    EXPECT_EQ(run({tool("PKUNZIP"), "-o", at("p.zip"), at("o/"), " "}, dir).code, 0);
-    umask(old);
+    spit(at("p.zip"), zipof({zrun, ztext, zid, zdos}));
     struct Want {
         const char* name;
-        mode_t mode;
-    } wants[] = {{"run.sh", 0744}, {"text.txt", 0644}, {"dos.bat", 0644},
-                 {"zrun.sh", 0744}, {"ztext.txt", 0644}, {"zdos.exe", 0644}};
-    for (const Want& w : wants) {
-        struct stat st;
-        ASSERT_EQ(stat(at(std::string("o/") + w.name).c_str(), &st), 0) << w.name;
-        EXPECT_EQ(st.st_mode & 07777, w.mode) << w.name;
+        mode_t under022, under002;
+    } wants[] = {{"run.sh", 0755, 0775}, {"text.txt", 0644, 0664}, {"dos.bat", 0644, 0664},
+                 {"zrun.sh", 0755, 0755}, {"ztext.txt", 0644, 0664}, {"zid", 0755, 0755},
+                 {"zdos.exe", 0644, 0664}};
+    for (mode_t mask : {022, 002}) {
+        std::string o = "o" + std::to_string(mask) + "/";
+        mode_t old = umask(mask);
+        EXPECT_EQ(run({tool("LHA"), "e", "-m1", at("p.lzh"), at(o), " "}, dir).code, 0);
+        EXPECT_EQ(run({tool("PKUNZIP"), "-o", at("p.zip"), at(o), " "}, dir).code, 0);
+        umask(old);
+        for (const Want& w : wants) {
+            struct stat st;
+            ASSERT_EQ(stat(at(o + w.name).c_str(), &st), 0) << w.name;
+            EXPECT_EQ(st.st_mode & 07777, mask == 022 ? w.under022 : w.under002) << w.name << " umask " << mask;
+        }
     }
+}
+
+// A level-1 header's extended header 0x54 holds the Unix time: it wins
+// over the DOS field (the maker's local time), in every time zone.
+TEST_F(Extract, TheUnixTimeOfALevel1HeaderWinsOverItsDosField) {
+    const uint32_t stamp = 1309716335;  // an odd second
+    const std::string data = "level one\n", name = "ONE.TXT";
+    std::string x;  // the extended header 0x54, then the end of the chain
+    x += '\x54';
+    le(x, stamp, 4);
+    le(x, 0, 2);
+    std::string h = "-lh0-";
+    le(h, data.size() + x.size(), 4), le(h, data.size(), 4);
+    le(h, 0x4A2F, 2), le(h, 0x3EE3, 2);  // a DOS time hours away from the stamp
+    h += '\x20';
+    h += '\x01';
+    h += static_cast<char>(name.size());
+    h += name;
+    le(h, crc16(data), 2);
+    h += 'U';
+    le(h, x.size(), 2);  // the size of the first extended header
+    unsigned sum = 0;
+    for (unsigned char b : h) sum += b;
+    std::string whole;
+    whole += static_cast<char>(h.size());
+    whole += static_cast<char>(sum & 0xFF);
+    spit(at("one.lzh"), whole + h + x + data + '\0');
+    int zone = 0;
+    for (const char* tz : {"UTC", "Asia/Tokyo", "America/New_York"}) {
+        std::string o = "o" + std::to_string(zone++) + "/";
+        Proc p = run({tool("LHA"), "e", at("one.lzh"), at(o), " "}, dir, {std::string("TZ=") + tz});
+        ASSERT_EQ(p.code, 0) << tz << ": " << p.err;
+        struct stat st;
+        ASSERT_EQ(stat(at(o + name).c_str(), &st), 0) << tz;
+        EXPECT_EQ(st.st_mtime, static_cast<time_t>(stamp)) << tz;
+        EXPECT_EQ(slurp(at(o + name)), data) << tz;
+    }
+    Proc h2 = run({"lhasa", "t", at("one.lzh")}, dir);
+    EXPECT_EQ(h2.code, 0) << h2.out << h2.err;
 }
 
 // ARC members are extracted in one arc run where their names allow it,
