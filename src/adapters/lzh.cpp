@@ -319,10 +319,13 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
     // written whole or named with the reason it is not.
     std::vector<LzhHeader> hs;
     FdSource src(archfd);
-    lzh_walk(src, [&](const LzhHeader& h) {
-        hs.push_back(h);
-        return true;
-    });
+    lzh_walk(
+        src,
+        [&](const LzhHeader& h) {
+            hs.push_back(h);
+            return true;
+        },
+        true, true);
     if (hs.empty()) fail("no members found in " + shown(archive) + ": nothing extracted");
     Output out(outdir, policy);
     bool bad = false;

@@ -66,9 +66,10 @@ int arctype_by_ext(const char* path) {
 int arctype_by_sfx(const char* path) { return kind_by_sfx(path, reader(path, false)); }
 
 int arctype_of(const char* path) {
-    int t = arctype_by_ext(path);
-    if (!t) t = arctype_by_sfx(path);
-    return t ? t : arctype_by_content(path);
+    // The content first, where the platform reads it; then the name.
+    int t = arctype_by_content(path);
+    if (!t) t = arctype_by_ext(path);
+    return t ? t : arctype_by_sfx(path);
 }
 
 dos::ListResult list_platform_archive(const char* path, uint32_t limit, MemberSink& sink) {

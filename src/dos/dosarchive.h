@@ -34,12 +34,12 @@ private:
 // formats/detect.h); each reads the file through the DOS services.
 int arctype_by_ext(const char* path);
 int arctype_by_sfx(const char* path);
-// The kind by the first bytes of the file, for the kinds the platform
-// reads (where it reads them): a tar, 7z, RAR, CAB, ISO 9660 or cpio
-// archive, or a compressed stream that the platform finds a tar (or cpio)
-// archive in.
+// The kind by the content of the file, where the platform reads archives:
+// every kind read here (formats/detect.h), a compressed stream that the
+// platform finds a tar (or cpio) archive in among them.
 int arctype_by_content(const char* path);
-// By the extension, the self-extracting signature, then the first bytes.
+// By the content where the platform reads archives, then the extension,
+// then the self-extracting signature.
 int arctype_of(const char* path);
 // A single compressed file that holds no archive (notes.txt.gz), where the
 // platform reads archives (its UNPACK writes it decompressed); the program

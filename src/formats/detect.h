@@ -23,7 +23,9 @@ using ReadAt = std::function<std::size_t(uint64_t off, void* buf, std::size_t n)
 int kind_by_ext(const char* path, bool platform);
 // An LHA self-extracting executable: an ".EXE" with the signature.
 int kind_by_sfx(const char* path, const ReadAt& read);
-// The kinds the platform reads, by the first bytes: a tar, 7z, RAR, CAB,
+// Every kind read here, by its content (where the platform reads archives
+// the program asks this before the name): an LZH archive or a
+// self-extractor whose headers are found, ARC, ZIP, a tar, 7z, RAR, CAB,
 // ISO 9660 or cpio archive, or a compressed stream in which
 // `holds_archive()` finds an archive (a tar, or a cpio).
 int kind_by_content(const ReadAt& read, const std::function<bool()>& holds_archive);

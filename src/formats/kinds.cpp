@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "listers.h"
+#include "lzhwalk.h"
 
 const char TOOL_LHA[] = "LHA ";
 const char TOOL_PKUNPAK[] = "PKUNPAK ";
@@ -56,6 +57,81 @@ SigResult sigiso(const Probe& p) {
     return yes(p.read(ISO_DESCRIPTOR, iso, sizeof iso) == sizeof iso && std::memcmp(iso, "CD001", 5) == 0);
 }
 
+// The probe as a byte source: its bytes, and more of the file past them.
+class ProbeSource : public ByteSource {
+public:
+    explicit ProbeSource(const Probe& p) : p_(p) {}
+    std::size_t readat(uint64_t off, void* buf, std::size_t n) override {
+        if (off + n <= p_.got) {
+            std::memcpy(buf, p_.bytes + off, n);
+            return n;
+        }
+        return p_.read(off, buf, n);
+    }
+    uint64_t size() override {
+        // Found by halving: the reader says only how many bytes it gave.
+        if (!size_) {
+            uint64_t lo = p_.got, hi = uint64_t(1) << 62;
+            unsigned char b;
+            while (lo < hi) {
+                uint64_t mid = lo + (hi - lo) / 2;
+                if (p_.read(mid, &b, 1) == 1) lo = mid + 1;
+                else hi = mid;
+            }
+            size_ = lo;
+        }
+        return size_;
+    }
+
+private:
+    const Probe& p_;
+    uint64_t size_ = 0;
+};
+
+// Where the first LZH member header is: at the start (an archive), past an
+// executable's code (a self-extractor of any maker whose header walk finds
+// members), or UINT64_MAX for none.
+uint64_t lzhstart(const Probe& p) {
+    if (p.got < 22) return UINT64_MAX;
+    ProbeSource src(p);
+    if (p.bytes[2] == '-' && p.bytes[6] == '-') return lzh_header_at(src, 0) ? 0 : UINT64_MAX;
+    // An MS-DOS or Windows program ("MZ"), an Atari one (0x601A).
+    if (!at(p, 0, "MZ", 2) && !at(p, 0, "\x60\x1A", 2)) return UINT64_MAX;
+    uint64_t first = UINT64_MAX;
+    lzh_walk(
+        src,
+        [&](const LzhHeader& h) {
+            first = h.start;
+            return false;
+        },
+        true, true);
+    return first != UINT64_MAX && lzh_header_at(src, first) ? first : UINT64_MAX;
+}
+SigResult siglzh(const Probe& p) { return yes(lzhstart(p) == 0); }
+SigResult sigsfx(const Probe& p) {
+    uint64_t first = lzhstart(p);
+    return yes(first != 0 && first != UINT64_MAX);
+}
+
+// ZIP: a local header, or the end record of an empty archive, first; a
+// spanned archive's mark before its first local header.
+SigResult sigzip(const Probe& p) {
+    return yes(at(p, 0, "PK\3\4", 4) || at(p, 0, "PK\5\6", 4) || (at(p, 0, "PK\7\10", 4) && at(p, 4, "PK\3\4", 4)));
+}
+
+// ARC: 0x1A, a method of 1 to 11, a name of 1 to 12 printable bytes ended
+// by a 0 in its 13-byte field.
+SigResult sigarc(const Probe& p) {
+    const unsigned char* b = p.bytes;
+    if (p.got < 29 || b[0] != 0x1A || b[1] < 1 || b[1] > 11) return SIG_NO;
+    std::size_t n = 0;
+    while (n < 13 && b[2 + n]) {
+        if (b[2 + n] < 0x21 || b[2 + n] == 0x7F) return SIG_NO;
+        ++n;
+    }
+    return yes(n >= 1 && n <= 12);
+}
+
 bool lzh(ByteSource& src, MemberSink& sink, bool sizes64) { return lzh_list(src, sink, sizes64); }
 bool pak(ByteSource& src, MemberSink& sink, bool) { return pak_list(src, sink); }
 bool zip(ByteSource& src, MemberSink& sink, bool sizes64) { return zip_list(src, sink, sizes64); }
@@ -105,19 +181,19 @@ const MemberLine UNPACK_GET{TOOL_UNPACK, {"e"}};
 // E, X, D; one member out, one stored back, with its path; packing: form,
 // only with more commands, LHA option word; the viewer.
 const ArcKind ARCKINDS[] = {
-    {0, ARC_LZH, "LHA", 'L', true, false, LZHEXTS, nullptr, lzh, false,
+    {0, ARC_LZH, "LHA", 'L', true, false, LZHEXTS, siglzh, lzh, false,
      LHA_LIST, LHA_E, LHA_X, LHA_D, LHA_GET, LHA_STORE, true, PACK_LHA, false, "", true},
     {1, ARC_NONE, "LHarc", 'A', true, false, nullptr, nullptr, nullptr, false,
      LHA_LIST, LHA_E, LHA_X, LHA_D, LHA_GET, LHA_STORE, true, PACK_LHA, false, "-o", true},
-    {2, ARC_PAK, "PKPAK", 'P', true, false, ARCEXTS, nullptr, pak, false,
+    {2, ARC_PAK, "PKPAK", 'P', true, false, ARCEXTS, sigarc, pak, false,
      {TOOL_PKUNPAK, {"-v", A}}, {TOOL_PKUNPAK, {"-n", A, O, N}}, {TOOL_PKUNPAK, {"-n", A, O, N}},
      {TOOL_PAK, {"d", A, N}}, {TOOL_PKUNPAK, {"-n"}}, {TOOL_PAK, {"-u", "/m /s"}}, false, PACK_PAK, true, "", false},
-    {3, ARC_ZIP, "PKZIP", 'Z', true, false, ZIPEXTS, nullptr, zip, false,
+    {3, ARC_ZIP, "PKZIP", 'Z', true, false, ZIPEXTS, sigzip, zip, false,
      {TOOL_PKUNZIP, {"-v", A}}, {TOOL_PKUNZIP, {"-n", A, "", O, N}}, {TOOL_PKUNZIP, {"-n", A, "-d", O, N}},
      {TOOL_PKZIP, {A, "-d", N}}, {TOOL_PKUNZIP, {"-n"}}, {TOOL_PKZIP, {"-mu"}}, true, PACK_PKZIP, true, "", false},
     {4, ARC_NONE, "PAK", 0, true, false, nullptr, nullptr, nullptr, false,
      {}, {}, {}, {}, {}, {}, false, PACK_PAK, true, "", false},
-    {10, ARC_SFX, "LHA", 0, false, false, nullptr, nullptr, lzh, false,
+    {10, ARC_SFX, "LHA", 0, false, false, nullptr, sigsfx, lzh, false,
      LHA_LIST, LHA_E, LHA_X, LHA_D, LHA_GET, LHA_STORE, true, PACK_NONE, false, "", true},
     // Read through the platform, in the order their first bytes are tried.
     {ARC_7Z, ARC_7Z, "7-Zip", 0, false, true, SEVENZEXTS, sig7z, nullptr, true,

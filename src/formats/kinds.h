@@ -88,7 +88,8 @@ struct ArcKind {
     // Extensions (".LZH"; ".TAR.GZ" for a double one), null after the last;
     // a read-only kind's only where the platform reads archives.
     const char* const* exts;
-    // By the first bytes, where the platform reads archives; null: never.
+    // By the content (first bytes, or the headers they lead to), where the
+    // platform reads archives; null: never.
     SigResult (*signature)(const Probe& p);
     // How its members are listed: by a lister here, or through the
     // platform (a read-only kind); neither: nothing to browse.

@@ -12,7 +12,9 @@
 #include "member.h"
 #include "bytesrc.h"
 
-// LZH (header levels 0, 1 and 2) and LHA self-extracting executables.
+// LZH (header levels 0, 1 and 2) and LHA self-extracting executables;
+// with `sizes64` (the platform's reach) self-extractors of other makers
+// too, their first header searched for.
 bool lzh_list(ByteSource& src, MemberSink& sink, bool sizes64);
 // ARC/PAK.
 bool pak_list(ByteSource& src, MemberSink& sink);

@@ -6,6 +6,7 @@
 
 #include "arcmember.h"
 #include "listers.h"
+#include "lzhpack.h"
 #include "lzhwalk.h"
 #include "names.h"
 #include "../text/cp932.h"
@@ -40,14 +41,14 @@ namespace {
 //   15   4  time, seconds since 1970-01-01 00:00:00 UTC
 //   19   1  reserved
 //   20   1  header level, 2
-//   21   2  header CRC-16
+//   21   2  CRC-16 of the data
 //   23   1  operating system
 //   24   2  size of the first extended header, 0 if none
 //   26      the extended headers, up to H
 //
 // Extended header of size n (the size field that leads to it):
 //
-//    0   1    type: 0x01 file name, 0x02 directory (components ended by
+//    0   1    type: 0x00 the header's CRC-16 (its first 2 bytes), 0x01 file name, 0x02 directory (components ended by
 //             0xFF), 0x40 DOS attribute (16 bits), 0x42 (level 2, where
 //             sizes are 64-bit) the packed and the original size, 8
 //             bytes each, 0x50 Unix permissions, 0x54 the Unix time
@@ -58,7 +59,7 @@ constexpr std::size_t H_SIZE = 0, H_SUM = 1, H_METHOD = 2, H_METHOD_DASH = 6, H_
                       H_TIME = 15, H_DATE = 17, H_ATTR = 19, H_LEVEL = 20, H_NAMELEN = 21, H_NAME = 22;
 constexpr std::size_t H2_SIZE = 0, H2_STAMP = 15, H2_FIRSTEXT = 24, H2_FIXED = 26;
 constexpr std::size_t X_TYPE = 0, X_DATA = 1, X_FIXED = 3;
-constexpr uint8_t X_NAME = 0x01, X_DIR = 0x02, X_ATTR = 0x40, X_SIZE64 = 0x42, X_UNIXMODE = 0x50, X_UNIXTIME = 0x54;
+constexpr uint8_t X_NAME = 0x01, X_DIR = 0x02, X_ATTR = 0x40, X_SIZE64 = 0x42, X_UNIXMODE = 0x50, X_UNIXTIME = 0x54, X_COMMON = 0x00;
 constexpr std::size_t H_CRC_AFTER_NAME = 22, H2_CRC = 21, H2_OS = 23;
 constexpr uint8_t OS_OS9_68K = 'K';
 
@@ -236,19 +237,106 @@ Read readlevel2(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t g
     return READ_OK;
 }
 
+// A method of the LZH family: "-lh?-", "-lz?-" (LArc) or "-pm?-" (PMarc).
+bool lzhmethod(const unsigned char* m) {
+    auto alnum = [](unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); };
+    return m[0] == '-' && m[4] == '-' && alnum(m[3]) &&
+           ((m[1] == 'l' && (m[2] == 'h' || m[2] == 'z')) || (m[1] == 'p' && m[2] == 'm'));
+}
+
+// The header checks of lzh_header_at, without the look at what follows:
+// where the next header would be, or 0 when this is none.
+uint64_t headerend(ByteSource& src, uint64_t pos, uint64_t filesize) {
+    unsigned char b[HDRBUF];
+    std::size_t got = src.readat(pos, b, HDRBUF);
+    if (got < H_NAME || !lzhmethod(b + H_METHOD)) return 0;
+    uint8_t level = b[H_LEVEL];
+    std::size_t hlen;
+    if (level == 0 || level == 1) {
+        hlen = static_cast<std::size_t>(b[H_SIZE]) + 2;
+        std::size_t need = H_CRC_AFTER_NAME + b[H_NAMELEN] + 2 + (level == 1 ? 3 : 0);
+        if (hlen < need || hlen > got) return 0;
+        unsigned sum = 0;
+        for (std::size_t i = H_METHOD; i < hlen; ++i) sum += b[i];
+        if ((sum & 0xFF) != b[H_SUM]) return 0;
+    } else if (level == 2) {
+        hlen = le16(b + H2_SIZE);
+        if (b[H2_OS] == OS_OS9_68K) hlen += 2;
+        if (hlen < H2_FIXED || hlen > got) return 0;
+        // The extended headers' chain stays inside the header, and the
+        // header's CRC (extended header 0x00), where it is kept, holds:
+        // taken with its own field as zeros.
+        for (std::size_t at = H2_FIRSTEXT;;) {
+            std::size_t n = le16(b + at);
+            if (!n) break;
+            if (n < X_FIXED || at + 2 + n > hlen) return 0;
+            if (b[at + 2] == X_COMMON && n >= X_FIXED + 2) {
+                uint16_t want = le16(b + at + 3);
+                b[at + 3] = b[at + 4] = 0;
+                if (lzhpack::crc16(0, b, hlen) != want) return 0;
+                b[at + 3] = static_cast<unsigned char>(want), b[at + 4] = static_cast<unsigned char>(want >> 8);
+            }
+            at += n;
+        }
+    } else {
+        return 0;
+    }
+    uint64_t next = pos + hlen + le32(b + H_PACKED);
+    return next <= filesize ? next : 0;
+}
+
 }  // namespace
 
-void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each, bool sizes64) {
+bool lzh_header_at(ByteSource& src, uint64_t pos) {
+    uint64_t filesize = src.size();
+    uint64_t next = headerend(src, pos, filesize);
+    if (!next) return false;
+    unsigned char z = 1;
+    return next + 1 >= filesize || (src.readat(next, &z, 1) == 1 && z == 0) || headerend(src, next, filesize);
+}
+
+namespace {
+
+// The first header from `from` on, before `limit`: its offset, or
+// UINT64_MAX when none is found.
+uint64_t firstheader(ByteSource& src, uint64_t from, uint64_t limit) {
+    constexpr std::size_t STEP = 4096;
+    unsigned char chunk[STEP + H_METHOD_DASH];
+    for (uint64_t at = from; at < limit; at += STEP) {
+        std::size_t got = src.readat(at, chunk, sizeof chunk);
+        for (std::size_t i = 0; i + H_METHOD_DASH < got && i < STEP; ++i)
+            if (chunk[i + H_METHOD] == '-' && chunk[i + H_METHOD_DASH] == '-' && lzhmethod(chunk + i + H_METHOD) &&
+                lzh_header_at(src, at + i))
+                return at + i;
+        if (got < sizeof chunk) break;
+    }
+    return UINT64_MAX;
+}
+
+}  // namespace
+
+void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each, bool sizes64, bool anysfx) {
     unsigned char buf[HDRBUF];
     uint64_t pos = 0;
     unsigned misses = 0;
+    if (anysfx) {
+        std::memset(buf, 0, PROBE);
+        std::size_t got = src.readat(0, buf, PROBE);
+        bool lhasfx = got >= SFX_SIGNATURE + sizeof SFX_TEXT - 1 &&
+                      std::memcmp(buf + SFX_SIGNATURE, SFX_TEXT, sizeof SFX_TEXT - 1) == 0;
+        if (!lhasfx && !lzh_header_at(src, 0)) {
+            uint64_t first = firstheader(src, 0, LZH_SFX_SEARCH);
+            if (first != UINT64_MAX) pos = first;
+        }
+    }
     for (;;) {
         // The probe. A tail shorter than the probe is probed with the bytes
         // it has; fewer than a method's worth can hold no header.
         std::memset(buf, 0, PROBE);
         std::size_t got = src.readat(pos, buf, PROBE);
         if (got <= H_METHOD_DASH) return;
-        if (buf[H_METHOD] == '-' && buf[H_METHOD + 1] == 'l' && buf[H_METHOD_DASH] == '-') {
+        if (buf[H_METHOD] == '-' && (buf[H_METHOD + 1] == 'l' || (buf[H_METHOD + 1] == 'p' && buf[H_METHOD + 2] == 'm')) &&
+            buf[H_METHOD_DASH] == '-') {
             Member m;
             m.start = pos;
             m.big = sizes64 && buf[H_LEVEL] == 2;
@@ -319,6 +407,6 @@ bool lzh_list(ByteSource& src, MemberSink& sink, bool sizes64) {
             sink.take(e);
             return true;
         },
-        sizes64);
+        sizes64, sizes64);
     return full;
 }

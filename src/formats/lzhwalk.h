@@ -39,7 +39,21 @@ struct LzhHeader {
 // or the headers end (damaged, truncated or hostile data end the walk
 // quietly). `sizes64`: the 64-bit sizes of a level-2 extended header 0x42
 // are read (the DOS program read the 32-bit fields only).
-void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each, bool sizes64 = true);
+// `anysfx`: a file that starts with no header and is no LHA self-extractor
+// is searched for its first header (a self-extractor of another maker),
+// each header found there checked as lzh_header_at checks it.
+void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each, bool sizes64 = true,
+              bool anysfx = false);
+
+// Whether the bytes at `pos` are a member header as the LZH archivers
+// write them: a method of the family ("-lh5-", "-lzs-", "-pm0-"), a level
+// the walk reads, a level 0 or 1 header's checksum or a level-2 header's
+// CRC, its data within the file, and after them the end, a 0 byte or
+// another such header.
+bool lzh_header_at(ByteSource& src, uint64_t pos);
+
+// How far into a file the search for a self-extractor's first header goes.
+constexpr uint64_t LZH_SFX_SEARCH = 1 << 20;
 
 // How a member's stored path reads (the rule is in names.h).
 inline NameKind lzhname_kind(const LzhHeader& h) { return lzhname_kind(h.whole, h.os); }

@@ -155,6 +155,24 @@ TEST(KindsE2E, AZipInsideAnLzhInsideAZipIsEnteredAndLeft) {
     EXPECT_TRUE(p.empty("tmp"));
 }
 
+// A ZIP is found by its content whatever its extension: RET opens a .jar
+// and a .docx as archives, not in the pager.
+TEST(KindsE2E, ZipFormatFilesOfAnyNameAreOpenedByRet) {
+    for (const char* name : {"LIB.JAR", "REPORT.DOCX"}) {
+        Place p;
+        p.file("stage/A.TXT", "hello\n");
+        p.file("stage/word/document.xml", "<w/>\n");
+        p.sh(std::string("cd stage && zip -qr ../arc/") + name + " A.TXT word");
+        Vsk v(p, {});
+        ASSERT_TRUE(v.text(name)) << v.dump();
+        v.send("\r");
+        ASSERT_TRUE(v.text(std::string(name) + "  <page 1/1>")) << name << "\n" << v.dump();
+        EXPECT_NE(v.bottom().find("PKZIP"), std::string::npos) << v.dump();
+        v.send("q");
+        EXPECT_EQ(v.run.wait_exit(10000), 0);
+    }
+}
+
 TEST(KindsE2E, AFileOfAKindNothingHereReadsIsSaidSoInsteadOfPaged) {
     Place p;
     p.file("arc/OLD.ARJ", std::string("\x60\xEA\x28\x00", 4) + std::string(60, '\0'));

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -180,6 +181,44 @@ TEST_F(Vskls, ArcArchivesListAsArcListsThem) {
     Proc p = run({VSKLS, "old.arc"}, dir);
     EXPECT_EQ(p.code, 0);
     EXPECT_EQ(vskls_members(p.out), want);
+}
+
+// Every kind is found by its content whatever its name: ZIP-format files
+// (.jar, .docx), an LZH self-extractor of another maker (its first header
+// past the program's code) and an Atari one; a file that only names a
+// method is none.
+TEST_F(Vskls, ArchivesAreFoundByTheirContentWhateverTheirName) {
+    write("in/A.TXT", "hello\n");
+    write("in/word/document.xml", "<w/>\n");
+    ASSERT_EQ(run({"zip", "-qr", "../lib.jar", "A.TXT", "word"}, dir + "/in").code, 0);
+    ASSERT_EQ(run({"cp", "lib.jar", "report.docx"}, dir).code, 0);
+    ASSERT_EQ(run({"lha", "aq", "../plain.lzh", "A.TXT"}, dir + "/in").code, 0);
+    std::ifstream f(dir + "/plain.lzh", std::ios::binary);
+    std::string lzh((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    // A program's code that mentions a method on the way.
+    std::string code = "MZ" + std::string(3000, '\x90') + "-lh5- method table" + std::string(30000, '\xCC');
+    write("setup.exe", code + lzh);
+    write("setup.bin", code + lzh);
+    write("sfx.tos", "\x60\x1A" + std::string(400, '\x4E') + lzh);
+    write("notes.txt", "use -lh5- or -lh0- as the method, the -lh5- is smaller\n" + std::string(100, 'x'));
+    for (const char* name : {"lib.jar", "report.docx"}) {
+        Proc p = run({VSKLS, "-1", dir + "/" + name}, dir);
+        EXPECT_EQ(p.code, 0) << name << ": " << p.err;
+        EXPECT_EQ(p.out, "A.TXT\nword/\nword/document.xml\n") << name;
+    }
+    for (const char* name : {"setup.exe", "setup.bin", "sfx.tos"}) {
+        Proc p = run({VSKLS, "-1", dir + "/" + name}, dir);
+        EXPECT_EQ(p.code, 0) << name << ": " << p.err;
+        EXPECT_EQ(p.out, "A.TXT\n") << name;
+    }
+    Proc p = run({VSKLS, dir + "/notes.txt"}, dir);
+    EXPECT_EQ(p.code, 1);
+    EXPECT_NE(p.err.find("not an archive of a kind read here"), std::string::npos) << p.err;
+    // What is listed is what LHA extracts.
+    Proc x = run({std::string(VSK_BUILD_DIR) + "/adapters/LHA", "e", dir + "/sfx.tos", dir + "/out/", " "}, dir);
+    EXPECT_EQ(x.code, 0) << x.err;
+    std::ifstream a(dir + "/out/A.TXT");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>()), "hello\n");
 }
 
 TEST_F(Vskls, PrintsEachFieldExactly) {
