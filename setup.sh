@@ -15,7 +15,8 @@ pkgs=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
       libzstd-dev liblz4-dev liblzma-dev libbz2-dev
       libvterm-dev
       nnn mc vifm
-      man-db dpkg-dev)
+      man-db dpkg-dev
+      gettext locales)
 # The tools the adapters run: the last column of their list of words.
 while read -r word program entry tools; do
   case "$word" in ''|'#'*) continue ;; esac
@@ -25,10 +26,20 @@ missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+# The tests of the English texts need an English UTF-8 locale; a fresh
+# Debian may hold only C.UTF-8.
+english_locale() {
+  locale -a 2>/dev/null | grep -qix 'en_US\.utf-\?8' && return 0
+  echo "setup: making the en_US.UTF-8 locale"
+  grep -q '^en_US.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null ||
+    echo 'en_US.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null
+}
+if [ ${#missing[@]} -eq 0 ]; then english_locale; exit 0; fi
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
 $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+english_locale

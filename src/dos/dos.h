@@ -222,6 +222,20 @@ public:
         return false;
     }
 
+    // The program's texts in the user's language. `original` is a text of
+    // the program in UTF-8, as its sources write it (the Japanese original);
+    // the answer is the text to show in its place, in the program's bytes
+    // (Shift_JIS), kept for the program's life; null where the original is
+    // shown, as on DOS.
+    virtual const char* translate(const char* original) {
+        (void)original;
+        return nullptr;
+    }
+    // The language the configuration file names for those texts (VSKLANG),
+    // over the locale's; where the platform has a setting of its own for
+    // them, that one still wins.
+    virtual void language(const char* name) { (void)name; }
+
     // IOCTL 4400h: device information word of a handle (0 stdin, 1 stdout,
     // 2 stderr).
     virtual uint16_t devinfo(int handle) = 0;

@@ -23,6 +23,7 @@
 #include <deque>
 #include <string>
 
+#include "catalog.h"
 #include "hostfiles.h"
 #include "keydecode.h"
 #include "screenmirror.h"
@@ -82,6 +83,13 @@ public:
     int ambiguous_width() const { return term_.ambiguous_wide() ? 2 : 1; }
     // Directory of the adapter commands, searched after PATH; the lister
     // of the archive kinds libarchive reads is its UNPACK.
+    // The texts in the user's language, from the catalogs in `dir`.
+    void set_catalog_dir(const std::string& dir) {
+        catalog_.set_dir(dir);
+        catalog_.choose(nullptr);
+    }
+    const char* translate(const char* original) override { return catalog_.translate(original); }
+    void language(const char* name) override { catalog_.choose(name); }
     void set_adapter_dir(const std::string& dir) {
         adapters_ = dir;
         set_lister(dir.empty() ? std::string() : dir + "/UNPACK");
@@ -93,6 +101,7 @@ public:
     std::string missing_line(const std::string& name) const;
 
 private:
+    Catalog catalog_;
     TermOut term_;
     KeyDecoder dec_;
     std::string outbuf_;

@@ -17,6 +17,9 @@
 #ifndef VSK_LIBEXEC_REL
 #define VSK_LIBEXEC_REL "../libexec/velsko"
 #endif
+#ifndef VSK_LOCALE_REL
+#define VSK_LOCALE_REL "../share/locale"
+#endif
 
 // The adapters: beside the program in the build tree, else in the
 // install's libexec directory, found by the way from the program's own
@@ -26,6 +29,19 @@ static std::string adapter_dir(const std::string& dir) {
     std::string beside = dir + "adapters";
     if (::stat(beside.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return beside;
     std::string installed = dir + VSK_LIBEXEC_REL;
+    char real[PATH_MAX];
+    if (::realpath(installed.c_str(), real)) return real;
+    return installed;
+}
+
+// The compiled message catalogs: beside the program in the build tree,
+// else in the install's share/locale, by the way from the program's own
+// directory `dir`.
+static std::string catalog_dir(const std::string& dir) {
+    struct stat st;
+    std::string beside = dir + "locale";
+    if (::stat(beside.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return beside;
+    std::string installed = dir + VSK_LOCALE_REL;
     char real[PATH_MAX];
     if (::realpath(installed.c_str(), real)) return real;
     return installed;
@@ -46,6 +62,7 @@ int main(int argc, char** argv) {
     std::string self = n > 0 ? std::string(exe, static_cast<std::size_t>(n)) : std::string(argv[0]);
     std::string dir = self.substr(0, self.rfind('/') + 1);
     dos_on_linux.set_adapter_dir(adapter_dir(dir));
+    dos_on_linux.set_catalog_dir(catalog_dir(dir));
     std::string dosself;
     if (!dos_on_linux.to_dos(self, dosself)) dosself = host::utf8_to_sjis(self, true);
     // The last separator found character by character: the second byte of

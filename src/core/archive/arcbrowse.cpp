@@ -1,4 +1,5 @@
 // The archive browser's listing step and command loop.
+#include "../msg.h"
 #include "arcbrowse.h"
 
 #include <cstdio>
@@ -149,7 +150,7 @@ struct Browser {
         }
         if (key == keytab[K_DELETE]) {
             gobtmline();
-            putstr("delete??  YES=> \"Yy SPACE CR\" 中断する=> その他のkey : ");
+            putstr(TR("delete??  YES=> \"Yy SPACE CR\" 中断する=> その他のkey : "));
             cursoron();
             uint16_t k = Getch();
             cursoroff();

@@ -3,6 +3,7 @@
 // rules and yes/no questions of the commands that ask for a line.
 #include <cstring>
 
+#include "../msg.h"
 #include "../../dos/dos.h"
 #include "console.h"
 #include "../filelist/files.h"
@@ -49,9 +50,9 @@ int inputbtmline(char* buf, int mode, uint8_t key) {
 
     const char* prompt;
     switch (mode) {
-    case 1: prompt = "出力先ディレクトリ :"; break;
-    case 2: prompt = "冷凍アーカイブ名 :"; break;
-    case 3: prompt = "起動オプション :"; break;
+    case 1: prompt = TR("出力先ディレクトリ :"); break;
+    case 2: prompt = TR("冷凍アーカイブ名 :"); break;
+    case 3: prompt = TR("起動オプション :"); break;
     default: return 1;
     }
     putstr(prompt);
@@ -66,7 +67,7 @@ int inputbtmline(char* buf, int mode, uint8_t key) {
     }
     if (r == 1) {
         if (mode == 1) {
-            if (!confirm("カレントに出力しますか？  YES=> \"Yy SPACE CR\" 中断する=> その他のkey : ")) {
+            if (!confirm(TR("カレントに出力しますか？  YES=> \"Yy SPACE CR\" 中断する=> その他のkey : "))) {
                 cursoroff();
                 return 1;
             }
@@ -75,7 +76,7 @@ int inputbtmline(char* buf, int mode, uint8_t key) {
             return 1;
         }
     }
-    if (mode == 3 && !confirm("起動しますか？  YES=> \"Yy SPACE CR\" 中断する=> その他のkey : ")) {
+    if (mode == 3 && !confirm(TR("起動しますか？  YES=> \"Yy SPACE CR\" 中断する=> その他のkey : "))) {
         cursoroff();
         return 1;
     }

@@ -7,6 +7,7 @@
 
 #include "../../dos/dos.h"
 #include "console.h"
+#include "../msg.h"
 #include "../filelist/keys.h"
 #include "../../text/sjis.h"
 #include "../filelist/sort.h"
@@ -28,6 +29,14 @@ int16_t C(int col) {
 
 // One panel's lines, written one under another from a starting cell.
 template <std::size_t N>
+void putlines(int16_t row, int16_t col, const Msg (&lines)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+        locate(static_cast<int16_t>(row + i), col);
+        putstr(tr(lines[i]));
+    }
+}
+
+template <std::size_t N>
 void putlines(int16_t row, int16_t col, const char* const (&lines)[N]) {
     for (std::size_t i = 0; i < N; ++i) {
         locate(static_cast<int16_t>(row + i), col);
@@ -37,40 +46,43 @@ void putlines(int16_t row, int16_t col, const char* const (&lines)[N]) {
 
 // Blank area, frame and coloured title: the start every panel shares.
 void openpanel(int16_t row, int16_t col, uint8_t lines, int titlewidth, const Settings& s, int16_t titlecol,
-               ColorSlot color, const char* title) {
+               ColorSlot color, const char* title, const char* after = "") {
     clrbox(row, col, lines);
     window(row, col, lines, titlewidth, s);
     locate(row, titlecol);
     setcolor(ColorTable[color]);
     putstr(title);
+    putstr("\x1b[0m");
+    putstr(after);
 }
 
-const char HELPTITLE[] = "機能一覧\x1b[0m  hit any key";
+const char HITKEY[] = "  hit any key";
+const Msg HELPTITLE = MSG("機能一覧");
 
-const char* const helppage1[] = {
-    "SPACE TAB: ファイルにマークをします",
-    "^E^X^S^D : カーソルを移動します",
-    " R C : ページをめくったり戻します",
-    " E X : アーカイブを解凍します",
-    " A U : マークファイルをパックします",
-    "  M  : アーカイブに移動パックします",
-    "  Z  : 圧縮しないでパック",
-    "  T  : 大移動. 再帰検索移動パック",
-    "  B  : 全冷凍. 再帰検索パック",
-    "  F  : 表示形式を変更します",
-    "  V  : ディレクトリも表示に含めます",
-    "  L  : wildcard等が入力できます",
-    "  @  : アーカイバの選択",
-    "  W  : すべてに mark をします",
-    "  S  : ソート方法を選択します",
-    "  P  : mark_file(s)をresponse_fileに",
-    " RET : 書庫の中を表示.  pager起動",
+const Msg helppage1[] = {
+    MSG("SPACE TAB: ファイルにマークをします"),
+    MSG("^E^X^S^D : カーソルを移動します"),
+    MSG(" R C : ページをめくったり戻します"),
+    MSG(" E X : アーカイブを解凍します"),
+    MSG(" A U : マークファイルをパックします"),
+    MSG("  M  : アーカイブに移動パックします"),
+    MSG("  Z  : 圧縮しないでパック"),
+    MSG("  T  : 大移動. 再帰検索移動パック"),
+    MSG("  B  : 全冷凍. 再帰検索パック"),
+    MSG("  F  : 表示形式を変更します"),
+    MSG("  V  : ディレクトリも表示に含めます"),
+    MSG("  L  : wildcard等が入力できます"),
+    MSG("  @  : アーカイバの選択"),
+    MSG("  W  : すべてに mark をします"),
+    MSG("  S  : ソート方法を選択します"),
+    MSG("  P  : mark_file(s)をresponse_fileに"),
+    MSG(" RET : 書庫の中を表示.  pager起動"),
 };
 static_assert(std::size(helppage1) == 17, "page 1 fills the 17 inner rows");
 
-const char* const helppage2[] = {
-    "  !  : MSDOSを起動します",
-    "Q ESC: 終了します",
+const Msg helppage2[] = {
+    MSG("  !  : MSDOSを起動します"),
+    MSG("Q ESC: 終了します"),
 };
 
 // The file work of the platforms that have it.
@@ -85,35 +97,35 @@ const char* const helppage3[] = {
     "         the next one, ESC: back",
 };
 
-const char* const archelp[] = {
-    "SPACE TAB: ファイルにマークをします",
-    "^E^X^S^D : カーソルを移動します",
-    " R C : ページをめくったり戻します",
-    " E X : アーカイブを解凍します",
-    "  D  : 書庫内のファイルを削除します",
-    "  F  : 表示形式を変更します",
-    "L ESC: ファイル表示に戻ります",
-    "  W  : すべてに mark をします",
-    "  S  : ソート方法を選択します",
-    "  P  : mark_file(s)をresponse_fileに",
-    " RET : ページャーを起動します",
-    "  T  : エディターを起動します",
-    "  V  : ファイル情報を表示します",
-    "  M  : kepoを起動します",
-    "  !  : MSDOSを起動します",
-    "  Q  : 終了します",
+const Msg archelp[] = {
+    MSG("SPACE TAB: ファイルにマークをします"),
+    MSG("^E^X^S^D : カーソルを移動します"),
+    MSG(" R C : ページをめくったり戻します"),
+    MSG(" E X : アーカイブを解凍します"),
+    MSG("  D  : 書庫内のファイルを削除します"),
+    MSG("  F  : 表示形式を変更します"),
+    MSG("L ESC: ファイル表示に戻ります"),
+    MSG("  W  : すべてに mark をします"),
+    MSG("  S  : ソート方法を選択します"),
+    MSG("  P  : mark_file(s)をresponse_fileに"),
+    MSG(" RET : ページャーを起動します"),
+    MSG("  T  : エディターを起動します"),
+    MSG("  V  : ファイル情報を表示します"),
+    MSG("  M  : kepoを起動します"),
+    MSG("  !  : MSDOSを起動します"),
+    MSG("  Q  : 終了します"),
 };
 static_assert(std::size(archelp) == 16, "the archive help fills its 16 inner rows");
 
 // The seven sort kinds, in the order of their kind numbers 1 to 7.
-const char* const sortitems[] = {
-    "名前でソート  \x1b[0m",
-    "ディレクトリ付き名前でソート  \x1b[0m",
-    "拡張子でソート\x1b[0m",
-    "サイズでソート\x1b[0m",
-    "日付でソート  \x1b[0m",
-    "長さでソート  \x1b[0m",
-    "ディレクトリ付き長さでソート  \x1b[0m",
+const Msg sortitems[] = {
+    MSG("名前でソート  "),
+    MSG("ディレクトリ付き名前でソート  "),
+    MSG("拡張子でソート"),
+    MSG("サイズでソート"),
+    MSG("日付でソート  "),
+    MSG("長さでソート  "),
+    MSG("ディレクトリ付き長さでソート  "),
 };
 constexpr int SORTKINDS = static_cast<int>(std::size(sortitems));
 static_assert(SORTKINDS == 7, "seven sort kinds");
@@ -123,55 +135,56 @@ void drawsortitems(int cursor) {
     for (int k = 0; k < SORTKINDS; ++k) {
         locate(R(11 + k), C(25));
         if (k == cursor) setcolor(ColorTable[SORTCURSORCOLOR]);
-        putstr(sortitems[k]);
+        putstr(tr(sortitems[k]));
+        putstr("\x1b[0m");
     }
     locate(R(19), C(25));
     if (cursor == REVERSEITEM) setcolor(ColorTable[SORTREVERSE]);
-    putstr("逆方向にソート");
-    putstr(revsort ? " する  " : " しない");
+    putstr(TR("逆方向にソート"));
+    putstr(revsort ? TR(" する  ") : TR(" しない"));
     putstr("\x1b[0m");
 }
 
 }  // namespace
 
 void helppanel(Settings s) {
-    openpanel(R(3), C(20), 17, 22, s, C(30), HELPWINTITLE, HELPTITLE);
+    openpanel(R(3), C(20), 17, 22, s, C(30), HELPWINTITLE, tr(HELPTITLE), HITKEY);
     putlines(R(4), C(22), helppage1);
     Getch();
     // The second page lies one row down and two columns right, over the first.
-    openpanel(R(4), C(22), 17, 22, s, C(32), HELPWINTITLE, HELPTITLE);
+    openpanel(R(4), C(22), 17, 22, s, C(32), HELPWINTITLE, tr(HELPTITLE), HITKEY);
     putlines(R(5), C(24), helppage2);
     Getch();
     if (!dos::services->reach().filework) return;
-    openpanel(R(5), C(24), 17, 22, s, C(34), HELPWINTITLE, HELPTITLE);
+    openpanel(R(5), C(24), 17, 22, s, C(34), HELPWINTITLE, tr(HELPTITLE), HITKEY);
     putlines(R(6), C(26), helppage3);
     Getch();
 }
 
 void archelppanel(Settings s) {
-    openpanel(R(3), C(20), 16, 28, s, C(26), HELPWINTITLE, "archive機能一覧\x1b[0m  hit any key");
+    openpanel(R(3), C(20), 16, 28, s, C(26), HELPWINTITLE, TR("archive機能一覧"), HITKEY);
     putlines(R(4), C(22), archelp);
     Getch();
 }
 
 uint16_t quitpanel(const Settings* s) {
-    openpanel(R(9), C(20), 2, 12, *s, C(34), QUITWINTITLE, "ＱＵＩＴ？？\x1b[0m");
+    openpanel(R(9), C(20), 2, 12, *s, C(34), QUITWINTITLE, TR("ＱＵＩＴ？？"));
     locate(R(10), C(23));
-    putstr("<yes     'Y' , CR , ' 'のどれかを>");
+    putstr(TR("<yes     'Y' , CR , ' 'のどれかを>"));
     locate(R(11), C(23));
-    putstr("< no      その他どのキーでも     >");
+    putstr(TR("< no      その他どのキーでも     >"));
     return Getch();
 }
 
 void sortpanel(uint32_t count, const Settings* s) {
-    openpanel(R(5), C(20), 14, 16, *s, C(32), SORTWINTITLE, "SORTtype select\x1b[0m");
+    openpanel(R(5), C(20), 14, 16, *s, C(32), SORTWINTITLE, "SORTtype select");
     locate(R(7), C(25));
-    putstr("sortします。EXSDでカーソル移動");
+    putstr(TR("sortします。EXSDでカーソル移動"));
     locate(R(8), C(25));
-    putstr("space, ret で選択します。");
+    putstr(TR("space, ret で選択します。"));
     locate(R(9), C(25));
     putbyte(keytab[K_QUIT]);
-    putstr("で中断します。");
+    putstr(TR("で中断します。"));
 
     // Sort kind 0 (unsorted) has no item of its own: start on the first.
     int i = kindofsort > 0 ? kindofsort - 1 : 0;

@@ -1,5 +1,6 @@
 // What both command loops share: the marks, the answer keys, the
 // bottom-line messages both give, and the table of the keys they share.
+#include "../msg.h"
 #include "commands.h"
 
 #include <cstring>
@@ -98,19 +99,22 @@ bool saywhy(uint8_t& dirty, const char* text, const char* name) {
 
 void showresp(const char* name) {
     gobtmline();
-    putstr("レスポンスファイル ");
+    const char* head = TR("レスポンスファイル ");
+    const char* done = TR(" を出力しました");
+    const int headw = static_cast<int>(std::strlen(head)), donew = static_cast<int>(std::strlen(done));
+    putstr(head);
     // A name too long for the line is shown as the title shows a long
     // directory: the drive, "..." and its end, so that the message never
     // runs past the bottom line and scrolls the screen.
-    constexpr int ROOM = 72 - 19 - 15;  // a blank before the archiver name
+    const int ROOM = 72 - headw - donew;  // a blank before the archiver name
     const char* last = nameinpath(name);  // never a trail byte taken for "\\"
     std::string dir(name, last), tail(last);
     std::string shown, shtail;
     titlepath(dir, tail, ROOM, shown, shtail);
     int n = putname(shown.c_str());
     n += putname(shtail.c_str());
-    putstr(" を出力しました");
-    for (int i = 73 - (19 + n + 15); i > 0; --i) putbyte(' ');
+    putstr(done);
+    for (int i = 73 - (headw + n + donew); i > 0; --i) putbyte(' ');
 }
 
 bool yeskey(uint16_t k) { return k == 'Y' || k == 'y' || k == '\r' || k == ' '; }

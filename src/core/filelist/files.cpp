@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "../msg.h"
 #include "../../dos/dos.h"
 #include "../console/console.h"
 #include "files.h"
@@ -50,7 +51,7 @@ uint32_t tablelimit() {
 }
 
 
-static const char TOOMANY[] = "\r\nファイルがおおすぎますぅ\r\n";
+static const Msg TOOMANY = MSG("ファイルがおおすぎますぅ");
 
 void setdrive(char letter) { dos::services->select_drive(letter - 'A'); }
 
@@ -130,7 +131,11 @@ void toomany() {
     // platform's is said on the bottom line of the drawn list instead,
     // where the list does not overwrite it.
     if (reach().entries) listclipped = true;
-    else putstr(TOOMANY);
+    else {
+        putstr("\r\n");
+        putstr(tr(TOOMANY));
+        putstr("\r\n");
+    }
 }
 
 int path2f(uint32_t* filesnum, uint64_t* filessize, char* pattern, Settings* s) {

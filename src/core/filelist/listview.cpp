@@ -1,4 +1,5 @@
 // Layout, paging and drawing of the two lists.
+#include "../msg.h"
 #include "listview.h"
 
 #include <algorithm>
@@ -781,17 +782,26 @@ void arcredraw(const ListView& v, const char* arcname) {
     drawpage(v);
 }
 
-static void keyitems(const char* const* items, std::size_t n) {
+// One item of a key line: the key, in the key colour, and what it does.
+struct KeyItem {
+    const char* key;
+    Msg label;
+};
+
+static void keyitems(const KeyItem* items, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         setcolor(ColorTable[BTMKEYCOLOR]);
-        putstr(items[i]);
+        putstr(items[i].key);
+        putstr(RESET);
+        putstr(tr(items[i].label));
     }
+    putstr(RESET);
 }
 
 void keyline(uint8_t& dirty) {
-    static const char* const items[] = {
-        "AU\x1b[0m圧縮 ", "EX\x1b[0m解凍 ", "M\x1b[0m移動圧縮 ", "TB\x1b[0m再帰圧縮 ",
-        "F\x1b[0m表示形式 ", "V\x1b[0mdirec ", "L\x1b[0mwildcard\x1b[0m",
+    static const KeyItem items[] = {
+        {"AU", MSG("圧縮 ")}, {"EX", MSG("解凍 ")}, {"M", MSG("移動圧縮 ")}, {"TB", MSG("再帰圧縮 ")},
+        {"F", MSG("表示形式 ")}, {"V", MSG("direc ")}, {"L", MSG("wildcard")},
     };
     clrbtmline(RESET);
     keyitems(items, std::size(items));
@@ -801,12 +811,12 @@ void keyline(uint8_t& dirty) {
 void arckeyline() { arckeyline(false); }
 
 void arckeyline(bool readonly) {
-    static const char* const items[] = {
-        "EX\x1b[0m解凍 ", "D\x1b[0m削除 ", "F\x1b[0m表示形式 ",
-        "T\x1b[0m編集 ", "L,ESC\x1b[0m戻る ", "S\x1b[0mソート\x1b[0m",
+    static const KeyItem items[] = {
+        {"EX", MSG("解凍 ")}, {"D", MSG("削除 ")}, {"F", MSG("表示形式 ")},
+        {"T", MSG("編集 ")}, {"L,ESC", MSG("戻る ")}, {"S", MSG("ソート")},
     };
-    static const char* const readonlyitems[] = {
-        "EX\x1b[0m解凍 ", "F\x1b[0m表示形式 ", "L,ESC\x1b[0m戻る ", "S\x1b[0mソート\x1b[0m",
+    static const KeyItem readonlyitems[] = {
+        {"EX", MSG("解凍 ")}, {"F", MSG("表示形式 ")}, {"L,ESC", MSG("戻る ")}, {"S", MSG("ソート")},
     };
     clrbtmline(RESET);
     if (readonly) keyitems(readonlyitems, std::size(readonlyitems));
@@ -827,9 +837,9 @@ void clipnote(uint32_t listed, uint8_t& dirty) {
     listclipped = false;
     // Left of the archiver name, as the response file message.
     clrbtmline(RESET);
-    putstr("ファイルがおおすぎますぅ  最初の ");
+    putstr(TR("ファイルがおおすぎますぅ  最初の "));
     putulnum(listed, 0);
-    putstr(" 件だけを表示しています");
+    putstr(TR(" 件だけを表示しています"));
     dirty = 1;
 }
 

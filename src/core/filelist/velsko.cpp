@@ -1,4 +1,5 @@
 // The command loop of the directory list.
+#include "../msg.h"
 #include "velsko.h"
 
 #include <cstdio>
@@ -127,7 +128,7 @@ static void beforekey(ListView& v, const char* pathbuf, uint8_t& dirty) {
     if (dirgone) {
         dirgone = false;
         clrbtmline("\x1b[0m");
-        putstr("ディレクトリがなくなりました。ここに移りました");
+        putstr(TR("ディレクトリがなくなりました。ここに移りました"));
         dirty = 1;
     }
     clipnote(v.filesnum, dirty);

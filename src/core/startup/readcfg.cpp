@@ -198,6 +198,8 @@ void readcfg(const char* cfgfile, UserCmds userpr, Settings* s) {
             screenlines = static_cast<int16_t>(n < 3 ? 24 : n > 32767 ? 32767 : n);
             btmline_lines = screenlines;
             btmline_given = true;
+        } else if (!std::strcmp(keyword, "VSKLANG")) {
+            dos::services->language(value);
         } else if (!std::strcmp(keyword, "VSKPAGER")) {
             setslot(pagerword, value, wordmax);
         } else if (!std::strcmp(keyword, "VSKMOUSE")) {

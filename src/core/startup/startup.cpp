@@ -13,6 +13,7 @@
 #include "../filelist/sort.h"
 #include "../programs/tools.h"
 #include "startup.h"
+#include "../msg.h"
 #include "../filelist/velsko.h"
 #include "../programs/tools.h"
 
@@ -30,33 +31,39 @@ static const char SHORTNAME[] = "VSK";
 
 static void stdout_str(const char* s) { dos::services->std_out(s, std::strlen(s)); }
 
+// The last word when not even the first directory can be listed.
+static void nofiles() {
+    putstr("\r\n\r\n");
+    putstr(TR("ファイルがにゃい"));
+}
+
 void usage() {
     char buf[128];
     std::snprintf(buf, sizeof buf, " %s version %s\n\n", SHORTNAME, VERSION);
     stdout_str(buf);
-    std::snprintf(buf, sizeof buf, " 起動方法：%s [/option] [drive:[path]]\n", SHORTNAME);
+    std::snprintf(buf, sizeof buf, TR(" 起動方法：%s [/option] [drive:[path]]\n"), SHORTNAME);
     stdout_str(buf);
-    std::snprintf(buf, sizeof buf, "         ：%s [/option] arc_file_name \n\n", SHORTNAME);
+    std::snprintf(buf, sizeof buf, TR("         ：%s [/option] arc_file_name \n\n"), SHORTNAME);
     stdout_str(buf);
-    static const char* const lines[] = {
-        " option  ：V ディレクトリ表示を行う            \n",
-        "         ：F ＦＭＲの時指定する                \n",
-        "         ：X XSCRIPT用                         \n",
-        "         ：L 縦形式表示を行う                  \n",
-        "         ：R 逆順ソートを行う                  \n",
-        "         ：N 名前でソートを行う                \n",
-        "         ：E 拡張子でソートを行う              \n",
-        "         ：Z サイズでソートを行う              \n",
-        "         ：T 日付でソートを行う                \n",
-        "         ：W ファイル名の長さでソートを行う    \n",
-        "         ：KJ 新ＪＩＳ罫線を使用する(ﾃﾞﾌｫﾙﾄ)   \n",
-        "         ：K9 ９８罫線を使用する               \n",
-        "         ：KD 汎用罫線を使用する               \n",
-        "         ：KV DOSV半角罫線を使用する           \n",
-        "         ：KA AX半角罫線を使用する             \n",
-        "         ：KI IBM系全角罫線を使用する          \n",
+    static const Msg lines[] = {
+        MSG(" option  ：V ディレクトリ表示を行う            \n"),
+        MSG("         ：F ＦＭＲの時指定する                \n"),
+        MSG("         ：X XSCRIPT用                         \n"),
+        MSG("         ：L 縦形式表示を行う                  \n"),
+        MSG("         ：R 逆順ソートを行う                  \n"),
+        MSG("         ：N 名前でソートを行う                \n"),
+        MSG("         ：E 拡張子でソートを行う              \n"),
+        MSG("         ：Z サイズでソートを行う              \n"),
+        MSG("         ：T 日付でソートを行う                \n"),
+        MSG("         ：W ファイル名の長さでソートを行う    \n"),
+        MSG("         ：KJ 新ＪＩＳ罫線を使用する(ﾃﾞﾌｫﾙﾄ)   \n"),
+        MSG("         ：K9 ９８罫線を使用する               \n"),
+        MSG("         ：KD 汎用罫線を使用する               \n"),
+        MSG("         ：KV DOSV半角罫線を使用する           \n"),
+        MSG("         ：KA AX半角罫線を使用する             \n"),
+        MSG("         ：KI IBM系全角罫線を使用する          \n"),
     };
-    for (const char* l : lines) stdout_str(l);
+    for (const Msg& l : lines) stdout_str(tr(l));
 }
 
 // True when an argument beginning with "/" names a file or a directory that
@@ -193,7 +200,10 @@ int vsk_main(int argc, char** argv) {
                 return 0;
             }
     if (!chkint29()) {
-        stdout_str("int 29hという機能を持ってないdosですぅ\r\nですんで,もうしわけないけどだめですぅ。\r\n");
+        stdout_str(TR("int 29hという機能を持ってないdosですぅ"));
+        stdout_str("\r\n");
+        stdout_str(TR("ですんで,もうしわけないけどだめですぅ。"));
+        stdout_str("\r\n");
         return 2;
     }
     dos::services->set_break_handler(breakhandler);
@@ -227,7 +237,8 @@ int vsk_main(int argc, char** argv) {
         } else if (std::strlen(a) >= PATHBUF && std::strlen(a) > reach.pathmax) {
             // Cut to the buffer it would name another directory.
             if (reach.saywhy) return badpath("path too long: ", a);
-            stdout_str("パスが長すぎますぅ。139バイトまでですぅ。\r\n");
+            stdout_str(TR("パスが長すぎますぅ。139バイトまでですぅ。"));
+            stdout_str("\r\n");
             return 1;
         } else {
             path = a;  // the last path argument wins
@@ -271,13 +282,13 @@ int vsk_main(int argc, char** argv) {
     uint32_t filesnum;
     uint64_t filessize;
     if (path2f(&filesnum, &filessize, pathbuf, &settings)) {
-        putstr("\r\n\r\nファイルがにゃい");
+        nofiles();
         quitproc();
         return 1;
     }
 
     // The directory list, until the user quits or a rescan finds nothing.
-    if (velsko(filesnum, filessize, pathbuf, userpr, &settings)) putstr("\r\n\r\nファイルがにゃい");
+    if (velsko(filesnum, filessize, pathbuf, userpr, &settings)) nofiles();
     quitproc();
     return 0;
 }
