@@ -79,6 +79,10 @@ TEST(EnglishE2E, ListPanelsAreWholeFramesInEveryLineSetAndSize) {
             EXPECT_TRUE(framed(run.screen, p.r(4), p.r(22), p.c(22), 6)) << run.screen.dump();
             EXPECT_EQ(japanese(run.screen), "");
             run.send("x");
+            ASSERT_TRUE(run.wait_text("make a directory")) << run.screen.dump();
+            EXPECT_TRUE(framed(run.screen, p.r(5), p.r(23), p.c(24), 6)) << run.screen.dump();
+            EXPECT_EQ(japanese(run.screen), "");
+            run.send("x");
             ASSERT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.dump().find("Commands") == std::string::npos; }));
 
             run.send("\x1b");
