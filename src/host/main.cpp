@@ -21,30 +21,19 @@
 #define VSK_LOCALE_REL "../share/locale"
 #endif
 
-// The adapters: beside the program in the build tree, else in the
-// install's libexec directory, found by the way from the program's own
-// directory `dir` (with its closing "/"). Never the current directory.
-static std::string adapter_dir(const std::string& dir) {
+// A directory the program needs: `beside` in its own directory `dir` (with
+// its closing "/") in the build tree, else `installed`, the way there
+// from the install's bin directory. Never the current directory. The
+// adapters: beside as "adapters", installed in libexec; the compiled
+// message catalogs: beside as "locale", installed in share/locale.
+static std::string own_dir(const std::string& dir, const char* beside, const char* installed) {
     struct stat st;
-    std::string beside = dir + "adapters";
-    if (::stat(beside.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return beside;
-    std::string installed = dir + VSK_LIBEXEC_REL;
+    std::string here = dir + beside;
+    if (::stat(here.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return here;
+    std::string there = dir + installed;
     char real[PATH_MAX];
-    if (::realpath(installed.c_str(), real)) return real;
-    return installed;
-}
-
-// The compiled message catalogs: beside the program in the build tree,
-// else in the install's share/locale, by the way from the program's own
-// directory `dir`.
-static std::string catalog_dir(const std::string& dir) {
-    struct stat st;
-    std::string beside = dir + "locale";
-    if (::stat(beside.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return beside;
-    std::string installed = dir + VSK_LOCALE_REL;
-    char real[PATH_MAX];
-    if (::realpath(installed.c_str(), real)) return real;
-    return installed;
+    if (::realpath(there.c_str(), real)) return real;
+    return there;
 }
 
 int main(int argc, char** argv) {
@@ -61,8 +50,8 @@ int main(int argc, char** argv) {
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     std::string self = n > 0 ? std::string(exe, static_cast<std::size_t>(n)) : std::string(argv[0]);
     std::string dir = self.substr(0, self.rfind('/') + 1);
-    dos_on_linux.set_adapter_dir(adapter_dir(dir));
-    dos_on_linux.set_catalog_dir(catalog_dir(dir));
+    dos_on_linux.set_adapter_dir(own_dir(dir, "adapters", VSK_LIBEXEC_REL));
+    dos_on_linux.set_catalog_dir(own_dir(dir, "locale", VSK_LOCALE_REL));
     std::string dosself;
     if (!dos_on_linux.to_dos(self, dosself)) dosself = host::utf8_to_sjis(self, true);
     // The last separator found character by character: the second byte of
