@@ -363,7 +363,7 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
         // time where the archive was made; a member without a time keeps
         // the time it is written at.
         time_t mtime = h.hasstamp ? static_cast<time_t>(h.stamp)
-                       : h.level != 2 && h.date ? dostime(h.date, h.time) : NOTIME;
+                       : h.level < 2 && h.date ? dostime(h.date, h.time) : NOTIME;
         int fd = out.begin(parts, mtime, h.size);
         if (fd < 0) {
             if (out.failed()) bad = true;
@@ -383,25 +383,38 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
 
 // ---- Listing ----
 
+// The members the program's own header walk finds, as the extraction
+// takes them (behind any maker's self-extracting stub too).
 int list(const std::string& archive) {
+    int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        say("cannot open " + shown(archive) + ": " + std::strerror(errno));
+        return 1;
+    }
     print(" %-10s %10s %5s  %-16s %-7s %s\n", "size", "packed", "ratio", "date", "method", "name");
     print(" ---------- ---------- -----  ---------------- ------- --------------------\n");
     unsigned long count = 0;
     unsigned long long size = 0, packed = 0;
-    bool ok = walk(archive, [&](Member& m, LHAReader*) {
-        unsigned ratio = m.h->length ? static_cast<unsigned>(m.h->compressed_length * 100 / m.h->length) : 100;
-        print(" %10zu %10zu %4u%%  %-16s %-7s %s\n", m.h->length, m.h->compressed_length, ratio,
-                    listtime(static_cast<time_t>(m.h->timestamp)).c_str(),
-                    m.h->compress_method, shown(host::sjis_to_utf8(m.whole)).c_str());
-        ++count;
-        size += m.h->length;
-        packed += m.h->compressed_length;
-        return true;
-    });
+    FdSource src(fd);
+    lzh_walk(
+        src,
+        [&](const LzhHeader& h) {
+            unsigned ratio = h.size ? static_cast<unsigned>(h.packed * 100 / h.size) : 100;
+            time_t t = h.hasstamp ? static_cast<time_t>(h.stamp) : h.level < 2 ? dostime(h.date, h.time) : 0;
+            print(" %10llu %10llu %4u%%  %-16s %-7s %s\n", static_cast<unsigned long long>(h.size),
+                  static_cast<unsigned long long>(h.packed), ratio, listtime(t).c_str(), h.method,
+                  shown(host::sjis_to_utf8(h.whole)).c_str());
+            ++count;
+            size += h.size;
+            packed += h.packed;
+            return true;
+        },
+        true, true);
+    ::close(fd);
     print(" ---------- ---------- -----  ---------------- ------- --------------------\n");
     print(" %10llu %10llu        %lu members\n", size, packed, count);
-    if (ok && !count) say("no members found in " + shown(archive));
-    return ok && count ? 0 : 1;
+    if (!count) say("no members found in " + shown(archive));
+    return count ? 0 : 1;
 }
 
 // ---- Rewriting: the archive copied with members left out or put in ----

@@ -1,8 +1,9 @@
 // The LZH lister: walks the member headers of an LZH archive (header levels
-// 0, 1 and 2) or of an LHA self-extracting executable, skipping each
-// member's packed data.
+// 0, 1 and 2, and 3 where the platform reads more) or of an LHA
+// self-extracting executable, skipping each member's packed data.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "arcmember.h"
 #include "listers.h"
@@ -46,6 +47,17 @@ namespace {
 //   24   2  size of the first extended header, 0 if none
 //   26      the extended headers, up to H
 //
+// Level 3 header (sizes in 32 bits), read where the platform reads more:
+//
+//    0   2  4, the width of the size fields
+//    2  19  as at level 2 (method, sizes, time, reserved, level 3)
+//   21   2  CRC-16 of the data
+//   23   1  operating system
+//   24   4  H: total header size, extended headers included
+//   28   4  size of the first extended header, 0 if none
+//   32      the extended headers, up to H, each of size n: its type,
+//           n - 5 bytes of data, the 4-byte size of the next one
+//
 // Extended header of size n (the size field that leads to it):
 //
 //    0   1    type: 0x00 the header's CRC-16 (its first 2 bytes), 0x01 file name, 0x02 directory (components ended by
@@ -62,6 +74,8 @@ constexpr std::size_t X_TYPE = 0, X_DATA = 1, X_FIXED = 3;
 constexpr uint8_t X_NAME = 0x01, X_DIR = 0x02, X_ATTR = 0x40, X_SIZE64 = 0x42, X_UNIXMODE = 0x50, X_UNIXTIME = 0x54, X_COMMON = 0x00;
 constexpr std::size_t H_CRC_AFTER_NAME = 22, H2_CRC = 21, H2_OS = 23;
 constexpr uint8_t OS_OS9_68K = 'K';
+constexpr std::size_t H3_WIDTH = 0, H3_SIZE = 24, H3_FIRSTEXT = 28, H3_FIXED = 32, X3_FIXED = 5;
+constexpr std::size_t H3_MAX = 1 << 16;  // a longer level-3 header is taken for damage
 
 // An LHA self-extracting executable: "LHA's SFX " at bytes 36 to 45; the
 // count of bytes in its last 512-byte page at 2. The archive proper is
@@ -237,6 +251,52 @@ Read readlevel2(ByteSource& src, uint64_t pos, unsigned char* buf, std::size_t g
     return READ_OK;
 }
 
+// The H bytes of a level-3 header at pos, or none when its fixed part
+// does not hold.
+bool level3bytes(ByteSource& src, uint64_t pos, std::vector<unsigned char>& h) {
+    unsigned char fixed[H3_FIXED];
+    if (src.readat(pos, fixed, sizeof fixed) < sizeof fixed || le16(fixed + H3_WIDTH) != 4) return false;
+    uint32_t hlen = le32(fixed + H3_SIZE);
+    if (hlen < H3_FIXED || hlen > H3_MAX) return false;
+    h.resize(hlen);
+    return src.readat(pos, h.data(), hlen) == hlen;
+}
+
+// Calls `each` with every extended header of a level-3 header (its first
+// byte, and its size in the two-byte form, n - 2, whose data are the
+// same); false when the chain runs past the header.
+template <typename F>
+bool level3exts(unsigned char* h, std::size_t hlen, F each) {
+    for (std::size_t at = H3_FIRSTEXT;;) {
+        uint32_t n = le32(h + at);
+        if (!n) return true;
+        if (n < X3_FIXED || n > hlen - at - 4) return false;
+        each(h + at + 4, static_cast<std::size_t>(n - 2));
+        at += n;
+    }
+}
+
+Read readlevel3(ByteSource& src, uint64_t pos, Member& m, uint64_t& next) {
+    std::vector<unsigned char> h;
+    if (!level3bytes(src, pos, h)) return READ_END;
+    m.packed = le32(h.data() + H_PACKED);
+    m.size = le32(h.data() + H_ORIGSIZE);
+    m.level = 3;
+    std::memcpy(m.method, h.data() + H_METHOD, 5);
+    m.stamp = le32(h.data() + H2_STAMP);
+    m.hasstamp = m.stamp != 0;
+    m.crc = le16(h.data() + H2_CRC);
+    m.hascrc = true;
+    m.os = h[H2_OS];
+    dostime(m.stamp, m.date, m.time);
+    m.attr = LZH_ATTR;
+    if (!level3exts(h.data(), h.size(), [&](const unsigned char* x, std::size_t n) { applyext(x, n, m); }))
+        return READ_END;
+    m.data = pos + h.size();
+    next = m.data + m.packed;
+    return READ_OK;
+}
+
 // A method of the LZH family: "-lh?-", "-lz?-" (LArc) or "-pm?-" (PMarc).
 bool lzhmethod(const unsigned char* m) {
     auto alnum = [](unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); };
@@ -278,6 +338,21 @@ uint64_t headerend(ByteSource& src, uint64_t pos, uint64_t filesize) {
             }
             at += n;
         }
+    } else if (level == 3) {
+        // The same for level 3, its sizes 32 bits wide.
+        std::vector<unsigned char> h;
+        if (!level3bytes(src, pos, h)) return 0;
+        hlen = h.size();
+        bool crcok = true;
+        if (!level3exts(h.data(), hlen, [&](unsigned char* x, std::size_t n) {
+                if (x[X_TYPE] != X_COMMON || n < X_FIXED + 2) return;
+                uint16_t want = le16(x + X_DATA);
+                x[X_DATA] = x[X_DATA + 1] = 0;
+                crcok = crcok && lzhpack::crc16(0, h.data(), hlen) == want;
+                x[X_DATA] = static_cast<unsigned char>(want), x[X_DATA + 1] = static_cast<unsigned char>(want >> 8);
+            }))
+            return 0;
+        if (!crcok) return 0;
     } else {
         return 0;
     }
@@ -341,8 +416,9 @@ void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each
             m.start = pos;
             m.big = sizes64 && buf[H_LEVEL] == 2;
             uint64_t next = 0;
-            Read r = buf[H_LEVEL] == 2 ? readlevel2(src, pos, buf, got, m, next)
-                                       : readlevel01(src, pos, buf, got, m, next);
+            Read r = buf[H_LEVEL] == 2                ? readlevel2(src, pos, buf, got, m, next)
+                     : sizes64 && buf[H_LEVEL] == 3 ? readlevel3(src, pos, m, next)
+                                                    : readlevel01(src, pos, buf, got, m, next);
             if (r == READ_END) return;
             // Level 0 stores a path; levels 1 and 2 a name and, apart, its
             // directory.

@@ -37,8 +37,9 @@ struct LzhHeader {
 
 // Calls `each` for every member header in turn, until it returns false
 // or the headers end (damaged, truncated or hostile data end the walk
-// quietly). `sizes64`: the 64-bit sizes of a level-2 extended header 0x42
-// are read (the DOS program read the 32-bit fields only).
+// quietly). `sizes64`: the platform reads more than the DOS program did:
+// the 64-bit sizes of a level-2 extended header 0x42 (DOS read the 32-bit
+// fields only) and level-3 headers (DOS read them as levels 0 and 1).
 // `anysfx`: a file that starts with no header and is no LHA self-extractor
 // is searched for its first header (a self-extractor of another maker),
 // each header found there checked as lzh_header_at checks it.
@@ -47,8 +48,8 @@ void lzh_walk(ByteSource& src, const std::function<bool(const LzhHeader&)>& each
 
 // Whether the bytes at `pos` are a member header as the LZH archivers
 // write them: a method of the family ("-lh5-", "-lzs-", "-pm0-"), a level
-// the walk reads, a level 0 or 1 header's checksum or a level-2 header's
-// CRC, its data within the file, and after them the end, a 0 byte or
+// the walk reads, a level 0 or 1 header's checksum or a level-2 or 3
+// header's CRC, its data within the file, and after them the end, a 0 byte or
 // another such header.
 bool lzh_header_at(ByteSource& src, uint64_t pos);
 
