@@ -365,12 +365,6 @@ public:
         (void)done;
         return 1;
     }
-    // True when the two paths name the same file or directory.
-    virtual bool same_file(const char* a, const char* b) {
-        (void)a;
-        (void)b;
-        return false;
-    }
 
     // 56h: never replaces a file: fails when `to` exists.
     virtual int rename(const char* from, const char* to) = 0;

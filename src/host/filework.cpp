@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -89,6 +90,26 @@ std::string temp_beside(const std::string& to) {
 void set_times(const std::string& path, const struct stat& st) {
     struct timespec ts[2] = {st.st_atim, st.st_mtim};
     utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW);
+}
+
+// The extended attributes of one open file given to another (the user's
+// and, as root, the system's: ACLs among them), as far as the target's
+// file system takes them.
+void copy_xattrs(int from, int to) {
+    ssize_t n = flistxattr(from, nullptr, 0);
+    if (n <= 0) return;
+    std::vector<char> names(static_cast<std::size_t>(n));
+    n = flistxattr(from, names.data(), names.size());
+    std::vector<char> value;
+    for (ssize_t i = 0; i < n;) {
+        const char* name = names.data() + i;
+        i += static_cast<ssize_t>(std::strlen(name)) + 1;
+        ssize_t v = fgetxattr(from, name, nullptr, 0);
+        if (v < 0) continue;
+        value.resize(static_cast<std::size_t>(v) + 1);
+        v = fgetxattr(from, name, value.data(), value.size());
+        if (v >= 0) (void)fsetxattr(to, name, value.data(), static_cast<std::size_t>(v), 0);
+    }
 }
 
 bool stop_errno(int e) { return e == ENOSPC || e == EDQUOT || e == EROFS; }
@@ -291,6 +312,11 @@ void FileWork::node(const std::string& from, const std::string& to_in, bool move
             if (h_.stopped) break;
         }
         if (geteuid() == 0) (void)lchown(to.c_str(), st.st_uid, st.st_gid);
+        int a = ::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int b = ::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (a >= 0 && b >= 0) copy_xattrs(a, b);
+        if (a >= 0) ::close(a);
+        if (b >= 0) ::close(b);
         ::chmod(to.c_str(), st.st_mode & 07777);
         set_times(to, st);
         ++done_.files;
@@ -399,6 +425,7 @@ bool FileWork::copyfile(const std::string& from, const std::string& to, const st
         return drop(0, to) || fail(to, "the copy came out short");
     }
     if (geteuid() == 0) (void)fchown(out, st.st_uid, st.st_gid);
+    copy_xattrs(in, out);
     fchmod(out, st.st_mode & 07777);
     struct timespec ts[2] = {st.st_atim, st.st_mtim};
     futimens(out, ts);

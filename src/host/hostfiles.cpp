@@ -716,11 +716,4 @@ int HostFiles::remove_tree(const char* path, dos::WorkHooks& h, dos::WorkCount& 
     return w.remove(a);
 }
 
-bool HostFiles::same_file(const char* a, const char* b) {
-    std::string x, y;
-    struct stat s1, s2;
-    if (!to_host(a, x) || !to_host_new(b, y)) return false;
-    return lstat(x.c_str(), &s1) == 0 && lstat(y.c_str(), &s2) == 0 && s1.st_dev == s2.st_dev && s1.st_ino == s2.st_ino;
-}
-
 }  // namespace host

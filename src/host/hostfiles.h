@@ -60,7 +60,6 @@ public:
     int make_dir(const char* path, std::string& why) override;
     int trash(const char* path, std::string& why) override;
     int remove_tree(const char* path, dos::WorkHooks& h, dos::WorkCount& done) override;
-    bool same_file(const char* a, const char* b) override;
     // A DOS path of a name that may not exist yet: the directories above
     // it resolved as to_host() does, the last part taken exactly as typed.
     bool to_host_new(const char* dospath, std::string& hostpath);

@@ -3,6 +3,7 @@
 // other than the home trash's.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -87,6 +88,24 @@ TEST(FileWork, HardLinksFifosAndMergedDirectories) {
     int n = 0;
     for (const auto& e : std::filesystem::directory_iterator(t.root + "/dst")) n += !e.path().empty();
     EXPECT_EQ(n, 4);
+}
+
+// A file's and a directory's extended attributes go with them, where the
+// file system keeps user attributes.
+TEST(FileWork, ExtendedAttributesAreKept) {
+    Tree t;
+    std::string f = t.file("src/f", "x");
+    if (setxattr(f.c_str(), "user.vsk", "one", 3, 0) != 0 ||
+        setxattr((t.root + "/src").c_str(), "user.vsk", "dir", 3, 0) != 0)
+        GTEST_SKIP() << "no user attributes on " << t.root;
+    Job j;
+    ASSERT_EQ(j.copy(t.root + "/src", t.root + "/dst"), 0);
+    char v[8] = {};
+    EXPECT_EQ(getxattr((t.root + "/dst/f").c_str(), "user.vsk", v, sizeof v), 3);
+    EXPECT_STREQ(v, "one");
+    char d[8] = {};
+    EXPECT_EQ(getxattr((t.root + "/dst").c_str(), "user.vsk", d, sizeof d), 3);
+    EXPECT_STREQ(d, "dir");
 }
 
 TEST(FileWork, AFileAndADirectoryNeverReplaceEachOther) {
