@@ -343,8 +343,18 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
         if (kind == NAME_RAW) say(name + ": the name is neither Shift_JIS nor UTF-8: written under its stored bytes");
         bool isdir = std::strcmp(h.method, LHA_COMPRESS_TYPE_DIR) == 0;
         if (isdir && h.whole.find('|') != std::string::npos) {
-            say(name + ": a symbolic link: not extracted");
-            bad = true;
+            // A symbolic link: its path, "|", and the target it stores.
+            std::size_t bar = h.whole.find('|');
+            std::string to = h.whole.substr(bar + 1);
+            if (kind == NAME_SJIS) to = host::sjis_to_utf8(to);
+            for (char& c : to)
+                if (c == '\\') c = '/';
+            bool d2 = false;
+            parts = safeparts(h.whole.substr(0, bar), kind != NAME_UTF8, d2);
+            if (kind == NAME_SJIS)
+                for (std::string& p : parts) p = host::sjis_to_utf8(p);
+            if (!keepdirs && !parts.empty()) parts.erase(parts.begin(), parts.end() - 1);
+            if (!out.symlink(parts, to)) bad = true;
             continue;
         }
         if (isdir) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,8 @@ volatile sig_atomic_t g_tmpslot = 0;
 char g_tmpname[2][64];
 
 bool isdirsep(char c) { return c == '/' || c == '\\'; }
+
+bool placenew(int dfd, const char* from, const char* to);
 
 // True when a lead byte and the byte after it are one Shift_JIS character.
 // "/" is never a second byte; 0x5C is one only where the pair is a
@@ -207,6 +210,92 @@ void Output::sweep(int dfd) {
     }
     closedir(d);
     for (const std::string& n : dead) unlinkat(dfd, n.c_str(), 0);
+}
+
+bool Output::inside(const std::vector<std::string>& parts, const std::string& target) {
+    if (target.empty() || target.find('\0') != std::string::npos) return false;
+    std::vector<std::string> t = splitat(target, "/");
+    // The link's own directory, as parts below the output directory.
+    std::size_t depth = parts.size() - 1;
+    if (target[0] == '/') {
+        // Absolute: it must name a place below the output directory, whose
+        // own path (no link in it) is taken from the kernel.
+        char buf[4096];
+        std::string self = "/proc/self/fd/" + std::to_string(root_);
+        ssize_t n = readlink(self.c_str(), buf, sizeof buf);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return false;
+        std::vector<std::string> rootparts;
+        for (const std::string& p : splitat(std::string(buf, static_cast<std::size_t>(n)), "/"))
+            if (!p.empty()) rootparts.push_back(p);
+        std::vector<std::string> rest;
+        for (const std::string& p : t)
+            if (!p.empty() && p != ".") rest.push_back(p);
+        if (rest.size() <= rootparts.size() || !std::equal(rootparts.begin(), rootparts.end(), rest.begin()))
+            return false;
+        t.assign(rest.begin() + static_cast<long>(rootparts.size()), rest.end());
+        depth = 0;
+    }
+    // ".." only before the names: going up through real directories (the
+    // link's own, made with no link followed), never back up through a
+    // name that may itself be a link.
+    bool named = false;
+    std::size_t up = 0;
+    for (const std::string& p : t) {
+        if (p.empty() || p == ".") continue;
+        if (p == "..") {
+            if (named) return false;
+            ++up;
+        } else {
+            named = true;
+        }
+    }
+    return up <= depth;
+}
+
+bool Output::symlink(const std::vector<std::string>& parts, const std::string& target) {
+    end(false);
+    failed_ = true;
+    if (parts.empty() || !onename(parts.back())) {
+        say(where(parts) + ": skipped: a part of its name is no single file name");
+        return false;
+    }
+    if (!inside(parts, target)) {
+        say(where(parts) + ": a symbolic link to " + shown(target) + ", outside the output directory: not extracted");
+        return false;
+    }
+    int dfd = opendirs(parts, parts.size() - 1);
+    if (dfd < 0) return false;
+    const std::string& name = parts.back();
+    struct stat st;
+    bool replace = false;
+    if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            say(where(parts) + ": skipped: it exists and is not a regular file");
+            return false;
+        }
+        bool go = policy_ == Exists::Overwrite || (policy_ == Exists::Ask && ask(where(parts)));
+        if (!go) {
+            if (policy_ == Exists::Newer) say(where(parts) + ": skipped: it exists");
+            failed_ = policy_ == Exists::Ask && ttyfd_ < 0;
+            return false;
+        }
+        replace = true;
+    }
+    // Made under a private name and put in place whole.
+    static unsigned counter = 0;
+    char tmp[64];
+    std::snprintf(tmp, sizeof tmp, ".vsk-%ld-l%u", static_cast<long>(getpid()), counter++);
+    bool done = symlinkat(target.c_str(), dfd, tmp) == 0;
+    if (done) {
+        done = replace ? renameat(dfd, tmp, dfd, name.c_str()) == 0
+                       : placenew(dfd, tmp, name.c_str());
+        if (!done) unlinkat(dfd, tmp, 0);
+    }
+    if (!done) say(where(parts) + ": cannot make the symbolic link: " + std::strerror(errno));
+    if (!done) return false;
+    failed_ = false;
+    print("%s\n", where(parts).c_str());
+    return true;
 }
 
 bool Output::mkdirs(const std::vector<std::string>& parts) { return opendirs(parts, parts.size()) >= 0; }

@@ -57,6 +57,15 @@ public:
     // end(ok) for the file begun at `parts`, and its path as a line on
     // standard output once it is in place; false when it is not.
     bool finish(const std::vector<std::string>& parts, bool ok);
+    // Makes a symbolic link member at `parts` with the target it stores,
+    // when that target, resolved from the link's directory, stays below
+    // the output directory (an absolute one must name a place below it):
+    // otherwise it is refused with a line naming it. A link's target may
+    // go up with ".." only before its names. An existing file of the name
+    // is replaced only where the policy says so; no link is followed on
+    // the way. Its path as a line on standard output once it is made;
+    // false when it is not.
+    bool symlink(const std::vector<std::string>& parts, const std::string& target);
     // Makes a directory member's directory.
     bool mkdirs(const std::vector<std::string>& parts);
     // Opens a file written below the output directory for reading (no
@@ -70,6 +79,7 @@ private:
     // descriptor this object keeps (the last one opened is reused for
     // the next file in it), or -1.
     int opendirs(const std::vector<std::string>& parts, std::size_t count);
+    bool inside(const std::vector<std::string>& parts, const std::string& target);
     void letgo();
     bool ask(const std::string& path);
     void sweep(int dfd);

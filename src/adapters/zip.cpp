@@ -228,6 +228,12 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
             if (keepdirs && !parts.empty() && !out.mkdirs(parts)) bad = true;
             continue;
         }
+        if (type == AE_IFLNK && !parts.empty()) {
+            if (!keepdirs) parts.erase(parts.begin(), parts.end() - 1);
+            const char* to = archive_entry_symlink(e);
+            if (!out.symlink(parts, to ? to : "")) bad = true;
+            continue;
+        }
         if (type != AE_IFREG) {
             say(shown(name) + ": not a regular file: not extracted");
             bad = true;

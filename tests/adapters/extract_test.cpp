@@ -471,6 +471,73 @@ TEST_F(Extract, TheUnixTimeOfALevel1HeaderWinsOverItsDosField) {
     EXPECT_EQ(h2.code, 0) << h2.out << h2.err;
 }
 
+// Symbolic links come back as links where their target stays inside the
+// output directory (relative, or absolute below it); one pointing outside
+// is refused with a line naming it, the rest extracted; a file never goes
+// through a link, not even one the archive made.
+TEST_F(Extract, SymbolicLinksAreRestoredOnlyInsideTheOutputDirectory) {
+    file("src/d/real.txt", "real\n");
+    ASSERT_EQ(symlink("d/real.txt", at("src/in").c_str()), 0);
+    ASSERT_EQ(symlink("d/../../x", at("src/d/sneaky").c_str()), 0);
+    ASSERT_EQ(symlink("/etc/passwd", at("src/out").c_str()), 0);
+    ASSERT_EQ(symlink("..", at("src/d/up").c_str()), 0);
+    ASSERT_EQ(symlink("../d/real.txt", at("src/d/back").c_str()), 0);
+    // LZH keeps a link as a directory member named "path|target".
+    std::string lzh;
+    Lzh2 real("d\\real.txt", "real\n");
+    lzh += lzh2(real);
+    for (const char* l : {"in|d/real.txt", "out|/etc/passwd", "d\\up|..", "d\\sneaky|d/../../x", "d\\back|../d/real.txt"}) {
+        Lzh2 m(l, "");
+        m.method = "-lhd-";
+        lzh += lzh2(m);
+    }
+    spit(at("t.lzh"), lzh + '\0');
+    struct Kind {
+        const char* name;
+        std::vector<std::string> make, extract;
+    } kinds[] = {
+        {"tar", {"tar", "cf", "../t.tar", "in", "out", "d"}, {tool("UNPACK"), "x", at("t.tar")}},
+        {"cpio", {"sh", "-c", "find in out d | cpio -o -H newc > ../t.cpio 2>/dev/null"}, {tool("UNPACK"), "x", at("t.cpio")}},
+        {"zip", {"zip", "-qry", "../t.zip", "in", "out", "d"}, {tool("PKUNZIP"), "-n", at("t.zip"), "-d"}},
+        {"lzh", {"true"}, {tool("LHA"), "x", "-r2p1", at("t.lzh")}},
+    };
+    for (const Kind& k : kinds) {
+        Proc m = run(k.make, at("src"));
+        ASSERT_EQ(m.code, 0) << k.name << ": " << m.err;
+        std::string o = std::string("o-") + k.name + "/";
+        std::vector<std::string> argv = k.extract;
+        argv.push_back(at(o));
+        argv.push_back(" ");
+        Proc p = run(argv, dir);
+        EXPECT_EQ(p.code, 1) << k.name << ": " << p.out << p.err;
+        EXPECT_EQ(slurp(at(o + "d/real.txt")), "real\n") << k.name;
+        char buf[256];
+        ssize_t n = readlink(at(o + "in").c_str(), buf, sizeof buf);
+        EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "d/real.txt") << k.name;
+        EXPECT_EQ(slurp(at(o + "in")), "real\n") << k.name;
+        n = readlink(at(o + "d/up").c_str(), buf, sizeof buf);
+        EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "..") << k.name;
+        EXPECT_EQ(slurp(at(o + "d/back")), "real\n") << k.name;
+        EXPECT_FALSE(exists(at(o + "out"))) << k.name;
+        EXPECT_FALSE(exists(at(o + "d/sneaky"))) << k.name;
+        EXPECT_NE(p.err.find("out: a symbolic link to /etc/passwd, outside the output directory: not extracted"),
+                  std::string::npos) << k.name << ": " << p.err;
+        EXPECT_NE(p.err.find("sneaky: a symbolic link to d/../../x, outside"), std::string::npos) << k.name << ": " << p.err;
+    }
+    // A link the archive made is never gone through: a file after it
+    // under its name is refused, and nothing lands where it points.
+    mkdir(at("v").c_str(), 0755);
+    ASSERT_EQ(symlink(".", at("v/sub").c_str()), 0);
+    file("v2/sub/f.txt", "f\n");
+    Proc t = run({"tar", "cf", at("two.tar"), "-C", at("v"), "sub", "-C", at("v2"), "sub/f.txt"}, dir);
+    ASSERT_EQ(t.code, 0) << t.err;
+    Proc p = run({tool("UNPACK"), "x", at("two.tar"), at("o-v/"), " "}, dir);
+    EXPECT_EQ(p.code, 1) << p.out << p.err;
+    EXPECT_TRUE(exists(at("o-v/sub")));
+    EXPECT_FALSE(exists(at("o-v/f.txt")));
+    EXPECT_NE(p.err.find("is a symbolic link"), std::string::npos) << p.err;
+}
+
 // ARC members are extracted in one arc run where their names allow it,
 // each still checked; names arc cannot be given (a trail byte 0x5C, not
 // 8.3) come from a run over the whole archive, and are no longer refused.
