@@ -296,7 +296,8 @@ TEST_F(Unpack, AHostileTarWritesNothingOutsideAndNothingIsOverwrittenUnasked) {
     EXPECT_EQ(slurp(out + top + "/abs"), ADATA);
     EXPECT_FALSE(exists(out + "/link"));
     EXPECT_NE(p.err.find("dropped"), std::string::npos) << p.err;
-    EXPECT_NE(p.err.find("link: not a regular file"), std::string::npos) << p.err;
+    EXPECT_NE(p.err.find("link: a symbolic link to " + top + ", outside the output directory: not extracted"),
+              std::string::npos) << p.err;
 
     // With no one to ask, a file on disk keeps its bytes.
     spit(out + "/evil", "mine");
