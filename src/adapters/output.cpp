@@ -70,8 +70,9 @@ std::vector<std::string> safeparts(const std::string& path, bool sjis, bool& dro
     if (i < path.size() && isdirsep(path[i])) dropped = true;
     std::string cur;
     auto flush = [&]() {
-        if (cur == "." || cur == "..") dropped = true;
-        else if (!cur.empty()) parts.push_back(cur);
+        // A "." part names where it is ("./a" is "a"): dropped unsaid.
+        if (cur == "..") dropped = true;
+        else if (!cur.empty() && cur != ".") parts.push_back(cur);
         cur.clear();
     };
     while (i < path.size()) {

@@ -11,8 +11,9 @@ namespace adapt {
 
 // A member's stored path split into the parts to write below the output
 // directory: "", "." and ".." parts and a root or drive are dropped, and
-// `dropped` says so. Shift_JIS-aware when `sjis` (a trail byte 0x5C is no
-// separator); both "\\" and "/" separate.
+// `dropped` says so for a ".." part, a root or a drive. Shift_JIS-aware
+// when `sjis` (a trail byte 0x5C is no separator); both "\\" and "/"
+// separate.
 std::vector<std::string> safeparts(const std::string& path, bool sjis, bool& dropped);
 
 // An argument that names an output directory: it ends in "/", "\\" or ":".

@@ -147,6 +147,8 @@ TEST_F(Unpack, EveryKindListsAndExtractsItsMembersByteForByte) {
         std::string out = top + "/out-" + k.archive;
         p = run({UNPACK, "x", arc, out + "/", " "}, top);
         EXPECT_EQ(p.code, 0) << p.err;
+        // A leading "./" names where it is: nothing to say about it.
+        EXPECT_EQ(p.err.find("dropped"), std::string::npos) << p.err;
         EXPECT_EQ(slurp(out + "/" + JP), JPDATA);
         EXPECT_EQ(slurp(out + "/" + DEEP), DEEPDATA);
         EXPECT_EQ(slurp(out + "/a.txt"), ADATA);
