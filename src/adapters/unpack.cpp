@@ -338,7 +338,8 @@ int list(const std::string& archive) {
         if (archive_entry_filetype(e) == AE_IFDIR) size = 0;
         std::string when = archive_entry_mtime_is_set(e) ? listtime(archive_entry_mtime(e)) : "";
         std::string name = shown(m.name);
-        if (archive_entry_filetype(e) == AE_IFDIR) name += "/";
+        // A directory ends in one "/", whether or not its stored path has it.
+        if (archive_entry_filetype(e) == AE_IFDIR && (name.empty() || name.back() != '/')) name += "/";
         else if (const char* l = archive_entry_symlink(e)) name += " -> " + shown(l);
         print(" %12llu  %-16s %s\n", size, when.c_str(), name.c_str());
         ++count;

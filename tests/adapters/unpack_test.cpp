@@ -122,6 +122,9 @@ TEST_F(Unpack, EveryKindListsAndExtractsItsMembersByteForByte) {
         Proc p = run({UNPACK, "-L", arc}, top);
         ASSERT_EQ(p.code, 0) << p.err;
         std::map<std::string, Listed> m = records(p.out);
+        // Directories end in one "/" in the listing.
+        Proc l = run({UNPACK, "l", arc}, top);
+        EXPECT_EQ(l.out.find("//"), std::string::npos) << l.out;
         // tar and cpio name the members "./a.txt"; CAB with backslashes.
         auto find = [&](const std::string& name) -> const Listed* {
             for (const auto& r : m) {
