@@ -141,6 +141,9 @@ std::string storable(const Name& n, struct stat& st) {
 }
 
 std::string sjisname(const std::string& file, const std::string& base) {
+    // A name that is Shift_JIS bytes on disk is stored as those bytes.
+    if (host::sjis_hostname(base)) return base;
+    if (!validutf8(base)) fail(shown(file) + ": the name is neither UTF-8 nor Shift_JIS: nothing stored");
     std::string raw = host::utf8_to_sjis(base, false);
     if (host::sjis_to_utf8(raw) != base || !validutf8(base))
         fail(shown(file) + ": Shift_JIS cannot hold this name: nothing stored");

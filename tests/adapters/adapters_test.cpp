@@ -677,6 +677,22 @@ TEST_F(Arc, ANameLongerThan83NeverReachesArc) {
     EXPECT_TRUE(exists(at("LONGFILENAME.TXT")));
 }
 
+// A file whose name on disk is Shift_JIS bytes goes in under those bytes
+// and comes back under its UTF-8 name; a name that is neither is refused
+// with that reason.
+TEST_F(Arc, AShiftJisNamedFileOnDiskIsStored) {
+    file(sjis("漢字.TXT"), "hyo\n");
+    Proc p = run({tool("PAK"), "a", at("t.arc"), at(sjis("漢字.TXT"))}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    p = run({tool("PKUNPAK"), "-n", at("t.arc"), at("o/"), " "}, dir);
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(slurp(at("o/漢字.TXT")), "hyo\n");
+    file("\x81\x7F.TXT", "odd\n");  // no character of either
+    p = run({tool("PAK"), "a", at("t.arc"), at("\x81\x7F.TXT")}, dir);
+    EXPECT_EQ(p.code, 1);
+    EXPECT_NE(p.err.find("neither UTF-8 nor Shift_JIS"), std::string::npos) << p.err;
+}
+
 // A new archive of every kind has a new file's mode: 0666 less the umask,
 // whatever the tool that wrote it gave it.
 TEST_F(Arc, NewArchivesOfEveryKindHaveANewFilesMode) {
