@@ -26,6 +26,9 @@ namespace adapt {
 
 namespace {
 
+// The largest new file written with no name until it is whole.
+constexpr uint64_t ANONYMOUS_MOST = 1 << 20;
+
 // The temporary file of the extraction under way, for the signal handler:
 // its name is written into the slot not in use and then made the one in
 // use, so the handler never reads a name half written.
@@ -483,6 +486,24 @@ int Output::begin(const std::vector<std::string>& parts, time_t mtime, uint64_t 
     static unsigned counter = 0;
     static long pid = static_cast<long>(getpid());
     int fd = -1;
+    // A small new file is made with no name at all and linked under its
+    // own when whole: one change to the directory, and nothing left by a
+    // kill. (Linked through /proc: linkat of a descriptor itself needs a
+    // privilege.)
+    static const bool procfd = access("/proc/self/fd", X_OK) == 0;
+    if (!replace && procfd && size && size <= ANONYMOUS_MOST) {
+        fd = openat(dfd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            dirfd_ = dfd;
+            fd_ = fd;
+            tmpname_.clear();
+            finalname_ = name;
+            replace_ = false;
+            mtime_ = mtime;
+            failed_ = false;
+            return fd;
+        }
+    }
     g_tmpdir = dfd;
     for (int tries = 0; tries < 100 && fd < 0; ++tries) {
         int slot = 1 - g_tmpslot;
@@ -534,17 +555,27 @@ bool Output::end(bool ok) {
         ts[0].tv_nsec = ts[1].tv_nsec = 0;
         futimens(fd_, ts);
     }
-    if (::close(fd_) != 0 && ok) {
+    // A file with no name is closed once linked.
+    int fd = fd_;
+    if (!tmpname_.empty() && ::close(fd) != 0 && ok) {
         say("cannot write " + shown(finalname_) + ": " + std::strerror(errno));
         ok = false;
     }
     fd_ = -1;
     if (ok) {
-        if (replace_) done = renameat(dirfd_, tmpname_.c_str(), dirfd_, finalname_.c_str()) == 0;
-        else done = placenew(dirfd_, tmpname_.c_str(), finalname_.c_str());
+        if (tmpname_.empty()) {
+            char self[40];
+            std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+            done = linkat(AT_FDCWD, self, dirfd_, finalname_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        } else if (replace_) {
+            done = renameat(dirfd_, tmpname_.c_str(), dirfd_, finalname_.c_str()) == 0;
+        } else {
+            done = placenew(dirfd_, tmpname_.c_str(), finalname_.c_str());
+        }
         if (!done) say(shown(finalname_) + ": cannot be put in place: " + std::strerror(errno));
     }
-    if (!done) unlinkat(dirfd_, tmpname_.c_str(), 0);
+    if (!tmpname_.empty() && !done) unlinkat(dirfd_, tmpname_.c_str(), 0);
+    if (tmpname_.empty()) ::close(fd);
     g_tmpdir = -1;
     if (ownsdir_) ::close(dirfd_);
     ownsdir_ = false;

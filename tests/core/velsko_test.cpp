@@ -422,6 +422,24 @@ TEST_F(Velsko, ALazyScanEndsAsAFullOne) {
     EXPECT_NE(shown[1][0].find("123456789321(32)"), std::string::npos) << shown[1][0];
 }
 
+// Keys typed at once on a long lazy list: a cursor key is answered while
+// sizes are still being read, and the marking after it waits for all of
+// them: its totals are a full scan's.
+TEST_F(Velsko, ACursorKeyGoesFirstAndAMarkAfterItWaitsForEverySize) {
+    files(5000);
+    dos.make_file('C', "ODD.TXT", std::string(777, 'x'));
+    dos.reach_value.entries = 6000;
+    std::vector<std::string> titles;
+    for (bool lazy : {false, true}) {
+        dos.reach_value.lazystat = lazy;
+        EXPECT_EQ(run("\x18W"), -4);
+        titles.push_back(title());
+        for (std::size_t i = 0; i < 5001; ++i) EXPECT_FALSE(filetable[i].pending) << filetable[i].name;
+    }
+    EXPECT_EQ(titles[1], titles[0]);
+    EXPECT_NE(titles[1].find("50777(5001)"), std::string::npos) << titles[1];
+}
+
 TEST_F(Velsko, StartUpRunsTheListAndEndsWithZero) {
     dos.make_file('C', "A.C");
     std::string prog = "C:\\VSK.EXE";

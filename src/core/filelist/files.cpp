@@ -14,6 +14,7 @@ std::vector<FileEntry> filetable(FILETABLE);
 bool listclipped = false;
 bool dirgone = false;
 static bool anypending = false;  // the table holds entries a lazy scan left pending
+static uint32_t statnext = 0;    // where completestat goes on
 
 // The current directory, when it can no longer be entered, is left for its
 // nearest parent that can (the root at last): the list never ends because
@@ -147,6 +148,7 @@ int path2f(uint32_t* filesnum, uint64_t* filessize, char* pattern, Settings* s) 
     // sorted by them, a scan leaves them for after the first page is drawn.
     bool lazy = reach().lazystat && !s->vertical && kindofsort != 4 && kindofsort != 5;
     anypending = false;
+    statnext = 0;
     if (lazy) dos::services->lazy_search(true);
     struct Lazy {
         bool on;
@@ -170,11 +172,16 @@ int path2f(uint32_t* filesnum, uint64_t* filessize, char* pattern, Settings* s) 
 
 bool statpending() { return anypending; }
 
-bool completestat(uint32_t filesnum, uint64_t* filessize) {
+bool completestat(uint32_t filesnum, uint64_t* filessize, bool (*stop)()) {
     if (!anypending) return false;
-    anypending = false;
-    uint64_t total = 0;
-    for (uint32_t i = 0; i < filesnum && i < filetable.size(); ++i) {
+    // Read in slices from where the last call stopped; `stop` is asked
+    // between them.
+    constexpr uint32_t SLICE = 2048;
+    for (uint32_t i = statnext; i < filesnum && i < filetable.size(); ++i) {
+        if (stop && i > statnext && (i - statnext) % SLICE == 0 && stop()) {
+            statnext = i;
+            return false;
+        }
         FileEntry& e = filetable[i];
         if (e.pending) {
             dos::FindRec rec;
@@ -187,6 +194,12 @@ bool completestat(uint32_t filesnum, uint64_t* filessize) {
             }
             e.pending = false;
         }
+    }
+    anypending = false;
+    statnext = 0;
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < filesnum && i < filetable.size(); ++i) {
+        const FileEntry& e = filetable[i];
         total = e.size > UINT64_MAX - total ? UINT64_MAX : total + e.size;
     }
     *filessize = total;
@@ -327,4 +340,5 @@ void reset_files() {
     listclipped = false;
     dirgone = false;
     anypending = false;
+    statnext = 0;
 }

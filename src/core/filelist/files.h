@@ -83,8 +83,10 @@ extern bool dirgone;
 void leavegone();
 
 // Fills in the entries a lazy scan left pending (none on DOS): their size,
-// date, time and read-only bit, and the byte total; true when any was.
-bool completestat(uint32_t filesnum, uint64_t* filessize);
+// date, time and read-only bit, and the byte total; true when they were
+// and are now all read. With `stop`, asked between slices, it returns
+// (false) as soon as stop says so, and a later call goes on from there.
+bool completestat(uint32_t filesnum, uint64_t* filessize, bool (*stop)() = nullptr);
 bool statpending();
 
 // A listing stopped at the table's limit: said as the platform wants it.

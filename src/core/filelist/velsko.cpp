@@ -115,16 +115,23 @@ static int rescan(ListView& v, char* pathbuf, Settings* s) {
 // first page is on the screen (the title drawn again only when the room it
 // keeps for the mark totals changed with them), and what the bottom line
 // has to say (the directory gone, the list cut, the terminal too small).
-static void beforekey(ListView& v, const char* pathbuf, uint8_t& dirty) {
-    if (statpending()) {
-        int room = markroom(v);
-        dos::services->con_flush();
-        completestat(v.filesnum, &v.filessize);
-        if (markroom(v) != room) {
-            locate(1, 1);
-            titleline(v, pathbuf);
-        }
+static bool keywaiting() { return dos::services->con_status(); }
+
+// The sizes and dates still pending read (while no key is typed, when
+// `untilkey`); the title drawn again once they are all in, when the room
+// it keeps for the mark totals changed with them.
+static void readpending(ListView& v, const char* pathbuf, bool untilkey) {
+    int room = markroom(v);
+    dos::services->con_flush();
+    if (completestat(v.filesnum, &v.filessize, untilkey ? keywaiting : nullptr) && markroom(v) != room) {
+        locate(1, 1);
+        titleline(v, pathbuf);
     }
+}
+
+static void beforekey(ListView& v, const char* pathbuf, uint8_t& dirty) {
+    // Read between keys: a key typed meanwhile is answered first.
+    if (statpending()) readpending(v, pathbuf, true);
     if (dirgone) {
         dirgone = false;
         clrbtmline("\x1b[0m");
@@ -264,6 +271,10 @@ int velsko(uint32_t filesnum, uint64_t filessize, char* pathbuf, const UserCmds 
         beforekey(v, pathbuf, dirty);
         uint16_t key = static_cast<uint16_t>(asciiupper(Getch(true)));
         if (key == KEY_MOUSE) key = pointer(v, mousenow);
+        // Only a cursor key goes on without them: every other command
+        // (a sort, a mark and its totals, a page, the one-entry rows)
+        // has the sizes and dates read first.
+        if (statpending() && !cursorkey(key)) readpending(v, pathbuf, false);
         ListCmd cmd = listcommand(key);
         FileEntry* dp = curentry(v);
         if (dirty) keyline(dirty);
