@@ -2,8 +2,8 @@
 # Every ratio of the adapters and of the list to their peers, measured in
 # one run: extraction against lhasa, unzip, bsdtar and arc (adapter_bench),
 # LHA a against jlha (pack_bench), the list against `ls -f` and the first
-# key at a million entries (floor_bench). Builds first. Arguments go to
-# none; ROUNDS sets the rounds of each (default 7).
+# key at a million entries (floor_bench). Builds first; ROUNDS sets the
+# rounds of each (default 7).
 set -e
 cd "$(dirname "$0")/.."
 cmake --build build -j8 --target adapter_bench pack_bench floor_bench >/dev/null
