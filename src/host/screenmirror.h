@@ -120,6 +120,9 @@ private:
     std::size_t undrawn_ = 0;
     void mark_drawn(int row, int from, int to);
 
+    // Kinds of SGR parameter: a later one of the same kind replaces an earlier.
+    enum Kind { INTENSITY = 1, ITALIC = 3, UNDERLINE = 4, BLINK = 5, REVERSE = 7, HIDDEN = 8, STRIKE = 9, FG = 30,
+                BG = 40, OTHER = 1000 };
     // The attribute state: one parameter text per kind (intensity, reverse,
     // foreground, ...), and every state met so far, once.
     std::map<int, std::string> sgr_;  // the state being changed by one sequence
@@ -158,6 +161,11 @@ private:
     void reach(int row, int col, View& v, std::string& out) const;
     void draw_cells(int row, int from, int to, View& v, std::string& out) const;
     void draw_row(int row, const std::vector<char>& changed, int from, int to, View& v, std::string& out) const;
+    // The steps of draw_changes.
+    void restart(View& v, std::string& out) const;
+    void join_changes(int row, const std::vector<Cell>& grid, std::vector<char>& changed,
+                      std::vector<char>& kind) const;
+    void draw_changed_row(int row, const std::vector<char>& changed, View& v, std::string& out) const;
 };
 
 }  // namespace host
