@@ -99,6 +99,65 @@ bool askkind(const char* archive, int named, int chosen) {
     return k == 'Y' || k == 'y' || k == '\r' || k == ' ';
 }
 
+// One of the packing keys: LHA's command and switches; PKZIP's switches
+// for the same job (-a add, -u update, -mu move, -rp the tree with paths,
+// -e0 stored).
+struct PackRow {
+    KeySlot slot;
+    const char* command;
+    const char* switches;
+    bool resp;
+    const char* zip[2];
+};
+
+// An archive of a kind read only here (by its name, or by its bytes when
+// it exists) is never packed into: the archiver would write its own kind
+// under that name. True, once the bottom line has said so, for such a one.
+bool readonlytarget(const char* archive) {
+    int t = arctype_of(archive);
+    if (readonlykind(archiver_for_arctype(t))) {
+        clrbtmline();
+        putstr(kindname(archiver_for_arctype(t)));
+        putstr(" archives are read-only here: pack into LZH, ZIP or ARC");
+        bell();
+        hitanykey();
+        return true;
+    }
+    return false;
+}
+
+// Runs the pack with the archiver chosen (LHA with `k`'s options, PKZIP or
+// PAK), naming the marked files in a response file where the key takes one.
+int packmarked(const PackRow& row, const ArcKind* k, bool zip, bool pak, bool trees, const char* archive,
+               uint32_t filesnum) {
+    char resp[PATHBUF] = "";
+    if (row.resp && !mkresp(resp, nullptr, filesnum)) {
+        if (takeworkdirmsg()) Getch();  // the reason stays until a key
+        return 1;
+    }
+    if (row.resp) holdfile(resp + 1);
+    if (zip) {
+        std::vector<dos::CmdLine> args;
+        for (const char* sw : row.zip)
+            if (sw) args.push_back(word(sw));
+        if (trees) args.push_back(word("-rp"));
+        args.push_back(namearg(archive));
+        if (row.resp) args.push_back(namesarg(resp));
+        runtool(TOOL_PKZIP, args);
+    } else if (pak) {
+        runtool(TOOL_PAK, {word(row.command), namearg(archive), namesarg(resp)});
+    } else {
+        const std::string switches = trees ? std::string("-r2x1") + (row.switches + 1) : row.switches;
+        runtool(TOOL_LHA,
+                {word(row.command), word(k->packopt), word(switches.c_str()), namearg(archive),
+                 row.resp ? namesarg(resp) : word("")},
+                true);
+    }
+    if (row.resp) dropfile(resp + 1);
+    hitanykey();
+    return 0;
+}
+
 }  // namespace
 
 char* respname(char* buf) { return freename(buf, 0) < 0 ? nullptr : buf; }
@@ -183,22 +242,13 @@ int arcextract(const char* archive, const char* names, uint8_t key, uint8_t kind
 }
 
 int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
-    // LHA's command and switches; PKZIP's switches for the same job (-a
-    // add, -u update, -mu move, -rp the tree with paths, -e0 stored).
-    struct Row {
-        KeySlot slot;
-        const char* command;
-        const char* switches;
-        bool resp;
-        const char* zip[2];
-    };
-    static const Row rows[] = {
+    static const PackRow rows[] = {
         {K_PACK_A, "a", "-a+", true, {"-a", nullptr}},       {K_PACK_U, "u", "-a+", true, {"-u", nullptr}},
         {K_PACK_M, "m", "-a+", true, {"-mu", nullptr}},      {K_PACK_T, "m", "-r2x1a+", false, {"-mu", "-rp"}},
         {K_PACK_B, "u", "-r2x1a+", false, {"-u", "-rp"}},    {K_PACK_Z, "u", "-z1a+", true, {"-u", "-e0"}},
     };
-    const Row* row = nullptr;
-    for (const Row& r : rows)
+    const PackRow* row = nullptr;
+    for (const PackRow& r : rows)
         if (keytab[r.slot] == key) row = &r;
     if (!row) return 1;
 
@@ -257,47 +307,12 @@ int arcpack(uint8_t key, uint8_t kind, uint32_t filesnum) {
         choose(named);
         if (pakrefuses()) return 0;
     }
-    // An archive of a kind read only here (by its name, or by its bytes
-    // when it exists) is never packed into: the archiver would write its
-    // own kind under that name.
-    if (int t = arctype_of(archive); readonlykind(archiver_for_arctype(t))) {
-        clrbtmline();
-        putstr(kindname(archiver_for_arctype(t)));
-        putstr(" archives are read-only here: pack into LZH, ZIP or ARC");
-        bell();
-        hitanykey();
-        return 0;
-    }
+    if (readonlytarget(archive)) return 0;
     if (form == PACK_NONE) {
         hitanykey();
         return 0;
     }
-    char resp[PATHBUF] = "";
-    if (row->resp && !mkresp(resp, nullptr, filesnum)) {
-        if (takeworkdirmsg()) Getch();  // the reason stays until a key
-        return 1;
-    }
-    if (row->resp) holdfile(resp + 1);
-    if (zip) {
-        std::vector<dos::CmdLine> args;
-        for (const char* sw : row->zip)
-            if (sw) args.push_back(word(sw));
-        if (trees) args.push_back(word("-rp"));
-        args.push_back(namearg(archive));
-        if (row->resp) args.push_back(namesarg(resp));
-        runtool(TOOL_PKZIP, args);
-    } else if (pak) {
-        runtool(TOOL_PAK, {word(row->command), namearg(archive), namesarg(resp)});
-    } else {
-        const std::string switches = trees ? std::string("-r2x1") + (row->switches + 1) : row->switches;
-        runtool(TOOL_LHA,
-                {word(row->command), word(k->packopt), word(switches.c_str()), namearg(archive),
-                 row->resp ? namesarg(resp) : word("")},
-                true);
-    }
-    if (row->resp) dropfile(resp + 1);
-    hitanykey();
-    return 0;
+    return packmarked(*row, k, zip, pak, trees, archive, filesnum);
 }
 
 void arclist(const char* archive, uint8_t kind) {
