@@ -33,6 +33,24 @@ int tilde_scan(int n, int mod) {
     }
 }
 
+// The scan code of CSI n ~ or CSI n ; modifier ~, from its parameters. A
+// number past any key's is no key: it stops growing there, never wrapping
+// round to a key's number.
+int tilde_key(const std::string& params) {
+    int n = 0, mod = 0;
+    bool second = false;
+    for (char p : params) {
+        if (p == ';') {
+            if (second) break;
+            second = true;
+            continue;
+        }
+        int& v = second ? mod : n;
+        if (p >= '0' && p <= '9') v = v < 10000 ? v * 10 + (p - '0') : 10000;
+    }
+    return tilde_scan(n, mod);
+}
+
 // The same for the keys sent as CSI letter or SS3 letter (the arrows,
 // Home and End).
 int letter_scan(char c) {
@@ -49,6 +67,69 @@ int letter_scan(char c) {
 
 }  // namespace
 
+// An escape at raw[i] and what follows it: a key's sequence, a mouse
+// report, or the escape key alone; i goes past what was taken. False,
+// with i where it was, when the sequence may not be complete yet.
+bool KeyDecoder::escape(const std::string& raw, std::size_t& i, std::deque<uint8_t>& keys, bool final) {
+    if (i + 1 >= raw.size()) {
+        if (!final) return false;
+        keys.push_back(0x1B);
+        ++i;
+        return true;
+    }
+    char k = raw[i + 1];
+    if (k == '[' && i + 2 < raw.size() && raw[i + 2] == '[') {
+        // The Linux console's F1 to F5, ESC [ [ A to ESC [ [ E:
+        // F5 kept, the others dropped.
+        if (i + 3 >= raw.size()) {
+            if (!final) return false;
+            keys.push_back(0x1B);
+            ++i;
+            return true;
+        }
+        if (raw[i + 3] == 'E') {
+            keys.push_back(0x00);
+            keys.push_back(0x3F);
+        }
+        i += 4;
+        return true;
+    }
+    if (k == '[' || k == 'O') {
+        // Parameters, then one final byte.
+        std::size_t j = i + 2;
+        while (j < raw.size() && static_cast<uint8_t>(raw[j]) >= 0x20 && static_cast<uint8_t>(raw[j]) < 0x40) ++j;
+        if (j >= raw.size()) {
+            if (!final) return false;
+            // An unfinished sequence: the escape alone, the rest as typed.
+            keys.push_back(0x1B);
+            ++i;
+            return true;
+        }
+        char f = raw[j];
+        std::string params = raw.substr(i + 2, j - i - 2);
+        if (k == '[' && !params.empty() && params[0] == '<' && (f == 'M' || f == 'm')) {
+            mouse(params, f, keys);
+            i = j + 1;
+            return true;
+        }
+        int scan = 0;
+        if (f == '~') {
+            scan = tilde_key(params);
+        } else {
+            scan = letter_scan(f);
+        }
+        if (scan) {
+            keys.push_back(0x00);
+            keys.push_back(static_cast<uint8_t>(scan));
+        }
+        i = j + 1;  // an unknown sequence is dropped
+        return true;
+    }
+    keys.push_back(0x1B);
+    ++i;
+    return true;
+}
+
 KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& keys, bool final, Event& ev) {
     ev = NONE;
     std::size_t i = 0;
@@ -60,75 +141,7 @@ KeyDecoder::Result KeyDecoder::decode(std::string& raw, std::deque<uint8_t>& key
             return DONE;
         }
         if (c == 0x1B) {
-            if (i + 1 >= raw.size()) {
-                if (!final) break;
-                keys.push_back(0x1B);
-                ++i;
-                continue;
-            }
-            char k = raw[i + 1];
-            if (k == '[' && i + 2 < raw.size() && raw[i + 2] == '[') {
-                // The Linux console's F1 to F5, ESC [ [ A to ESC [ [ E:
-                // F5 kept, the others dropped.
-                if (i + 3 >= raw.size()) {
-                    if (!final) break;
-                    keys.push_back(0x1B);
-                    ++i;
-                    continue;
-                }
-                if (raw[i + 3] == 'E') {
-                    keys.push_back(0x00);
-                    keys.push_back(0x3F);
-                }
-                i += 4;
-                continue;
-            }
-            if (k == '[' || k == 'O') {
-                // Parameters, then one final byte.
-                std::size_t j = i + 2;
-                while (j < raw.size() && static_cast<uint8_t>(raw[j]) >= 0x20 && static_cast<uint8_t>(raw[j]) < 0x40) ++j;
-                if (j >= raw.size()) {
-                    if (!final) break;
-                    // An unfinished sequence: the escape alone, the rest as typed.
-                    keys.push_back(0x1B);
-                    ++i;
-                    continue;
-                }
-                char f = raw[j];
-                std::string params = raw.substr(i + 2, j - i - 2);
-                if (k == '[' && !params.empty() && params[0] == '<' && (f == 'M' || f == 'm')) {
-                    mouse(params, f, keys);
-                    i = j + 1;
-                    continue;
-                }
-                int scan = 0;
-                if (f == '~') {
-                    // A number past any key's is no key: it stops growing
-                    // there, never wrapping round to a key's number.
-                    int n = 0, mod = 0;
-                    bool second = false;
-                    for (char p : params) {
-                        if (p == ';') {
-                            if (second) break;
-                            second = true;
-                            continue;
-                        }
-                        int& v = second ? mod : n;
-                        if (p >= '0' && p <= '9') v = v < 10000 ? v * 10 + (p - '0') : 10000;
-                    }
-                    scan = tilde_scan(n, mod);
-                } else {
-                    scan = letter_scan(f);
-                }
-                if (scan) {
-                    keys.push_back(0x00);
-                    keys.push_back(static_cast<uint8_t>(scan));
-                }
-                i = j + 1;  // an unknown sequence is dropped
-                continue;
-            }
-            keys.push_back(0x1B);
-            ++i;
+            if (!escape(raw, i, keys, final)) break;
             continue;
         }
         if (c == 0x7F) {

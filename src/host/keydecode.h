@@ -37,6 +37,7 @@ public:
 
 private:
     void mouse(const std::string& params, char final, std::deque<uint8_t>& keys);
+    bool escape(const std::string& raw, std::size_t& i, std::deque<uint8_t>& keys, bool final);
     std::chrono::steady_clock::time_point last_click_{};
     int last_row_ = 0, last_col_ = 0;
     bool last_single_ = false;  // the last press was a click, not the second of a double
