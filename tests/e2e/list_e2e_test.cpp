@@ -315,6 +315,13 @@ TEST(ListE2E, TheWildcardPromptTakesALongPathAndKeysSayWhyTheyCannotAct) {
         run.send(c.keys);
         EXPECT_TRUE(run.wait_for([&](const sim::VScreen& s) { return s.row_text(24).find(c.says) == 0; }))
             << c.says << "\n" << run.screen.dump();
+        // The archiver's name stays at the end of the line, however long
+        // the answer typed was.
+        EXPECT_TRUE(run.wait_for([](const sim::VScreen& s) {
+            std::string row = s.row_text(24);
+            row.erase(row.find_last_not_of(' ') + 1);
+            return row.size() >= 4 && row.compare(row.size() - 4, 4, " LHA") == 0;
+        })) << c.says << "\n" << run.screen.dump();
         EXPECT_TRUE(run.wait_text("その4番目です\\*.*  1files.")) << run.screen.dump();
         run.send("\x1b[A");  // any key: the key line again
         EXPECT_TRUE(run.wait_for([](const sim::VScreen& s) { return s.row_text(24).find("AU圧縮") == 0; }));

@@ -152,6 +152,9 @@ static bool wildcmd(ListView& v, char* pathbuf, Settings* s, uint8_t& dirty) {
     int r = askwild(&v.filesnum, &v.filessize, pathbuf, s);
     if (r == 1) return true;
     if (r == 2) {
+        // The answer typed may have run over the archiver's name: drawn
+        // again beside the message.
+        putarcname(s->archiver);
         v = before;
         allmarked = all;
         dirty = 1;
