@@ -356,6 +356,39 @@ TEST_F(Velsko, KeysThatCannotActSayWhy) {
     EXPECT_EQ(dos.screen.row_text(24).find("AU"), 0u) << dos.screen.row_text(24);
 }
 
+// RET on a directory that cannot be entered (here: gone since the list
+// was read): the list is read again, and where the platform says why, a
+// line says so.
+TEST_F(Velsko, ADirectoryThatCannotBeEnteredSaysSo) {
+    settings.showdir = 1;
+    kindofsort = 1;  // A.TXT, then GONE
+    for (bool why : {false, true}) {
+        dos.make_file('C', "A.TXT", "x");
+        dos.make_dir('C', "GONE");
+        dos.reach_value.saywhy = why;
+        chgdir("C:\\");
+        std::strcpy(pathbuf, "*.*");
+        uint32_t n = 0;
+        uint64_t total = 0;
+        ASSERT_EQ(path2f(&n, &total, pathbuf, &settings), 0);
+        std::filesystem::remove(dos.root('C') + "/GONE");
+        dos.keys(std::string("\0\x4D", 2) + "\r");
+        UserCmds userpr{};
+        allmarked = 0;
+        int code = 0;
+        try {
+            code = velsko(n, total, pathbuf, userpr, &settings);
+        } catch (const sim::SimExit& e) {
+            code = -e.code;
+        }
+        EXPECT_EQ(code, -4) << why;
+        std::string bottom = dos.screen.row_text(24);
+        EXPECT_EQ(bottom.find(why ? "cannot open the directory: GONE" : "AU"), 0u) << bottom;
+        EXPECT_EQ(dos.screen.text(24, 74, 3), "LHA");
+        EXPECT_NE(title().find("C:\\*.*  1files."), std::string::npos) << title();
+    }
+}
+
 TEST_F(Velsko, NothingLeftToListEndsTheLoop) {
     dos.make_file('C', "A.C");
     // Drive D: is an empty root: neither the answer nor the old pattern finds anything.

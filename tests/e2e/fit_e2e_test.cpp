@@ -141,6 +141,7 @@ TEST(FitE2E, ReturnOnAnUnreadableDirectoryListsTheOldOneAgain) {
     ASSERT_TRUE(run.wait_for([](const sim::VScreen& s) { return cursor_at(s, 1, 1); })) << run.screen.dump();
     EXPECT_NE(run.screen.row_text(1).find("4files."), std::string::npos) << run.screen.row_text(1);
     EXPECT_EQ(run.screen.text(2, 34, 8), "A.TXT   ");
+    EXPECT_TRUE(run.wait_text("cannot open the directory: LOCKED")) << run.screen.dump();
     run.send("\x1b[D");
     ASSERT_TRUE(run.wait_for([](const sim::VScreen& s) { return cursor_at(s, 1, 4); }));
     run.send("q");

@@ -56,7 +56,7 @@ static const Msg TOOMANY = MSG("ファイルがおおすぎますぅ");
 
 void setdrive(char letter) { dos::services->select_drive(letter - 'A'); }
 
-void chgdir(const char* path) { dos::services->change_dir(path); }
+bool chgdir(const char* path) { return dos::services->change_dir(path) == 0; }
 
 int getdrive() { return dos::services->current_drive(); }
 

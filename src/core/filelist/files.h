@@ -97,7 +97,7 @@ int findfiles(uint32_t* filesnum, uint64_t* filessize, std::size_t* next, const 
               uint8_t takedirs);
 
 void setdrive(char letter);
-void chgdir(const char* path);
+bool chgdir(const char* path);  // true when it is now the current directory
 int getdrive();
 void getcurdir(int drive, char* buf);  // buf: at least STARTDIR bytes
 // The same directory whole, however deep: what the title shows.

@@ -186,12 +186,15 @@ static int openentry(ListView& v, FileEntry* dp, char* pathbuf, const UserCmds u
         std::string to = wholename(*dp);
         if (to == "..") back.name = lastpart(wholecurdir(0));
         else if (to == ".") back = placeof(v);
-        chgdir(to.c_str());
+        const bool entered = chgdir(to.c_str());
         resetview(v);
         if (rescan(v, pathbuf, s)) return 1;
         if (!back.name.empty()) keepplace(v, back);
         putarcname(s->archiver);
         redraw(v, pathbuf);
+        // One that may not be entered: the list read again, and a line
+        // saying so until the next key.
+        if (!entered) saywhy(dirty, "cannot open the directory: ", to.c_str());
         return GO_ON;
     }
     // The whole name: the browser refills the table, and the shown name
