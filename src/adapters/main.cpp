@@ -49,6 +49,11 @@ int main(int argc, char** argv) {
     // The local time zone named once: without TZ the C library reads the
     // zone file again at every time converted (a stat a member).
     if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
+    // Past a file size limit (ulimit -f) a write fails with EFBIG instead
+    // of ending this program half-way: the archive stays as it was, the
+    // work files go, and the failed write is said. The tools it starts get
+    // the default back (runtool, execute).
+    signal(SIGXFSZ, SIG_IGN);
     for (const Entry& e : ENTRIES)
         if (up == e.name) return e.run(argc, argv);
     adapt::fail("started as " + adapt::shown(self) + ": not one of " ADAPTER_WORDS_TEXT);

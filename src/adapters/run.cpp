@@ -151,6 +151,7 @@ int runtool(const std::vector<std::string>& argv, const std::string& cwd, const 
     pid_t pid = fork();
     if (pid == 0) {
         for (int s : END_SIGNALS) signal(s, SIG_DFL);
+        signal(SIGXFSZ, SIG_DFL);
         sigprocmask(SIG_SETMASK, &old, nullptr);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
         applylimits();

@@ -38,6 +38,7 @@ std::string asname(const std::string& a) {
     std::vector<char*> av;
     for (std::string& a : argv) av.push_back(&a[0]);
     av.push_back(nullptr);
+    signal(SIGXFSZ, SIG_DFL);
     execv(av[0], av.data());
     fail("cannot start " + shown(argv[0]) + ": " + std::strerror(errno));
 }

@@ -628,7 +628,7 @@ TEST_F(Extract, LhaDeleteSaysDeletedOnlyOnceItIs) {
     std::string big(20000, 'b');
     spit(at("d.lzh"), lzh0("A.TXT", "a") + lzh0("BIG.TXT", big) + lzh0("C.TXT", "c") + '\0');
     std::string before = slurp(at("d.lzh"));
-    std::string cmd = "ulimit -f 8; trap '' XFSZ; exec '" + tool("LHA") + "' d '" + at("d.lzh") + "' A.TXT";
+    std::string cmd = "ulimit -f 8; exec '" + tool("LHA") + "' d '" + at("d.lzh") + "' A.TXT";
     Proc p = run({"/bin/sh", "-c", cmd}, dir);
     EXPECT_EQ(p.code, 1) << p.err;
     EXPECT_EQ(p.out.find("deleted"), std::string::npos) << p.out;

@@ -393,10 +393,14 @@ TEST_F(Pack, TooLargeAndFailedWritesAreSaidAndChangeNothing) {
     file("big.bin", big);
     ASSERT_EQ(run({tool("LHA"), "a", "-z1", at("t.lzh"), "big.bin"}, dir).code, 0);
     std::string lzh = slurp(at("t.lzh"));
-    // Files of at most 100 KiB: a larger write fails with EFBIG.
+    // Files of at most 100 KiB, as `ulimit -f` in a shell sets it: a larger
+    // write fails (the adapter takes no SIGXFSZ) and is said; no work file
+    // of the adapter's stays.
     auto limited = [&](std::vector<std::string> argv) {
-        argv.insert(argv.begin(), {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 200; exec \"$0\" \"$@\""});
-        return run(argv, dir);
+        argv.insert(argv.begin(), {"/bin/sh", "-c", "ulimit -f 200; exec \"$0\" \"$@\""});
+        Proc r = run(argv, dir);
+        EXPECT_EQ(system(("test -z \"$(ls -A '" + dir + "' | grep '^\\.vsk-')\"").c_str()), 0) << argv[3];
+        return r;
     };
     p = limited({tool("LHA"), "a", at("t.lzh"), "small.txt"});
     EXPECT_EQ(p.code, 1);
