@@ -386,7 +386,8 @@ std::vector<Source> sources(const Files& fs, const PackOpts& o, bool exists, con
         // An LZH header holds a member's size in 32 bits: a larger file
         // would go in cut, and a move would then lose it.
         if (static_cast<uint64_t>(s.st.st_size) > 0xFFFFFFFFull) {
-            say(shown(f) + ": larger than 4 GiB, more than an LZH archive holds: nothing packed");
+            say(shown(f) + ": " + std::to_string(s.st.st_size) +
+                " bytes, more than the 4294967295 an LZH member holds: nothing packed");
             refused = true;
             continue;
         }
@@ -488,7 +489,7 @@ void packfresh(const std::vector<Source>& todo, const std::string& fresh, const 
         if (r == Packing::toolong) fail(shown(s.path) + ": the path is too long for an LZH header: nothing packed");
         if (r == Packing::changed) fail(shown(s.path) + ": changed while it was packed: nothing packed");
         if (r == Packing::toolarge)
-            fail(shown(s.path) + ": larger than 4 GiB, more than an LZH archive holds: nothing packed");
+            fail(shown(s.path) + ": 4 GiB or larger, more than an LZH member holds: nothing packed");
     }
     if (!w.flush()) errno = w.error();
     if (!w.ok() || ::close(fd) != 0)

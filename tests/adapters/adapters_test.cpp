@@ -334,14 +334,15 @@ TEST_F(Lzh, AnotherDriveIsRefusedForTheOutputOrTheArchiveAndNothingIsMade) {
 }
 
 TEST_F(Lzh, AFileLargerThanAnLzhHeaderHoldsIsRefusedAndNotMoved) {
-    // Sparse: 4 GiB and one byte, never read, since it is refused first.
+    // Sparse: exactly 4 GiB, one byte more than 32 bits hold, never read,
+    // since it is refused first.
     file("huge.bin", "");
-    ASSERT_EQ(truncate(at("huge.bin").c_str(), 0x100000001LL), 0);
+    ASSERT_EQ(truncate(at("huge.bin").c_str(), 0x100000000LL), 0);
     make({"lha", "a1y", "t.lzh", SHOW}, {"LC_ALL=C.UTF-8"});
     std::string before = slurp(at("t.lzh"));
     Proc p = run({tool("LHA"), "m", "", "-a+", at("t.lzh"), resp(top, {"huge.bin", JP})}, dir);
     EXPECT_NE(p.code, 0);
-    EXPECT_NE(p.err.find("huge.bin: larger than 4 GiB"), std::string::npos) << p.err;
+    EXPECT_NE(p.err.find("huge.bin: 4294967296 bytes, more than the 4294967295 an LZH member holds"), std::string::npos) << p.err;
     EXPECT_EQ(slurp(at("t.lzh")), before);
     EXPECT_TRUE(exists(at("huge.bin")));
     EXPECT_EQ(slurp(at(JP)), JPDATA);
