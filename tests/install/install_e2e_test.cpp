@@ -83,7 +83,7 @@ TEST(Install, TheInstalledProgramFindsItsAdaptersAndItsManualPages) {
     ASSERT_NE(log.find("rc=0"), std::string::npos) << log;
     for (const char* f : {"bin/vsk", "bin/vskls", "libexec/velsko/LHA", "libexec/velsko/PKUNZIP",
                           "share/man/man1/vsk.1.gz", "share/man/man1/vskls.1.gz", "share/doc/velsko/examples/vsk.cfg",
-                          "share/doc/velsko/copyright"})
+                          "share/doc/velsko/copyright", "share/locale/en/LC_MESSAGES/velsko.mo"})
         EXPECT_TRUE(std::filesystem::exists(prefix + "/" + f)) << f;
 
     // Started from elsewhere, with no build tree in sight: the adapters
@@ -95,6 +95,10 @@ TEST(Install, TheInstalledProgramFindsItsAdaptersAndItsManualPages) {
     }
     EXPECT_EQ(slurp(out + "/README.TXT"), "read me\n");
     EXPECT_NE(e2e::shell("cd / && '" + prefix + "/bin/vskls' '" + t.path + "/cwd/SRC.ZIP'").find("src/main.c"),
+              std::string::npos);
+
+    // The English catalog comes from the installed share/locale.
+    EXPECT_NE(e2e::shell("cd / && LANG=en_US.UTF-8 '" + prefix + "/bin/vsk' --help").find("usage   : VSK"),
               std::string::npos);
 
     // The manual pages render.
