@@ -58,6 +58,16 @@ public:
     dos::Reach reach_value;
     dos::Reach reach() override { return reach_value; }
     std::map<std::string, std::string> env;
+    // The texts in another language, by their UTF-8 originals, in the
+    // program's bytes; none: the originals are shown. And the language the
+    // configuration file named.
+    std::map<std::string, std::string> translations;
+    std::string language_named;
+    const char* translate(const char* original) override {
+        auto it = translations.find(original);
+        return it == translations.end() ? nullptr : it->second.c_str();
+    }
+    void language(const char* name) override { language_named = name; }
     std::vector<ProgramRun> programs;
     std::vector<dos::CmdLine> commands;
     int flush_inputs = 0;

@@ -3,6 +3,7 @@
 // what it covers (blank the area, frame, title, contents, then a key);
 // the calling loop redraws the list afterwards. The panels keep no state;
 // sortpanel changes kindofsort and revsort and reorders the file table.
+#include <cstring>
 #include <iterator>
 
 #include "../../dos/dos.h"
@@ -131,17 +132,27 @@ constexpr int SORTKINDS = static_cast<int>(std::size(sortitems));
 static_assert(SORTKINDS == 7, "seven sort kinds");
 constexpr int REVERSEITEM = SORTKINDS;  // the cursor position of the reverse switch
 
+// A text in the user's language, as wide as the original at least: a
+// shorter translation is filled with blanks, so that a cursor bar or a
+// switch word covers the same cells in every language. Shift_JIS bytes
+// are cells (a double-byte character is two cells wide).
+void putwide(const Msg& m) {
+    const char* t = tr(m);
+    putstr(t);
+    for (std::size_t n = std::strlen(t), w = std::strlen(m.sjis); n < w; ++n) putbyte(' ');
+}
+
 void drawsortitems(int cursor) {
     for (int k = 0; k < SORTKINDS; ++k) {
         locate(R(11 + k), C(25));
         if (k == cursor) setcolor(ColorTable[SORTCURSORCOLOR]);
-        putstr(tr(sortitems[k]));
+        putwide(sortitems[k]);
         putstr("\x1b[0m");
     }
     locate(R(19), C(25));
     if (cursor == REVERSEITEM) setcolor(ColorTable[SORTREVERSE]);
-    putstr(TR("逆方向にソート"));
-    putstr(revsort ? TR(" する  ") : TR(" しない"));
+    putwide(MSG("逆方向にソート"));
+    putwide(revsort ? MSG(" する  ") : MSG(" しない"));
     putstr("\x1b[0m");
 }
 
