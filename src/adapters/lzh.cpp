@@ -492,18 +492,28 @@ int remove_members(const std::string& archive, const std::vector<Name>& names) {
         for (const std::string& d : deleted) print("deleted %s\n", shown(host::sjis_to_utf8(d)).c_str());
         std::fflush(stdout);
     };
-    bool ok = walk(archive, [&](Member& m, LHAReader*) {
-        if (taken(w, m.whole)) {
-            if (m.start > at) pieces.push_back(Piece{archive, at, m.start});
-            at = m.end;
-            deleted.push_back(m.whole);
-            ++gone;
-        } else {
-            ++kept;
-        }
-        return true;
-    });
-    if (!ok) return 1;
+    // The members the extraction finds (behind any maker's stub too).
+    int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        say("cannot open " + shown(archive) + ": " + std::strerror(errno));
+        return 1;
+    }
+    FdSource src(fd);
+    lzh_walk(
+        src,
+        [&](const LzhHeader& h) {
+            if (taken(w, h.whole)) {
+                if (h.start > at) pieces.push_back(Piece{archive, at, h.start});
+                at = h.data + h.packed;
+                deleted.push_back(h.whole);
+                ++gone;
+            } else {
+                ++kept;
+            }
+            return true;
+        },
+        true, true);
+    ::close(fd);
     bool missing = unmatched(w);
     if (!gone) return 1;
     uint64_t size = filesize(archive);

@@ -95,3 +95,14 @@ TEST_F(LzhMakers, MembersAreListedAndExtractedAsLhasaDoes) {
         EXPECT_EQ(mtime(ref + "/" + lower), mtime(out + "/" + c.name)) << c.what;
     }
 }
+
+// A delete behind another maker's stub takes the member's bytes only: the
+// stub and the other members stay as they were.
+TEST_F(LzhMakers, DeletingBehindAStubKeepsEverythingElse) {
+    const std::string head = stub(6000), a = lzh1("A.TXT", "aaa"), b = lzh3("B.TXT", "", "bb");
+    spit(at("s.lzh"), head + a + b + '\0');
+    Proc d = run({tool("LHA"), "d", at("s.lzh"), "B.TXT"}, dir);
+    EXPECT_EQ(d.code, 0) << d.err;
+    EXPECT_EQ(d.out, "deleted B.TXT\n");
+    EXPECT_EQ(slurp(at("s.lzh")), head + a + '\0');
+}
