@@ -40,3 +40,9 @@ foreach(po ${VSK_PO_FILES})
   get_filename_component(lang ${po} NAME_WE)
   add_test(NAME catalog_${lang}_complete COMMAND ${MSGCMP} ${po} ${VSK_POT})
 endforeach()
+
+# Every Japanese text of the sources goes through the catalog: a string
+# literal holding non-ASCII bytes outside TR() and MSG() is named.
+add_test(NAME catalog_every_text_marked
+  COMMAND sh -c "! grep -rnP '\"[^\"]*[^\\x00-\\x7F][^\"]*\"' src | grep -vP '^[^:]+:[0-9]+:\\s*//' | grep -v 'TR(\\|MSG('"
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
