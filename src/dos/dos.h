@@ -410,6 +410,14 @@ public:
     }
     // Removes a directory that work_space gave, with everything in it.
     virtual void drop_space(const char* dir) { (void)dir; }
+    // A line that must stay in sight after the program ends: `text` and
+    // then the file `path` (DOS form) names. Where the screen goes with the
+    // program (an alternate screen), it is written again on the terminal's
+    // own screen at the end; the screen stays where nothing is to be done.
+    virtual void last_word(const char* text, const char* path) {
+        (void)text;
+        (void)path;
+    }
     // False where no program can be started from the directory `dir` (a
     // file system mounted noexec).
     virtual bool runs_programs(const char* dir) {

@@ -84,6 +84,12 @@ void LinuxDos::std_err(const char* bytes, std::size_t n) {
     write_all(2, sjis_to_utf8(std::string(bytes, n)));
 }
 
+void LinuxDos::last_word(const char* text, const char* path) {
+    std::string where;
+    if (!to_host(path, where)) where = sjis_to_utf8(path);
+    last_words_ += sjis_to_utf8(text) + where + "\n";
+}
+
 bool LinuxDos::getenv(const char* name, std::string& out) {
     const char* v = ::getenv(name);
     // The work directory: Linux names it TMPDIR; with neither set and a
@@ -145,6 +151,7 @@ void LinuxDos::terminate(int code) {
     flush_screen(true);
     // The program's last bytes were not shown over the message: the cursor
     // and a fresh line for the shell.
+    const bool alt_was = g_alt;
     if (started_ && g_alt) {
         // Off the alternate screen: the terminal shows what it showed before.
         write_all(2, std::string("\x1b[0m\x1b[?25h") + ALT_OFF);
@@ -158,6 +165,9 @@ void LinuxDos::terminate(int code) {
     else if (started_) write_all(2, "\x1b[0m\x1b[K");
     restore_terminal();
     g_screen = 0;
+    // What the alternate screen took with it and must still be read (where
+    // an edit that was not stored back went).
+    if (started_ && !last_words_.empty() && alt_was) write_all(2, last_words_);
     spaces_.remove_all();
     std::exit(code);
 }

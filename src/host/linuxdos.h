@@ -57,6 +57,7 @@ public:
     void read_line(std::string& line, std::size_t cap) override;
     void std_out(const char* bytes, std::size_t n) override;
     void std_err(const char* bytes, std::size_t n) override;
+    void last_word(const char* text, const char* path) override;
     void mouse(bool on) override;
     bool mouse_event(dos::MouseEvent& e) override;
     bool getenv(const char* name, std::string& out) override;
@@ -116,6 +117,7 @@ private:
     void (*brk_)() = nullptr;
     std::string adapters_;
     WorkSpaces spaces_;
+    std::string last_words_;  // lines for the terminal's own screen at the end
     bool start_writable_ = true;  // the start directory can take work files
 
     ScreenMirror mirror_;

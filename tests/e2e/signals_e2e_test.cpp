@@ -127,3 +127,35 @@ TEST(SignalsE2E, WhileTheEditorRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// An edit saved when the end comes is kept, and where it went stays in
+// sight on the terminal's own screen after the alternate screen is gone.
+TEST(SignalsE2E, AKeptEditIsNamedAfterTheAlternateScreenGoes) {
+    NEED_TOOLS();
+    Scene s;
+    std::string tmpdir = s.t.path + "/tmpdir";
+    std::filesystem::create_directories(tmpdir);
+    s.file("src/A.TXT", "first\n");
+    s.archive("lzh", "E.LZH", {"A.TXT"});
+    s.script("editor", "echo more >> \"$1\"\ntouch " + s.out + "/running\nexec sleep 60\n");
+    std::vector<std::string> env = s.env({"TMPDIR=" + tmpdir, "EDITOR=" + s.bin + "/editor", "VSK_ALTSCREEN=1"});
+    PtyRun run({s.app + "/vsk", "E.LZH"}, s.cwd, env);
+    ASSERT_TRUE(run.wait_text("A.TXT")) << run.screen.dump();
+    run.send("t");
+    ASSERT_TRUE(wait_file(run, s.out + "/running")) << run.screen.dump();
+    run.kill(SIGTERM);
+    EXPECT_EQ(run.wait_exit(2000), 4);
+    std::string screen = run.screen.dump();
+    // After the end, on the terminal's own screen, the path in host form.
+    const std::string said = "the edited file stays as /";
+    std::size_t at = screen.find(said);
+    ASSERT_NE(at, std::string::npos) << screen;
+    std::string kept = screen.substr(at + said.size() - 1);
+    kept = kept.substr(0, kept.find_first_of(" \n"));
+    EXPECT_EQ(slurp(kept), "first\nmore\n") << kept;
+    std::filesystem::remove(kept);
+}
+
+}  // namespace

@@ -334,8 +334,10 @@ int keptedit(Work& w, const char* workfile, const char* sep = ": ") {
         // It could not be moved: the private directory stays for it.
         if (kept.empty()) w.own = false;
         putname(kept.empty() ? workfile : kept.c_str());
+        dos::services->last_word("the edited file stays as ", kept.empty() ? workfile : kept.c_str());
     } else {
         putname(workfile);
+        dos::services->last_word("the edited file stays as ", workfile);
     }
     for (const Aside& a : w.aside) {
         putstr("\r\nthe earlier file of that name is now ");
@@ -561,6 +563,7 @@ static void cleanupone(Work& w) {
             if (kept.empty()) return;
             putstr("\r\nnot stored back: the edited file is kept as ");
             putname(kept.c_str());
+            dos::services->last_word("not stored back: the edited file is kept as ", kept.c_str());
         }
         dos::services->drop_space(w.dir);
         w.own = false;
@@ -577,6 +580,7 @@ static void cleanupone(Work& w) {
             if (tmp.empty() || dos::services->rename(w.file.c_str(), tmp.c_str()) != 0) return;
             putstr("\r\nnot stored back: the edited file is kept as ");
             putname(tmp.c_str());
+            dos::services->last_word("not stored back: the edited file is kept as ", tmp.c_str());
         }
     }
     for (auto it = w.aside.rbegin(); it != w.aside.rend(); ++it) {
