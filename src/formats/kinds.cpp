@@ -1,8 +1,11 @@
 // The table of archive kinds.
 #include "kinds.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "arcmember.h"
 #include "listers.h"
 #include "lzhwalk.h"
 
@@ -114,9 +117,25 @@ SigResult sigsfx(const Probe& p) {
 }
 
 // ZIP: a local header, or the end record of an empty archive, first; a
-// spanned archive's mark before its first local header.
+// spanned archive's mark before its first local header; or, behind a
+// program's code (a self-extracting ZIP), the end record at the end, its
+// comment running exactly to the end of the file.
+constexpr std::size_t ZIP_END = 22, ZIP_COMMENTLEN = 20, ZIP_MAXCOMMENT = 65535;
 SigResult sigzip(const Probe& p) {
-    return yes(at(p, 0, "PK\3\4", 4) || at(p, 0, "PK\5\6", 4) || (at(p, 0, "PK\7\10", 4) && at(p, 4, "PK\3\4", 4)));
+    if (at(p, 0, "PK\3\4", 4) || at(p, 0, "PK\5\6", 4) || (at(p, 0, "PK\7\10", 4) && at(p, 4, "PK\3\4", 4)))
+        return SIG_YES;
+    if (!at(p, 0, "MZ", 2)) return SIG_NO;
+    ProbeSource src(p);
+    uint64_t size = src.size();
+    if (size < ZIP_END) return SIG_NO;
+    std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(size, ZIP_END + ZIP_MAXCOMMENT));
+    std::vector<unsigned char> tail(n);
+    if (src.readat(size - n, tail.data(), n) != n) return SIG_NO;
+    for (std::size_t k = n - ZIP_END + 1; k-- > 0;)
+        if (std::memcmp(tail.data() + k, "PK\5\6", 4) == 0 &&
+            k + ZIP_END + le16(tail.data() + k + ZIP_COMMENTLEN) == n)
+            return SIG_YES;
+    return SIG_NO;
 }
 
 // ARC: 0x1A, a method of 1 to 11, a name of 1 to 12 printable bytes ended

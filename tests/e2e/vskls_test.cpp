@@ -201,7 +201,13 @@ TEST_F(Vskls, ArchivesAreFoundByTheirContentWhateverTheirName) {
     write("setup.bin", code + lzh);
     write("sfx.tos", "\x60\x1A" + std::string(400, '\x4E') + lzh);
     write("notes.txt", "use -lh5- or -lh0- as the method, the -lh5- is smaller\n" + std::string(100, 'x'));
-    for (const char* name : {"lib.jar", "report.docx"}) {
+    // A self-extracting ZIP: the archive behind a program's code.
+    {
+        std::ifstream z(dir + "/lib.jar", std::ios::binary);
+        write("unzipme.exe", "MZ" + std::string(5000, '\x90') +
+                                 std::string((std::istreambuf_iterator<char>(z)), std::istreambuf_iterator<char>()));
+    }
+    for (const char* name : {"lib.jar", "report.docx", "unzipme.exe"}) {
         Proc p = run({VSKLS, "-1", dir + "/" + name}, dir);
         EXPECT_EQ(p.code, 0) << name << ": " << p.err;
         EXPECT_EQ(p.out, "A.TXT\nword/\nword/document.xml\n") << name;
