@@ -47,6 +47,44 @@ sigset_t program_signals() {
     return set;
 }
 
+// The child's side of running a program: the signals as a program
+// expects them, the current directory, the adapters on the PATH, then the
+// program itself; 127 when it cannot be run.
+[[noreturn]] void exec_program(const std::string& prog, const std::vector<std::string>& argv, const std::string& cwd,
+                               const std::string& adapters, const sigset_t& old_mask) {
+    for (int sig : break_signals) signal(sig, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGCHLD, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    if (chdir(cwd.c_str()) != 0) {
+        // The directory went away: the program runs where Velsko is.
+    }
+    if (prog.empty()) _exit(127);
+    // The DOS words of the tool table and of user commands (LHA, LESS,
+    // VZ) resolve from a shell line too.
+    if (!adapters.empty()) {
+        const char* path = ::getenv("PATH");
+        std::string p = path && *path ? std::string(path) + ":" + adapters : adapters;
+        setenv("PATH", p.c_str(), 1);
+    }
+    std::vector<char*> av;
+    for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
+    av.push_back(nullptr);
+    execv(prog.c_str(), av.data());
+    _exit(127);
+}
+
+// The terminal back to Velsko's process group, from one a program gave it
+// to.
+void take_terminal() {
+    sigset_t ttou, was;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &was);
+    tcsetpgrp(0, getpgrp());
+    sigprocmask(SIG_SETMASK, &was, nullptr);
+}
+
 std::string quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
@@ -288,28 +326,7 @@ int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path, bool
     g_program = 1;
     bool foreground = tty_in_ && tcgetpgrp(0) == getpgrp();
     pid_t pid = fork();
-    if (pid == 0) {
-        for (int sig : break_signals) signal(sig, SIG_DFL);
-        signal(SIGPIPE, SIG_DFL);
-        signal(SIGCHLD, SIG_DFL);
-        sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-        if (chdir(cwd.c_str()) != 0) {
-            // The directory went away: the program runs where Velsko is.
-        }
-        if (prog.empty()) _exit(127);
-        // The DOS words of the tool table and of user commands (LHA, LESS,
-        // VZ) resolve from a shell line too.
-        if (!adapters_.empty()) {
-            const char* path = ::getenv("PATH");
-            std::string p = path && *path ? std::string(path) + ":" + adapters_ : adapters_;
-            setenv("PATH", p.c_str(), 1);
-        }
-        std::vector<char*> av;
-        for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
-        av.push_back(nullptr);
-        execv(prog.c_str(), av.data());
-        _exit(127);
-    }
+    if (pid == 0) exec_program(prog, argv, cwd, adapters_, old_mask);
     int status = -1;
     bool ended = false;
     g_cont = 0;
@@ -321,14 +338,7 @@ int LinuxDos::run_argv(const std::vector<std::string>& argv, bool via_path, bool
     // A program that gave the terminal to a process group of its own (an
     // interactive shell, to its jobs) and was ended gave it back to none:
     // Velsko takes it back, as a shell does.
-    if (foreground && tcgetpgrp(0) != getpgrp()) {
-        sigset_t ttou, was;
-        sigemptyset(&ttou);
-        sigaddset(&ttou, SIGTTOU);
-        sigprocmask(SIG_BLOCK, &ttou, &was);
-        tcsetpgrp(0, getpgrp());
-        sigprocmask(SIG_SETMASK, &was, nullptr);
-    }
+    if (foreground && tcgetpgrp(0) != getpgrp()) take_terminal();
     // A program ended by a signal had no time to put the terminal's
     // settings back: they are Velsko's to restore.
     if ((ended || (pid > 0 && WIFSIGNALED(status))) && have_termios_ && tcgetpgrp(0) == getpgrp())
