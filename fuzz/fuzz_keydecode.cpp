@@ -33,14 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     // Extended keys: 0x00 then the scan code of an arrow, PgUp, PgDn,
-    // Home, End, F5 to F8 or shift-F8.
+    // Home, End, F5 to F8 or shift-F8, or 0xFE for a mouse report, one
+    // for each event the decoder keeps.
+    std::size_t mice = 0;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (keys[i] != 0) continue;
         if (i + 1 >= keys.size()) std::abort();
         uint8_t s = keys[++i];
+        if (s == 0xFE) {
+            ++mice;
+            continue;
+        }
         if (s != 0x48 && s != 0x50 && s != 0x4B && s != 0x4D && s != 0x49 && s != 0x51 && s != 0x47 && s != 0x4F &&
             !(s >= 0x3F && s <= 0x42) && s != 0x5B)
             std::abort();
     }
+    if (mice != d.mice.size()) std::abort();
     return 0;
 }
