@@ -161,14 +161,16 @@ TEST_F(WholeNames, PathAndNameFields) {
         const char* shown;
     } cases[] = {
         {80, "SRC\\MAIN.C", true, "SRC\\MAIN.C                      "},
-        // The column takes the room the row has: 43 at 80 columns.
+        // The column takes the room the row has: 42 at 80 columns, the
+        // last column left free (an erase to the end of the line written
+        // there would take the row's last character).
         {80, "Documents/Projects/2023/Report/final.txt", true, "Documents/Projects/2023/Report/final.txt"},
-        {80, "Documents/Projects/2023/Quarterly/Report/final.txt", true, "~s/Projects/2023/Quarterly/Report/final.txt"},
+        {80, "Documents/Projects/2023/Quarterly/Report/final.txt", true, "~/Projects/2023/Quarterly/Report/final.txt"},
         {120, "Documents/Projects/2023/Quarterly/Report/final.txt", true,
          "Documents/Projects/2023/Quarterly/Report/final.txt"},
         // A name cut to its room keeps its beginning and its end, the
         // extension with it, around one "~".
-        {80, "d/averyveryveryveryverylongname_of_a_file_too.txt", true, "~averyveryveryveryve~name_of_a_file_too.txt"},
+        {80, "d/averyveryveryveryverylongname_of_a_file_too.txt", true, "~averyveryveryveryv~name_of_a_file_too.txt"},
         {80, "d/My Notes with a long name.txt", false, "My N~ame.txt"},
         {100, "d/My Notes with a long name.txt", false, "My Not~ name.txt"},
         {120, "d/My Notes with a long name.txt", false, "My Notes~ng name.txt"},
@@ -196,6 +198,9 @@ TEST_F(WholeNames, PathAndNameFields) {
         std::string want = c.shown;
         int col = c.vertical ? 10 : 3;
         EXPECT_EQ(dos.screen.text(2, col, static_cast<int>(want.size())), want) << c.stored << " " << c.cols;
+        if (c.vertical && c.cols == 80) {
+            EXPECT_EQ(dos.screen.at(2, 80).ch, ' ') << c.stored;
+        }
     }
     screencols = 80;
 }

@@ -250,15 +250,15 @@ TEST(ScaleE2E, TheWholeTerminalAndWholeNames) {
     EXPECT_EQ(r.run.wait_exit(10000), 0);
 
     // Two members whose stored paths differ deep down look different: the
-    // path column takes the row's room (43 columns at 80), the end of a
+    // path column takes the row's room (42 columns at 80), the end of a
     // longer path kept.
     d.file("deep.zip", arcbytes::zip({{"Documents/Projects/2023/Quarterly/Report/final.txt", "a"},
                                       {"Documents/Projects/2024/Quarterly/Report/final.txt", "b"}}));
     Vsk z(d.path, {"/L", "deep.zip"}, d.path + "/tmp");
     ASSERT_TRUE(z.text("2files.")) << z.run.screen.dump();
-    EXPECT_NE(z.run.screen.row_text(2).find("~s/Projects/2023/Quarterly/Report/final.txt"), std::string::npos)
+    EXPECT_NE(z.run.screen.row_text(2).find("~/Projects/2023/Quarterly/Report/final.txt"), std::string::npos)
         << z.run.screen.dump();
-    EXPECT_NE(z.run.screen.row_text(3).find("~s/Projects/2024/Quarterly/Report/final.txt"), std::string::npos)
+    EXPECT_NE(z.run.screen.row_text(3).find("~/Projects/2024/Quarterly/Report/final.txt"), std::string::npos)
         << z.run.screen.dump();
     z.run.resize(24, 120);
     ASSERT_TRUE(z.text("Documents/Projects/2024/Quarterly/Report/final.txt")) << z.run.screen.dump();

@@ -391,7 +391,9 @@ static RowLayout rowlayout(const ListView& v) {
     RowLayout l;
     const bool facts = v.listkind == DIRLIST && unixfacts();
     const int base = v.listkind == DIRLIST ? 12 : 32;
-    int room = screencols - 37 - (facts ? 3 : 0);
+    // The row ends before the last column: an erase to the end of the line
+    // written there would take the row's last character with it.
+    int room = screencols - 38 - (facts ? 3 : 0);
     l.name = base;
     if (v.page < 1) return l;
     std::size_t first = static_cast<std::size_t>(v.page - 1) * filesperpage(v);
