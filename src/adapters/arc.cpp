@@ -246,6 +246,9 @@ int extract(const std::string& archive, const std::string& outdir, Exists policy
             total += m.size;
         }
         if (needall && !allok) needall = false;
+        // Every member taken: no names at all (arc aborts at its end when
+        // given a few hundred of them).
+        if (names.empty() && allok) needall = true;
         if (needall || batch.size() > 1) {
             pre = scratchdir("arc");
             if (!pre.empty()) {
