@@ -132,3 +132,9 @@ std::string sizetext(uint64_t v, int width);
 // Text from outside (names, directories, patterns) with every byte below
 // 0x20, and 0x7F, shown as "?"; returns the number of bytes drawn.
 int putname(const char* s);
+
+// Blanks; an unsigned count right-aligned in a field (whole when it is
+// wider); the number of decimal digits of a count.
+void spaces(int n);
+void putulnum(uint64_t v, int width);
+int digits(uint64_t v);
