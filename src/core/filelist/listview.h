@@ -138,3 +138,8 @@ int putname(const char* s);
 void spaces(int n);
 void putulnum(uint64_t v, int width);
 int digits(uint64_t v);
+
+// The width of a cell of the five-name rows; the cursor put at the
+// cursor's cell.
+int cellwidth();
+void locatecursor(const ListView& v);
