@@ -254,88 +254,112 @@ void FileWork::node(const std::string& from, const std::string& to_in, bool move
     }
 
     if (S_ISREG(st.st_mode)) {
-        // A file with other names: a link to its first copy, where that is
-        // on the same file system.
-        auto key = std::make_pair(static_cast<unsigned long>(st.st_dev), static_cast<unsigned long>(st.st_ino));
-        if (st.st_nlink > 1) {
-            auto it = links_.find(key);
-            if (it != links_.end()) {
-                std::string tmp = overwrite ? temp_beside(to) : to;
-                if (::link(it->second.c_str(), tmp.c_str()) == 0) {
-                    if (overwrite && !settle(tmp, to)) return;
-                    ++done_.files;
-                    if (move) ::unlink(from.c_str());
-                    return;
-                }
-            }
-        }
-        if (!copyfile(from, to, st, overwrite, move)) return;
-        if (st.st_nlink > 1) links_.emplace(key, to);
-        ++done_.files;
-        if (move && ::unlink(from.c_str()) != 0) fail_errno(from, errno);
+        filenode(from, to, st, overwrite, move);
         return;
     }
     if (S_ISLNK(st.st_mode)) {
-        std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
-        ssize_t n = readlink(from.c_str(), buf.data(), buf.size() - 1);
-        if (n < 0) {
-            fail_errno(from, errno);
-            return;
-        }
-        std::string target(buf.data(), static_cast<std::size_t>(n));
-        std::string tmp = overwrite ? temp_beside(to) : to;
-        if (symlink(target.c_str(), tmp.c_str()) != 0) {
-            fail_errno(to, errno);
-            return;
-        }
-        if (geteuid() == 0) (void)lchown(tmp.c_str(), st.st_uid, st.st_gid);
-        set_times(tmp, st);
-        if (overwrite && !settle(tmp, to)) return;
-        ++done_.files;
-        if (move && ::unlink(from.c_str()) != 0) fail_errno(from, errno);
+        linknode(from, to, st, overwrite, move);
         return;
     }
     if (S_ISDIR(st.st_mode)) {
-        std::vector<std::string> names;
-        int err = 0;
-        if (!list_dir(from, names, err)) {
-            fail_errno(from, err);
-            return;
-        }
-        // Made private while it fills, given its mode and times when full.
-        if (::mkdir(to.c_str(), 0700) != 0) {
-            fail_errno(to, errno);
-            return;
-        }
-        for (const std::string& n : names) {
-            node(join(from, n), join(to, n), move);
-            if (h_.stopped) break;
-        }
-        if (geteuid() == 0) (void)lchown(to.c_str(), st.st_uid, st.st_gid);
-        int a = ::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int b = ::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (a >= 0 && b >= 0) copy_xattrs(a, b);
-        if (a >= 0) ::close(a);
-        if (b >= 0) ::close(b);
-        ::chmod(to.c_str(), st.st_mode & 07777);
-        set_times(to, st);
-        ++done_.files;
-        if (move && !h_.stopped) ::rmdir(from.c_str());  // left when something in it stayed
+        dirnode(from, to, st, overwrite, move);
         return;
     }
     if (S_ISFIFO(st.st_mode)) {
-        std::string tmp = overwrite ? temp_beside(to) : to;
-        if (mkfifo(tmp.c_str(), st.st_mode & 07777) != 0) {
-            fail_errno(to, errno);
-            return;
-        }
-        set_times(tmp, st);
-        if (overwrite && !settle(tmp, to)) return;
-        ++done_.files;
-        if (move) ::unlink(from.c_str());
+        fifonode(from, to, st, overwrite, move);
         return;
     }
     fail(from, "a device or socket is not copied");
+}
+
+void FileWork::filenode(const std::string& from, const std::string& to, const struct stat& st, bool overwrite,
+                        bool move) {
+    // A file with other names: a link to its first copy, where that is
+    // on the same file system.
+    auto key = std::make_pair(static_cast<unsigned long>(st.st_dev), static_cast<unsigned long>(st.st_ino));
+    if (st.st_nlink > 1) {
+        auto it = links_.find(key);
+        if (it != links_.end()) {
+            std::string tmp = overwrite ? temp_beside(to) : to;
+            if (::link(it->second.c_str(), tmp.c_str()) == 0) {
+                if (overwrite && !settle(tmp, to)) return;
+                ++done_.files;
+                if (move) ::unlink(from.c_str());
+                return;
+            }
+        }
+    }
+    if (!copyfile(from, to, st, overwrite, move)) return;
+    if (st.st_nlink > 1) links_.emplace(key, to);
+    ++done_.files;
+    if (move && ::unlink(from.c_str()) != 0) fail_errno(from, errno);
+    return;
+}
+
+void FileWork::linknode(const std::string& from, const std::string& to, const struct stat& st, bool overwrite,
+                        bool move) {
+    std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+    ssize_t n = readlink(from.c_str(), buf.data(), buf.size() - 1);
+    if (n < 0) {
+        fail_errno(from, errno);
+        return;
+    }
+    std::string target(buf.data(), static_cast<std::size_t>(n));
+    std::string tmp = overwrite ? temp_beside(to) : to;
+    if (symlink(target.c_str(), tmp.c_str()) != 0) {
+        fail_errno(to, errno);
+        return;
+    }
+    if (geteuid() == 0) (void)lchown(tmp.c_str(), st.st_uid, st.st_gid);
+    set_times(tmp, st);
+    if (overwrite && !settle(tmp, to)) return;
+    ++done_.files;
+    if (move && ::unlink(from.c_str()) != 0) fail_errno(from, errno);
+    return;
+}
+
+void FileWork::dirnode(const std::string& from, const std::string& to, const struct stat& st, bool overwrite,
+                       bool move) {
+    std::vector<std::string> names;
+    int err = 0;
+    if (!list_dir(from, names, err)) {
+        fail_errno(from, err);
+        return;
+    }
+    // Made private while it fills, given its mode and times when full.
+    if (::mkdir(to.c_str(), 0700) != 0) {
+        fail_errno(to, errno);
+        return;
+    }
+    for (const std::string& n : names) {
+        node(join(from, n), join(to, n), move);
+        if (h_.stopped) break;
+    }
+    if (geteuid() == 0) (void)lchown(to.c_str(), st.st_uid, st.st_gid);
+    int a = ::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int b = ::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (a >= 0 && b >= 0) copy_xattrs(a, b);
+    if (a >= 0) ::close(a);
+    if (b >= 0) ::close(b);
+    ::chmod(to.c_str(), st.st_mode & 07777);
+    set_times(to, st);
+    ++done_.files;
+    if (move && !h_.stopped) ::rmdir(from.c_str());  // left when something in it stayed
+    return;
+}
+
+void FileWork::fifonode(const std::string& from, const std::string& to, const struct stat& st, bool overwrite,
+                        bool move) {
+    std::string tmp = overwrite ? temp_beside(to) : to;
+    if (mkfifo(tmp.c_str(), st.st_mode & 07777) != 0) {
+        fail_errno(to, errno);
+        return;
+    }
+    set_times(tmp, st);
+    if (overwrite && !settle(tmp, to)) return;
+    ++done_.files;
+    if (move) ::unlink(from.c_str());
+    return;
 }
 
 bool FileWork::copyfile(const std::string& from, const std::string& to, const struct stat& st, bool overwrite,

@@ -44,6 +44,12 @@ private:
     std::map<std::pair<unsigned long, unsigned long>, std::string> links_;
 
     void node(const std::string& from, const std::string& to, bool move);
+    // The copy (or the move across file systems) of one regular file, symbolic
+    // link, directory tree or FIFO, once the target is settled.
+    void filenode(const std::string& from, const std::string& to, const struct stat& st, bool overwrite, bool move);
+    void linknode(const std::string& from, const std::string& to, const struct stat& st, bool overwrite, bool move);
+    void dirnode(const std::string& from, const std::string& to, const struct stat& st, bool overwrite, bool move);
+    void fifonode(const std::string& from, const std::string& to, const struct stat& st, bool overwrite, bool move);
     // Writes a regular file's copy into place; false on failure (said).
     bool copyfile(const std::string& from, const std::string& to, const struct stat& st, bool overwrite,
                   bool sync);
