@@ -262,7 +262,7 @@ void FileWork::node(const std::string& from, const std::string& to_in, bool move
         return;
     }
     if (S_ISDIR(st.st_mode)) {
-        dirnode(from, to, st, overwrite, move);
+        dirnode(from, to, st, move);
         return;
     }
     if (S_ISFIFO(st.st_mode)) {
@@ -318,8 +318,7 @@ void FileWork::linknode(const std::string& from, const std::string& to, const st
     return;
 }
 
-void FileWork::dirnode(const std::string& from, const std::string& to, const struct stat& st, bool overwrite,
-                       bool move) {
+void FileWork::dirnode(const std::string& from, const std::string& to, const struct stat& st, bool move) {
     std::vector<std::string> names;
     int err = 0;
     if (!list_dir(from, names, err)) {

@@ -48,7 +48,7 @@ private:
     // link, directory tree or FIFO, once the target is settled.
     void filenode(const std::string& from, const std::string& to, const struct stat& st, bool overwrite, bool move);
     void linknode(const std::string& from, const std::string& to, const struct stat& st, bool overwrite, bool move);
-    void dirnode(const std::string& from, const std::string& to, const struct stat& st, bool overwrite, bool move);
+    void dirnode(const std::string& from, const std::string& to, const struct stat& st, bool move);
     void fifonode(const std::string& from, const std::string& to, const struct stat& st, bool overwrite, bool move);
     // Writes a regular file's copy into place; false on failure (said).
     bool copyfile(const std::string& from, const std::string& to, const struct stat& st, bool overwrite,
