@@ -472,6 +472,63 @@ bool fromarchive(const std::string& archive, const std::string& target, Output& 
     return false;
 }
 
+// The parts of a member's path as host names. A Shift_JIS path is split
+// as Shift_JIS (a second byte 0x5C is no separator), then each part is
+// made host text.
+std::vector<std::string> hostparts(const MemberName& m, bool& dropped) {
+    bool sj = !m.utf8;
+    std::vector<std::string> parts = safeparts(sj ? m.stored : m.name, sj, dropped);
+    if (sj && !m.unreadable)
+        for (std::string& p : parts) p = host::sjis_to_utf8(p);
+    return parts;
+}
+
+// A member not asked for: only what a group asked for needs of it. False
+// when writing failed.
+bool unasked(struct archive* a, struct archive_entry* e, Output& out, const std::string& key,
+             const std::string& target, uint64_t declared, std::map<std::string, std::vector<std::string>>& written,
+             std::map<std::string, std::vector<LinkTo>>& waiting, std::vector<char>& buf) {
+    bool hasdata = declared != UINT64_MAX && declared > 0;
+    bool regular = archive_entry_filetype(e) == AE_IFREG;
+    if (regular && target.empty() && !hasdata && archive_entry_nlink(e) > 1) waiting[key];
+    auto g = waiting.find(target.empty() ? key : target);
+    if (!regular || !hasdata || g == waiting.end() || g->second.empty()) return true;
+    // The data of a group with members asked for: written as the
+    // first of them, copied for the others.
+    std::vector<LinkTo> group = std::move(g->second);
+    waiting.erase(g);
+    const LinkTo& first = group.front();
+    int fd = out.begin(first.parts, first.mtime, declared);
+    bool ok = fd >= 0;
+    if (ok) {
+        out.permissions(first.mode);
+        ok = out.finish(first.parts, copydata(a, fd, declared, first.name, out, first.parts, buf));
+    }
+    if (!ok) return !(fd >= 0 || out.failed());
+    written[target.empty() ? key : target] = first.parts;
+    bool good = true;
+    for (std::size_t k = 1; k < group.size(); ++k)
+        if (!copywritten(out, first.parts, group[k], buf)) good = false;
+    return good;
+}
+
+// Groups whose data never came: empty files with more than one name.
+// False when one could not be written.
+bool emptygroups(Output& out, const std::map<std::string, std::vector<LinkTo>>& waiting) {
+    bool bad = false;
+    for (auto& [group, members] : waiting)
+        for (const LinkTo& l : members) {
+            int fd = out.begin(l.parts, l.mtime, 0);
+            if (fd < 0) {
+                if (out.failed()) bad = true;
+                continue;
+            }
+            out.permissions(l.mode);
+            if (!out.finish(l.parts, true)) bad = true;
+        }
+    return !bad;
+}
+
 int extract(const std::string& archive, const std::string& outdir, bool keepdirs, const std::vector<Name>& names) {
     std::vector<Wanted> w = wanted(names);
     Reader rd(archive);
@@ -512,40 +569,13 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
         uint64_t declared =
             archive_entry_size_is_set(e) ? static_cast<uint64_t>(archive_entry_size(e)) : UINT64_MAX;
         bool hasdata = declared != UINT64_MAX && declared > 0;
-        bool regular = archive_entry_filetype(e) == AE_IFREG;
-        // Not asked for: only what a group asked for needs of it.
         if (!want) {
-            if (regular && target.empty() && !hasdata && archive_entry_nlink(e) > 1) waiting[key];
-            auto g = waiting.find(target.empty() ? key : target);
-            if (!regular || !hasdata || g == waiting.end() || g->second.empty()) continue;
-            // The data of a group with members asked for: written as the
-            // first of them, copied for the others.
-            std::vector<LinkTo> group = std::move(g->second);
-            waiting.erase(g);
-            const LinkTo& first = group.front();
-            int fd = out.begin(first.parts, first.mtime, declared);
-            bool ok = fd >= 0;
-            if (ok) {
-                out.permissions(first.mode);
-                ok = out.finish(first.parts, copydata(a, fd, declared, first.name, out, first.parts, buf));
-            }
-            if (!ok) {
-                if (fd >= 0 || out.failed()) bad = true;
-                continue;
-            }
-            written[target.empty() ? key : target] = first.parts;
-            for (std::size_t k = 1; k < group.size(); ++k)
-                if (!copywritten(out, first.parts, group[k], buf)) bad = true;
+            if (!unasked(a, e, out, key, target, declared, written, waiting, buf)) bad = true;
             continue;
         }
         const std::string name = shown(m.name);
         bool dropped = false;
-        // A Shift_JIS path is split as Shift_JIS (a second byte 0x5C is no
-        // separator), then each part is made host text.
-        bool sj = !m.utf8;
-        std::vector<std::string> parts = safeparts(sj ? m.stored : m.name, sj, dropped);
-        if (sj && !m.unreadable)
-            for (std::string& p : parts) p = host::sjis_to_utf8(p);
+        std::vector<std::string> parts = hostparts(m, dropped);
         mode_t type = archive_entry_filetype(e);
         if (type == AE_IFDIR) {
             if (keepdirs && !parts.empty() && !out.mkdirs(parts)) bad = true;
@@ -610,17 +640,7 @@ int extract(const std::string& archive, const std::string& outdir, bool keepdirs
             waiting.erase(g);
         }
     }
-    // Groups whose data never came: empty files with more than one name.
-    for (auto& [group, members] : waiting)
-        for (const LinkTo& l : members) {
-            int fd = out.begin(l.parts, l.mtime, 0);
-            if (fd < 0) {
-                if (out.failed()) bad = true;
-                continue;
-            }
-            out.permissions(l.mode);
-            if (!out.finish(l.parts, true)) bad = true;
-        }
+    if (!emptygroups(out, waiting)) bad = true;
     std::fflush(stdout);
     if (!any && !bad) say("no members found in " + shown(archive));
     if (unmatched(w)) bad = true;
