@@ -1,4 +1,5 @@
 #include "filework.h"
+#include "terminal.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -12,7 +13,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,11 +21,6 @@
 namespace host {
 
 namespace {
-
-long long now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 std::string parent_of(const std::string& p) {
     std::size_t i = p.find_last_of('/');
@@ -117,13 +112,13 @@ bool stop_errno(int e) { return e == ENOSPC || e == EDQUOT || e == EROFS; }
 }  // namespace
 
 FileWork::FileWork(dos::WorkHooks& h, dos::WorkCount& done, std::function<std::string(const std::string&)> dosname)
-    : h_(h), done_(done), dosname_(std::move(dosname)), start_ms_(now_ms()) {}
+    : h_(h), done_(done), dosname_(std::move(dosname)), start_ms_(term::now_ms()) {}
 
 bool FileWork::tick() {
     if (h_.stopped) return false;
     // The program looks for ESC and draws at most every 20 ms: a tree of
     // small files is not slowed by a look at the keys for every one.
-    long long now = now_ms();
+    long long now = term::now_ms();
     if (now - last_tick_ < 20) return true;
     last_tick_ = now;
     if (h_.progress && !h_.progress(done_, static_cast<uint64_t>(now - start_ms_))) h_.stopped = true;
